@@ -1,0 +1,98 @@
+#include "Application.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Scheduler.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace orvessa {
+namespace {
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+QIcon statusIconImage() {
+    // A frame with a dot: the mirrored region. Drawn, so it looks the same on every desktop.
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 6));
+    painter.drawRoundedRect(QRectF(8, 14, 48, 36), 6, 6);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(32, 32), 7, 7);
+    return QIcon(pixmap);
+}
+} // namespace
+
+std::string xDisplayProblem() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return "no X display: DISPLAY is not set (Orvessa needs an X11 session)";
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed) return std::string("cannot open the X display ") + display;
+    return {};
+}
+
+TerminationSignals::TerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+        char drained[16];
+        (void)!::read(signalPipe[0], drained, sizeof drained);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : signalPipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+StatusIcon::StatusIcon() : icon_(std::make_unique<QSystemTrayIcon>(statusIconImage())) {
+    auto* menu = new QMenu();
+    QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, [] { QCoreApplication::quit(); });
+    QObject::connect(icon_.get(), &QObject::destroyed, menu, &QObject::deleteLater);
+    icon_->setContextMenu(menu);
+    icon_->setToolTip(QStringLiteral("Orvessa"));
+    icon_->show();
+    MainQueue::after(5.0, [] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            Log("com.tevandel.Orvessa", "default").notice("no system tray is available; Orvessa keeps running without a status icon");
+    });
+}
+
+StatusIcon::~StatusIcon() = default;
+
+} // namespace orvessa

@@ -1,0 +1,19 @@
+#pragma once
+// Replaces a file as a whole or not at all: a private temporary file in the same folder, written,
+// flushed to disk and renamed over the old one; then the folder itself is flushed.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvessa {
+
+struct AtomicFile {
+    // Returns an empty text on success, else what failed (the old file is then untouched and no
+    // temporary file is left). `failBeforeRename` is a test seam: returning true fails the write
+    // after the data is on disk and before the rename.
+    static std::string write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
+                             const std::function<bool()>& failBeforeRename = nullptr);
+};
+
+} // namespace orvessa

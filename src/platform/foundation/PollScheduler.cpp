@@ -1,0 +1,159 @@
+#include "PollScheduler.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace orvessa {
+namespace {
+sigset_t terminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+} // namespace
+
+PollScheduler::PollScheduler() {
+    sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+}
+
+PollScheduler::~PollScheduler() {
+    for (int fd : {signalFd_, eventFd_, timerFd_})
+        if (fd >= 0) ::close(fd);
+}
+
+void PollScheduler::wake() {
+    const std::uint64_t one = 1;
+    ssize_t written;
+    do {
+        written = ::write(eventFd_, &one, sizeof one);
+    } while (written < 0 && errno == EINTR);
+}
+
+void PollScheduler::post(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(task));
+    }
+    wake();
+}
+
+Scheduler::TaskId PollScheduler::schedule(Clock::duration delay, Task task) {
+    const TaskId id = nextId();
+    std::lock_guard lock(mutex_);
+    const auto due = std::chrono::steady_clock::now() + std::max(delay, Clock::duration::zero());
+    tasks_.emplace(Key{due, id}, std::move(task));
+    dueById_.emplace(id, due);
+    rearmTimer();
+    return id;
+}
+
+void PollScheduler::cancel(TaskId id) {
+    Task doomed;
+    std::lock_guard lock(mutex_);
+    auto it = dueById_.find(id);
+    if (it == dueById_.end()) return;
+    auto task = tasks_.find(Key{it->second, id});
+    doomed = std::move(task->second);
+    tasks_.erase(task);
+    dueById_.erase(it);
+    rearmTimer();
+}
+
+void PollScheduler::rearmTimer() {
+    itimerspec spec{};
+    if (!tasks_.empty()) {
+        const auto due = tasks_.begin()->first.first.time_since_epoch();
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due).count();
+        if (ns <= 0) ns = 1; // 0 would disarm the timer
+        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    }
+    // steady_clock is CLOCK_MONOTONIC on Linux, so its epoch is the timer's.
+    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void PollScheduler::watch(int fd, std::function<void()> callback) { watched_[fd] = std::move(callback); }
+
+void PollScheduler::unwatch(int fd) { watched_.erase(fd); }
+
+void PollScheduler::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake();
+}
+
+void PollScheduler::runDue() {
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (!posted_.empty()) {
+                task = std::move(posted_.front());
+                posted_.pop_front();
+            } else if (!tasks_.empty() && tasks_.begin()->first.first <= std::chrono::steady_clock::now()) {
+                auto it = tasks_.begin();
+                task = std::move(it->second);
+                dueById_.erase(it->first.second);
+                tasks_.erase(it);
+            } else {
+                rearmTimer();
+                return;
+            }
+        }
+        task();
+    }
+}
+
+int PollScheduler::run() {
+    for (;;) {
+        runDue();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                return 0;
+            }
+        }
+        std::vector<pollfd> fds{{signalFd_, POLLIN, 0}, {eventFd_, POLLIN, 0}, {timerFd_, POLLIN, 0}};
+        for (const auto& entry : watched_) fds.push_back({entry.first, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                return static_cast<int>(info.ssi_signo);
+        }
+        std::uint64_t drained;
+        if (fds[1].revents & POLLIN) (void)!::read(eventFd_, &drained, sizeof drained);
+        if (fds[2].revents & POLLIN) (void)!::read(timerFd_, &drained, sizeof drained);
+        for (std::size_t i = 3; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            // The callback may unwatch itself or others: look it up again each time.
+            auto it = watched_.find(fds[i].fd);
+            if (it != watched_.end()) {
+                auto callback = it->second;
+                callback();
+            }
+        }
+    }
+}
+
+} // namespace orvessa

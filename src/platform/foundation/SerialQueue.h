@@ -1,0 +1,61 @@
+#pragma once
+// Serial queues on one named worker thread each, and the global queue for background work.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvessa {
+
+class SerialQueue {
+public:
+    using Task = std::function<void()>;
+
+    explicit SerialQueue(std::string label);
+    // Runs every task already queued, then joins the thread. Must not run on the queue itself.
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& label() const { return label_; }
+    void async(Task task);
+    // Runs `task` on the queue and waits for it. Runs inline when called on the queue itself.
+    void sync(const Task& task);
+    bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    void loop();
+
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Concurrent background work on a few shared threads ("orvessa.global"), drained at exit.
+class GlobalQueue {
+public:
+    static GlobalQueue& shared();
+    void async(std::function<void()> task);
+
+    explicit GlobalQueue(unsigned threads);
+    ~GlobalQueue();
+    GlobalQueue(const GlobalQueue&) = delete;
+    GlobalQueue& operator=(const GlobalQueue&) = delete;
+
+private:
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace orvessa

@@ -1,0 +1,82 @@
+// Both programs start, idle and end cleanly on the signals a desktop session sends.
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace orvessa::test;
+
+namespace {
+// True once the process has a handler for `signal` (SigCgt in /proc), i.e. it is up and listening.
+bool catches(int pid, int signal, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0 || line.rfind("SigBlk:", 0) == 0) {
+                const auto mask = std::stoull(line.substr(7), nullptr, 16);
+                if (mask & (1ULL << (signal - 1))) return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int threadCount(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+} // namespace
+
+class ApplicationSignals : public testing::TestWithParam<int> {};
+
+TEST_P(ApplicationSignals, LeaveTheEventLoopAndExitZero) {
+    Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", ""}});
+    ASSERT_TRUE(catches(app.pid(), GetParam(), std::chrono::seconds(20))) << app.err();
+    app.signal(GetParam());
+    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ApplicationSignals, testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST(Application, WithoutATraySaysSoOnceAndKeepsRunning) {
+    Process app({toolPath("orvessa")});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app.err().find("no system tray") == std::string::npos && app.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(app.running());
+    EXPECT_NE(app.err().find("no system tray is available"), std::string::npos) << app.err();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0);
+}
+
+TEST(Application, WithoutADisplayPrintsOneLineAndExitsOne) {
+    for (const char* display : {"", ":999"}) {
+        Process app({toolPath("orvessa")}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", ""}});
+        EXPECT_EQ(app.wait(std::chrono::seconds(10)), 1) << display;
+        const auto err = app.err();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("display"), std::string::npos) << err;
+    }
+}
+
+class CameraHelperSignals : public testing::TestWithParam<int> {};
+
+TEST_P(CameraHelperSignals, EndTheLoopAndExitZero) {
+    Process helper({toolPath("orvessa-virtual-camera")});
+    ASSERT_TRUE(catches(helper.pid(), GetParam(), std::chrono::seconds(10)));
+    EXPECT_EQ(threadCount(helper.pid()), 1); // idles in its loop, no worker threads
+    helper.signal(GetParam());
+    EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CameraHelperSignals, testing::Values(SIGTERM, SIGINT));

@@ -1,0 +1,142 @@
+#include "platform/foundation/HostClock.h"
+#include "platform/foundation/ManualScheduler.h"
+#include "platform/foundation/PollScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace orvessa;
+
+TEST(ManualScheduler, RunsDueWorkInTimeOrderAndMovesTheClock) {
+    ManualScheduler scheduler;
+    const auto start = Clock::now();
+    std::vector<std::string> order;
+    std::vector<double> at;
+    auto record = [&](const char* name) {
+        return [&, name] {
+            order.push_back(name);
+            at.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        };
+    };
+    MainQueue::after(0.3, record("c"));
+    MainQueue::after(0.1, record("a"));
+    MainQueue::async(record("now"));
+    MainQueue::after(0.1, [&] {
+        record("b")();
+        // Work scheduled from inside a task that falls due within the advance runs too.
+        MainQueue::after(0.05, record("nested"));
+    });
+    scheduler.advance(0.2);
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "a", "b", "nested"}));
+    EXPECT_DOUBLE_EQ(at.back(), 0.15);
+    EXPECT_DOUBLE_EQ(std::chrono::duration<double>(Clock::now() - start).count(), 0.2);
+    scheduler.advance(0.1);
+    EXPECT_EQ(order.back(), "c");
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST(ManualScheduler, CancelledWorkNeverRuns) {
+    ManualScheduler scheduler;
+    int runs = 0;
+    auto id = MainQueue::after(0.5, [&] { ++runs; });
+    MainQueue::after(0.2, [&] { MainQueue::cancel(id); });
+    scheduler.advance(1.0);
+    EXPECT_EQ(runs, 0);
+    MainQueue::cancel(id); // unknown by now: ignored
+}
+
+TEST(Timer, OneShotFiresOnceAfterItsInterval) {
+    ManualScheduler scheduler;
+    int fired = 0;
+    auto timer = Timer::scheduled(0.5, false, [&](Timer&) { ++fired; });
+    scheduler.advance(0.49);
+    EXPECT_EQ(fired, 0);
+    scheduler.advance(0.01);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer->isValid());
+    scheduler.advance(5);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(Timer, RepeatingStaysOnItsGridUntilInvalidatedFromItsOwnBlock) {
+    ManualScheduler scheduler;
+    const auto start = Clock::now();
+    std::vector<double> fires;
+    auto timer = Timer::scheduled(1.0, true, [&](Timer& t) {
+        fires.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        if (fires.size() == 3) t.invalidate();
+    });
+    scheduler.advance(10);
+    EXPECT_EQ(fires, (std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(Timer, ScheduledTimerLivesWithoutAnOwnerUntilInvalidated) {
+    ManualScheduler scheduler;
+    int fired = 0;
+    std::weak_ptr<Timer> weak = Timer::scheduled(1.0, true, [&](Timer& t) {
+        if (++fired == 2) t.invalidate();
+    });
+    EXPECT_FALSE(weak.expired());
+    scheduler.advance(5);
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(PollScheduler, RunsPostedAndDelayedWorkAndStops) {
+    PollScheduler loop;
+    ASSERT_TRUE(loop.valid());
+    std::vector<int> order;
+    loop.schedule(seconds(0.05), [&] {
+        order.push_back(3);
+        loop.stop();
+    });
+    auto cancelled = loop.schedule(seconds(0.01), [&] { order.push_back(99); });
+    loop.cancel(cancelled);
+    loop.schedule(seconds(0.02), [&] { order.push_back(2); });
+    std::thread other([&] { loop.post([&] { order.push_back(1); }); });
+    other.join();
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(PollScheduler, TerminationSignalEndsTheLoop) {
+    PollScheduler loop;
+    // Directed at this thread, where the loop's construction blocked it: it waits in the signalfd.
+    loop.post([] { pthread_kill(pthread_self(), SIGTERM); });
+    EXPECT_EQ(loop.run(), SIGTERM);
+}
+
+TEST(PollScheduler, WatchedDescriptorCallsBack) {
+    PollScheduler loop;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string received;
+    loop.watch(fds[0], [&] {
+        char buffer[8];
+        const auto n = read(fds[0], buffer, sizeof buffer);
+        received.append(buffer, static_cast<std::size_t>(n));
+        loop.unwatch(fds[0]);
+        loop.stop();
+    });
+    ASSERT_EQ(write(fds[1], "hi", 2), 2);
+    loop.run();
+    EXPECT_EQ(received, "hi");
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(HostClock, IsMonotonicNanosecondsWithUnitTimebase) {
+    const auto a = HostClock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto b = HostClock::now();
+    EXPECT_GE(b - a, 2'000'000u);
+    EXPECT_LT(b - a, 2'000'000'000u);
+    EXPECT_EQ(HostClock::timebase().numer, 1u);
+    EXPECT_EQ(HostClock::timebase().denom, 1u);
+}

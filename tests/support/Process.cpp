@@ -1,0 +1,143 @@
+#include "support/Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvessa::test {
+
+Process::Process(std::vector<std::string> argv, std::map<std::string, std::string> env, bool captureOutput) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (captureOutput && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        ::dup2(in[0], 0);
+        if (captureOutput) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const auto& [key, value] : env) {
+            if (value.empty()) ::unsetenv(key.c_str());
+            else ::setenv(key.c_str(), value.c_str(), 1);
+        }
+        std::vector<char*> args;
+        for (auto& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        std::fprintf(stderr, "exec %s: %s\n", args[0], std::strerror(errno));
+        ::_exit(127);
+    }
+    ::setpgid(pid_, pid_);
+    ::close(in[0]);
+    inFd_ = in[1];
+    if (captureOutput) {
+        ::close(out[1]);
+        ::close(err[1]);
+        outFd_ = out[0];
+        errFd_ = err[0];
+        ::fcntl(outFd_, F_SETFL, O_NONBLOCK);
+        ::fcntl(errFd_, F_SETFL, O_NONBLOCK);
+    }
+}
+
+Process::~Process() {
+    if (running()) {
+        ::kill(-pid_, SIGKILL);
+        wait(std::chrono::seconds(5));
+    }
+    for (int fd : {outFd_, errFd_, inFd_})
+        if (fd >= 0) ::close(fd);
+}
+
+bool Process::running() {
+    if (status_) return false;
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+void Process::signal(int signalNumber) {
+    if (running()) ::kill(pid_, signalNumber);
+}
+
+std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (running()) {
+        drain();
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    drain();
+    return status_;
+}
+
+void Process::drain() {
+    char buffer[4096];
+    for (auto [fd, target] : {std::pair{outFd_, &out_}, std::pair{errFd_, &err_}}) {
+        if (fd < 0) continue;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            target->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+}
+
+const std::string& Process::out() {
+    drain();
+    return out_;
+}
+
+const std::string& Process::err() {
+    drain();
+    return err_;
+}
+
+bool Process::waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        drain();
+        if (out_.find(text) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline || !running()) {
+            drain();
+            return out_.find(text) != std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Process::write(const std::string& text) {
+    if (inFd_ >= 0) (void)!::write(inFd_, text.data(), text.size());
+}
+
+void Process::closeInput() {
+    if (inFd_ >= 0) ::close(inFd_);
+    inFd_ = -1;
+}
+
+std::string toolPath(const std::string& name) {
+    const char* build = std::getenv("ORVESSA_BUILD_DIR");
+    const std::string root = build ? build : ".";
+    if (name == "orvessa" || name == "orvessa-virtual-camera")
+        return root + "/src/" + (name == "orvessa" ? "app/" : "camera/") + name;
+    return root + "/tests/tools/" + name;
+}
+
+} // namespace orvessa::test

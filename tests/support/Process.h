@@ -1,0 +1,44 @@
+#pragma once
+// A child process for tests: started with arguments and extra environment, its standard output
+// and error captured, waited for with a deadline, killed with its process group when dropped.
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvessa::test {
+
+class Process {
+public:
+    Process(std::vector<std::string> argv, std::map<std::string, std::string> env = {}, bool captureOutput = true);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    int pid() const { return pid_; }
+    bool running();
+    void signal(int signalNumber);
+    // The exit status (or 128 + signal) once it ends within `timeout`; nothing on timeout.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    // Reads what the child wrote so far (non-blocking) and returns everything collected.
+    const std::string& out();
+    const std::string& err();
+    // Waits until standard output holds `text`, or the timeout passes.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+    // Writes to the child's standard input.
+    void write(const std::string& text);
+    void closeInput();
+
+private:
+    void drain();
+    int pid_ = -1;
+    int outFd_ = -1, errFd_ = -1, inFd_ = -1;
+    std::string out_, err_;
+    std::optional<int> status_;
+};
+
+// The path of a program built in this tree (tools or the two programs).
+std::string toolPath(const std::string& name);
+
+} // namespace orvessa::test

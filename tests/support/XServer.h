@@ -1,0 +1,29 @@
+#pragma once
+// The X server of an x11 or e2e test executable: its own Xvfb on a free display number, with
+// openbox as window manager, and a private XDG_RUNTIME_DIR. DISPLAY points at it while it runs.
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <memory>
+#include <string>
+
+namespace orvessa::test {
+
+class XServer {
+public:
+    // Starts Xvfb (3840 x 1080, 24 bits) and, when asked, openbox; throws when either fails.
+    explicit XServer(bool windowManager = true);
+    ~XServer();
+
+    const std::string& display() const { return display_; }
+    // The server of this executable (started by the test main).
+    static XServer& current();
+
+private:
+    std::unique_ptr<TempDir> runtimeDir_;
+    std::unique_ptr<Process> xvfb_;
+    std::unique_ptr<Process> openbox_;
+    std::string display_;
+};
+
+} // namespace orvessa::test

@@ -1,0 +1,112 @@
+// x_client WIDTH HEIGHT X Y RRGGBB [TITLE]
+// Maps one window filled with a colour, prints "ready 0x<window id>" once it is painted, then reads
+// commands from standard input ("color RRGGBB", "title TEXT") until "quit" or end of input.
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+xcb_connection_t* c;
+xcb_window_t window;
+xcb_gcontext_t gc;
+std::uint32_t colour;
+std::uint16_t width, height;
+
+void paint() {
+    const std::uint32_t value = colour;
+    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &value);
+    const xcb_rectangle_t all{0, 0, width, height};
+    xcb_poly_fill_rectangle(c, window, gc, 1, &all);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip: painted
+}
+
+void setTitle(const std::string& title) {
+    const char name[] = "_NET_WM_NAME";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const char utf8[] = "UTF8_STRING";
+    auto* type = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof utf8 - 1, utf8), nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.size(), title.data());
+    if (atom && type)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, type->atom, 8, title.size(), title.data());
+    free(atom);
+    free(type);
+    xcb_flush(c);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: x_client WIDTH HEIGHT X Y RRGGBB [TITLE]\n");
+        return 2;
+    }
+    width = static_cast<std::uint16_t>(std::atoi(argv[1]));
+    height = static_cast<std::uint16_t>(std::atoi(argv[2]));
+    const auto x = static_cast<std::int16_t>(std::atoi(argv[3]));
+    const auto y = static_cast<std::int16_t>(std::atoi(argv[4]));
+    colour = static_cast<std::uint32_t>(std::strtoul(argv[5], nullptr, 16));
+
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 1;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    window = xcb_generate_id(c);
+    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    // Ask the window manager to keep the requested position (WM_NORMAL_HINTS, USPosition | PPosition).
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 4;
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    const char wmClass[] = "x_client\0XClient";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    setTitle(argc > 6 ? argv[6] : "x_client");
+    gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &colour);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+
+    bool announced = false;
+    std::string input;
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_EXPOSE) {
+                paint();
+                if (!announced) {
+                    std::printf("ready 0x%x\n", window);
+                    std::fflush(stdout);
+                    announced = true;
+                }
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(c)) return 1;
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buffer[256];
+            const ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n <= 0) return 0;
+            input.append(buffer, static_cast<std::size_t>(n));
+            std::size_t end;
+            while ((end = input.find('\n')) != std::string::npos) {
+                const std::string line = input.substr(0, end);
+                input.erase(0, end + 1);
+                if (line == "quit") return 0;
+                if (line.rfind("color ", 0) == 0) {
+                    colour = static_cast<std::uint32_t>(std::strtoul(line.c_str() + 6, nullptr, 16));
+                    paint();
+                    std::printf("painted\n");
+                    std::fflush(stdout);
+                } else if (line.rfind("title ", 0) == 0) {
+                    setTitle(line.substr(6));
+                }
+            }
+        }
+    }
+}
