@@ -1,0 +1,48 @@
+#pragma once
+// A picture in memory, shared between queues by reference count: BGRA (one plane) or planar
+// YUV 4:2:0 (three planes). Rows are padded to 64 bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace orvessa {
+
+enum class PixelFormat : std::uint32_t {
+    bgra = 0x42475241,    // 'BGRA'
+    yuv420p = 0x79343230, // 'y420'
+};
+
+class PixelBuffer;
+using PixelBufferRef = std::shared_ptr<PixelBuffer>;
+
+class PixelBuffer {
+public:
+    // Nothing when a side is not positive or the picture would not fit in memory sizes.
+    static PixelBufferRef create(int width, int height, PixelFormat format);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelFormat pixelFormat() const { return format_; }
+    int planeCount() const { return format_ == PixelFormat::bgra ? 1 : 3; }
+    // Plane 0 is BGRA or Y; planes 1 and 2 are U and V at half width and height (rounded up).
+    std::uint8_t* baseAddress(int plane = 0) { return data_.get() + offset_[plane]; }
+    const std::uint8_t* baseAddress(int plane = 0) const { return data_.get() + offset_[plane]; }
+    int bytesPerRow(int plane = 0) const { return stride_[plane]; }
+    int planeWidth(int plane) const { return plane == 0 ? width_ : (width_ + 1) / 2; }
+    int planeHeight(int plane) const { return plane == 0 ? height_ : (height_ + 1) / 2; }
+    std::size_t dataSize() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+    PixelBuffer() = default;
+    int width_ = 0, height_ = 0;
+    PixelFormat format_ = PixelFormat::bgra;
+    int stride_[3] = {};
+    std::size_t offset_[3] = {};
+    std::size_t size_ = 0;
+    std::unique_ptr<std::uint8_t[], Free> data_;
+};
+
+} // namespace orvessa

@@ -1,0 +1,42 @@
+#include "platform/video/PixelBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace orvessa;
+
+TEST(PixelBuffer, PlanesAreAlignedAndDoNotOverlap) {
+    struct Case {
+        int width, height;
+        PixelFormat format;
+        int strides[3];
+    };
+    const Case cases[] = {
+        {1920, 1080, PixelFormat::bgra, {7680}},
+        {1581, 889, PixelFormat::bgra, {6336}},
+        {1581, 889, PixelFormat::yuv420p, {1600, 832, 832}},
+        {1, 1, PixelFormat::yuv420p, {64, 64, 64}},
+    };
+    for (const auto& c : cases) {
+        auto buffer = PixelBuffer::create(c.width, c.height, c.format);
+        ASSERT_TRUE(buffer);
+        for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+            EXPECT_EQ(buffer->bytesPerRow(plane), c.strides[plane]) << c.width << " plane " << plane;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer->baseAddress(plane)) % 64, 0u);
+            // Writing a whole plane stays inside the allocation (AddressSanitizer checks).
+            std::memset(buffer->baseAddress(plane), plane + 1, std::size_t(buffer->bytesPerRow(plane)) * buffer->planeHeight(plane));
+        }
+        if (c.format == PixelFormat::yuv420p) {
+            EXPECT_EQ(buffer->baseAddress(0)[0], 1);
+            EXPECT_EQ(buffer->baseAddress(1)[0], 2);
+            EXPECT_EQ(buffer->planeHeight(1), (c.height + 1) / 2);
+        }
+    }
+}
+
+TEST(PixelBuffer, RefusesEmptyOrAbsurdSizes) {
+    EXPECT_FALSE(PixelBuffer::create(0, 10, PixelFormat::bgra));
+    EXPECT_FALSE(PixelBuffer::create(10, -1, PixelFormat::bgra));
+    EXPECT_FALSE(PixelBuffer::create(100000, 10, PixelFormat::bgra));
+}
