@@ -104,6 +104,13 @@ template <> std::optional<ExcludedApp> fromJson(const json& object) { return app
 template <> std::optional<CustomBlurRule> fromJson(const json& object) { return ruleFromJson<BlurKind>(object); }
 template <> std::optional<CustomExcludeRule> fromJson(const json& object) { return ruleFromJson<ExcludeKind>(object); }
 
+template <> json toJson(const ToolbarPosition& position) { return json(std::string(rawValue(position))); }
+template <>
+std::optional<ToolbarPosition> fromJson(const json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return fromRawValue<ToolbarPosition>(value.get_ref<const std::string&>());
+}
+
 template <class T>
 std::string encodeList(const std::vector<T>& records) {
     json array = json::array();

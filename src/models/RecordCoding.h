@@ -3,6 +3,7 @@
 // a required member that is missing, null or of another type fails the record.
 #include "AppRules.h"
 #include "AspectRatio.h"
+#include "ToolbarTypes.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -13,7 +14,8 @@
 
 namespace orvessa::coding {
 
-// One record. T is SavedRatio, BlurredApp, ExcludedApp, CustomBlurRule or CustomExcludeRule.
+// One record. T is SavedRatio, BlurredApp, ExcludedApp, CustomBlurRule or CustomExcludeRule, or
+// ToolbarPosition (a JSON string holding its raw value).
 template <class T>
 nlohmann::json toJson(const T& record);
 template <class T>

@@ -1,0 +1,12 @@
+#pragma once
+// Where our colours meet Qt: painting and palettes take a QColor.
+#include "Color.h"
+
+#include <QColor>
+
+namespace orvessa {
+
+QColor toQColor(const Color& color);
+Color fromQColor(const QColor& color);
+
+} // namespace orvessa
