@@ -506,6 +506,25 @@ TEST_F(FrameWriterTest, FailedAcceptClosesTheListenerAndTheNextFrameReopensIt) {
     expectNextFrameReopensTheListener({true, false, true});
 }
 
+TEST(FrameWriterShutdown, EndsConnectionsMidPayloadWithoutABrokenPipeSignal) {
+    const auto port = test::unusedLoopbackPort();
+    auto writer = std::make_unique<VirtualCameraFrameWriter>(port);
+    writer->beginFrameServing();
+    writer->ensureReady();
+    LinkTestClient client(port, 4096);
+    ASSERT_TRUE(waitUntil([&] { return writer->activeClientCount() == 1; }));
+    writer->enqueuePublish(picture(1920, 1080, 1), 30);
+    writer->waitUntilPublished();
+    ASSERT_TRUE(client.send(1));
+    VirtualCameraWireBytes header;
+    ASSERT_TRUE(client.readExactly(header.data(), header.size()));
+
+    writer.reset(); // its connection thread is blocked in the payload; its next send finds the socket shut
+    const auto rest = client.finishAndCountRemainingBytes();
+    ASSERT_TRUE(rest);
+    EXPECT_LT(*rest, 8'294'400u);
+}
+
 TEST_F(FrameWriterTest, ThreadsCarryTheirSystemNames) {
     auto client = startServing();
     publish(picture(64, 32, 1));
