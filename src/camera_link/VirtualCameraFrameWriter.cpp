@@ -345,6 +345,7 @@ void VirtualCameraFrameWriter::postListenerStatus(bool ok) {
 }
 
 void VirtualCameraFrameWriter::acceptLoop() {
+    bool warnedShortage = false;
     for (;;) {
         int server = -1;
         {
@@ -358,6 +359,8 @@ void VirtualCameraFrameWriter::acceptLoop() {
             if (stopping_) return;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE) {
+                if (!std::exchange(warnedShortage, true))
+                    virtualCameraLog().error("listener accept: out of file descriptors (errno %d), retrying", error);
                 std::unique_lock guard(lock_);
                 stopped_.wait_for(guard, descriptorShortageBackoff, [this] { return stopping_.load(); });
                 continue;
@@ -365,6 +368,7 @@ void VirtualCameraFrameWriter::acceptLoop() {
             closeListenerAfterFailure(server, error);
             return;
         }
+        warnedShortage = false;
         reapFinishedConnections();
         acceptConnection(fd);
     }
