@@ -1,0 +1,86 @@
+// The frame writer's hot paths over real loopback sockets: storing a raw 1080p frame, and serving
+// encoded and raw frames to connected clients.
+#include "camera_link/LinkTestClient.h"
+#include "camera_link/VirtualCameraFrameWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace orvessa;
+using test::LinkTestClient;
+
+namespace {
+
+// A serving writer on a port of its own, with `clients` connections counted.
+struct ServingWriter {
+    VirtualCameraFrameWriter writer{test::unusedLoopbackPort()};
+    std::vector<LinkTestClient> clients;
+
+    explicit ServingWriter(int clientCount) {
+        writer.beginFrameServing();
+        writer.ensureReady();
+        for (int i = 0; i < clientCount; ++i) clients.emplace_back(writer.port());
+        while (writer.activeClientCount() < clientCount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+PixelBufferRef frame1080p(std::uint8_t value) {
+    auto buffer = PixelBuffer::create(1920, 1080, PixelFormat::bgra);
+    std::memset(buffer->baseAddress(), value, buffer->dataSize());
+    return buffer;
+}
+
+// Hand over one raw 1920×1080 BGRA frame and wait until it is the current frame.
+void BM_StoreRawFrame1080p(benchmark::State& state) {
+    ServingWriter serving(1);
+    const auto frame = frame1080p(0x40);
+    for (auto _ : state) {
+        serving.writer.enqueuePublish(frame, 30);
+        serving.writer.waitUntilPublished();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 8'294'400);
+}
+BENCHMARK(BM_StoreRawFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Store one encoded frame (50 kB, the size of a 1080p frame at about 15 Mbit/s) and have every
+// client request it and read it whole.
+void BM_ServeEncodedFrame(benchmark::State& state) {
+    ServingWriter serving(static_cast<int>(state.range(0)));
+    std::vector<std::uint8_t> data(50'000, 0x26);
+    data[0] = data[1] = 0;
+    data[2] = static_cast<std::uint8_t>((data.size() - 4) >> 8);
+    data[3] = static_cast<std::uint8_t>(data.size() - 4);
+    EncodedCameraFrame frame{pixelFormatH264, 1920, 1080, 30, false, {}, data};
+    for (auto _ : state) {
+        serving.writer.storeEncodedFrame(frame);
+        for (auto& client : serving.clients) client.send(virtualCameraRequestFrame);
+        for (auto& client : serving.clients) {
+            const auto reply = client.readReply();
+            if (!reply || reply->payload.size() != data.size()) state.SkipWithError("short reply");
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(data.size()));
+}
+BENCHMARK(BM_ServeEncodedFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One client requests a new raw 1920×1080 frame and reads its 8,294,400 bytes (storing not timed).
+void BM_ServeRawFrame1080p(benchmark::State& state) {
+    ServingWriter serving(1);
+    const auto frame = frame1080p(0x80);
+    for (auto _ : state) {
+        state.PauseTiming();
+        serving.writer.enqueuePublish(frame, 30);
+        serving.writer.waitUntilPublished();
+        state.ResumeTiming();
+        const auto reply = serving.clients[0].request();
+        if (!reply || reply->payload.size() != 8'294'400) state.SkipWithError("short reply");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 8'294'400);
+}
+BENCHMARK(BM_ServeRawFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,150 @@
+#pragma once
+// The application's end of the camera link: keeps the latest camera frame (encoded, or raw BGRA
+// while there is no encoder) and serves it on 127.0.0.1 to each connected camera helper.
+#include "WireHeader.h"
+#include "platform/video/PixelBuffer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+
+namespace orvessa {
+
+class SerialQueue;
+
+// Posted with no object and user info {"ok": bool}: the listener opened (true) or failed (false).
+inline constexpr const char* virtualCameraListenerStatusDidChange = "VirtualCameraListenerStatusDidChange";
+
+// One encoded frame for the store: the codec's parameter sets (keyframes; may be empty) and the
+// frame's own units, both length-prefixed.
+struct EncodedCameraFrame {
+    std::uint32_t codec = pixelFormatH264; // pixelFormatHEVC or pixelFormatH264
+    int width = 0;
+    int height = 0;
+    int frameRate = 1;
+    bool keyframe = false;
+    std::span<const std::uint8_t> parameterSets;
+    std::span<const std::uint8_t> data;
+};
+
+// The encoder half of the writer: driven on the publish queue; it hands each encoded frame to
+// VirtualCameraFrameWriter::storeEncodedFrame from its own output thread.
+class VirtualCameraFrameEncoder {
+public:
+    virtual ~VirtualCameraFrameEncoder() = default;
+    // Keeps or creates an encoder for frames of this size; false when none can be had.
+    virtual bool ensureEncoder(int width, int height, std::uint32_t frameRate) = 0;
+    virtual void encodeFrame(const PixelBufferRef& pixelBuffer, int frameRate, bool forceKeyframe) = 0;
+};
+
+class VirtualCameraFrameWriter {
+public:
+    static constexpr int maxConnections = 8;
+    static constexpr std::size_t maxPendingFrames = 2;
+
+    // The one instance, on the configured camera-link port; created on first use.
+    static VirtualCameraFrameWriter& shared();
+
+    explicit VirtualCameraFrameWriter(std::uint16_t port);
+    // Closes the listener and every connection, and waits for the writer's threads.
+    ~VirtualCameraFrameWriter();
+    VirtualCameraFrameWriter(const VirtualCameraFrameWriter&) = delete;
+    VirtualCameraFrameWriter& operator=(const VirtualCameraFrameWriter&) = delete;
+
+    // Main thread. Opens the listener if needed and queues one camera frame for publishing; of the
+    // frames waiting, only the newest maxPendingFrames are kept.
+    void enqueuePublish(PixelBufferRef pixelBuffer, int frameRate);
+    void beginFrameServing();
+    void endFrameServing();
+    // Opens the listener unless it is open.
+    void ensureReady();
+
+    // Installs (or removes) the encoder; until one is installed frames go raw.
+    void setEncoder(std::unique_ptr<VirtualCameraFrameEncoder> encoder);
+    // Stores an encoded frame as the current frame. Any thread except the connection threads.
+    void storeEncodedFrame(const EncodedCameraFrame& frame);
+    // Asks for the next encoded frame to be a keyframe.
+    void requestKeyframe();
+
+    std::uint16_t port() const { return port_; }
+    bool isReady() const { return isReady_; }
+    int activeClientCount() const;
+    // Frames dropped because newer ones were waiting behind them.
+    std::uint64_t droppedFrameCount() const;
+    // Waits until every frame queued so far has been published or dropped.
+    void waitUntilPublished();
+
+private:
+    struct PendingFrame {
+        PixelBufferRef pixelBuffer;
+        int frameRate = 0;
+    };
+    struct Connection {
+        int fd = -1;
+        bool finished = false;
+        std::thread thread;
+    };
+
+    void drainPendingFrames();
+    void publish(const PixelBufferRef& pixelBuffer, int frameRate);
+    void publishRaw(const PixelBufferRef& pixelBuffer, int frameRate);
+    bool growPayloadBuffers(std::size_t size);
+    std::uint64_t commitBackBuffer(VirtualCameraWireHeader header);
+    bool startListener();
+    void postListenerStatus(bool ok);
+    void acceptLoop();
+    void closeListenerAfterFailure(int server, int error);
+    void acceptConnection(int fd);
+    void reapFinishedConnections();
+    void handleClient(Connection& connection);
+    void closeConnection(Connection& connection);
+    void clientDisconnected();
+
+    const std::uint16_t port_;
+
+    // Guards every field below up to writeGate_, and the stop flag's waits.
+    mutable std::mutex lock_;
+    std::unique_ptr<std::uint8_t[]> payloadBuffers_[2];
+    std::size_t payloadBufferSize_ = 0;
+    int currentPayloadIndex_ = 0;
+    std::optional<VirtualCameraWireHeader> currentHeader_;
+    std::uint64_t currentFrameCount_ = 0;
+    bool hasEverPublished_ = false;
+    int serverFD_ = -1;
+    int activeClientCount_ = 0;
+    std::atomic<bool> isReady_{false}; // written under lock_, read anywhere
+    bool hasWarnedNoConsumer_ = false;
+    std::optional<bool> lastPostedListenerOK_;
+    bool isServingFrames_ = false;
+    bool forceKeyframeNext_ = true;
+    std::thread listenerThread_;
+    std::condition_variable stopped_;
+
+    // One producer at a time writes the back buffer; always taken before lock_.
+    std::mutex writeGate_;
+
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex pendingMutex_;
+    std::deque<PendingFrame> pending_;
+    bool drainScheduled_ = false;
+    std::uint64_t droppedFrameCount_ = 0;
+
+    // Connection records; the thread that owns a connection closes its socket under this mutex.
+    std::mutex connectionsMutex_;
+    std::list<std::unique_ptr<Connection>> connections_;
+
+    // Publish-queue state.
+    std::unique_ptr<VirtualCameraFrameEncoder> encoder_;
+    std::unique_ptr<SerialQueue> publishQueue_;
+};
+
+} // namespace orvessa

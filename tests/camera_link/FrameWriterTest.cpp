@@ -1,0 +1,543 @@
+// The frame writer over real loopback sockets; each case has its own writer on its own port.
+#include "LinkTestClient.h"
+#include "camera_link/VirtualCameraFrameWriter.h"
+#include "platform/foundation/HostClock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <set>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace orvessa;
+using test::LinkTestClient;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+PixelBufferRef picture(int width, int height, std::uint8_t seed) {
+    // A pattern 251 bytes long (prime), so rows and frames differ; padding included.
+    std::uint8_t pattern[251];
+    for (std::size_t i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<std::uint8_t>(seed + i * 7);
+    auto buffer = PixelBuffer::create(width, height, PixelFormat::bgra);
+    for (std::size_t offset = 0; offset < buffer->dataSize(); offset += sizeof pattern)
+        std::memcpy(buffer->baseAddress() + offset, pattern, std::min(sizeof pattern, buffer->dataSize() - offset));
+    return buffer;
+}
+
+std::vector<std::uint8_t> rawPayload(const PixelBufferRef& buffer) {
+    const auto* bytes = buffer->baseAddress();
+    return {bytes, bytes + std::size_t(buffer->height()) * std::size_t(buffer->bytesPerRow())};
+}
+
+// Stands in for the encoder, which is not part of the link: it records each request and stores a
+// small fixed HEVC frame, with the parameter sets in front of keyframes. It can be held inside
+// encodeFrame to stall the publish queue.
+class RecordingEncoder : public VirtualCameraFrameEncoder {
+public:
+    struct Call {
+        int frameRate;
+        bool keyframe;
+    };
+    static inline const std::vector<std::uint8_t> parameterSets{0, 0, 0, 2, 0x40, 1, 0, 0, 0, 2, 0x42, 1, 0, 0, 0, 2, 0x44, 1};
+    static inline const std::vector<std::uint8_t> frameData{0, 0, 0, 3, 0x26, 1, 0xAF};
+
+    explicit RecordingEncoder(VirtualCameraFrameWriter& writer) : writer_(writer) {}
+
+    bool ensureEncoder(int, int, std::uint32_t) override { return true; }
+    void encodeFrame(const PixelBufferRef& pixelBuffer, int frameRate, bool forceKeyframe) override {
+        {
+            std::unique_lock guard(mutex_);
+            calls_.push_back({frameRate, forceKeyframe});
+            changed_.notify_all();
+            changed_.wait(guard, [this] { return !holding_; });
+        }
+        EncodedCameraFrame frame;
+        frame.codec = pixelFormatHEVC;
+        frame.width = pixelBuffer->width();
+        frame.height = pixelBuffer->height();
+        frame.frameRate = frameRate;
+        frame.keyframe = forceKeyframe;
+        if (forceKeyframe) frame.parameterSets = parameterSets;
+        frame.data = frameData;
+        writer_.storeEncodedFrame(frame);
+    }
+
+    void hold() {
+        std::lock_guard guard(mutex_);
+        holding_ = true;
+    }
+    void release() {
+        std::lock_guard guard(mutex_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+    bool waitForCalls(std::size_t count) {
+        std::unique_lock guard(mutex_);
+        return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+    }
+    std::vector<Call> calls() {
+        std::lock_guard guard(mutex_);
+        return calls_;
+    }
+    std::vector<bool> keyframes() {
+        std::vector<bool> result;
+        for (const auto& call : calls()) result.push_back(call.keyframe);
+        return result;
+    }
+
+private:
+    VirtualCameraFrameWriter& writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Call> calls_;
+    bool holding_ = false;
+};
+
+int listeningSocketOnPort(std::uint16_t port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        int accepting = 0;
+        socklen_t length = sizeof accepting;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0 || !accepting) continue;
+        sockaddr_in address{};
+        length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
+            ntohs(address.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+class FrameWriterTest : public testing::Test {
+protected:
+    FrameWriterTest()
+        : capture_([this](LogLevel, const std::string&, const std::string& message) {
+              std::lock_guard guard(mutex_);
+              lines_.push_back(message);
+          }),
+          statusToken_(NotificationCenter::defaultCenter().addObserver(
+              virtualCameraListenerStatusDidChange, nullptr, [this](const Notification& notification) {
+                  std::lock_guard guard(mutex_);
+                  if (const auto* ok = notification.value<bool>("ok")) statuses_.push_back(*ok);
+              })) {}
+
+    std::vector<bool> statuses() {
+        std::lock_guard guard(mutex_);
+        return statuses_;
+    }
+    std::size_t linesStartingWith(const std::string& text) {
+        std::lock_guard guard(mutex_);
+        return std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) { return line.rfind(text, 0) == 0; });
+    }
+    void publish(const PixelBufferRef& buffer, int frameRate = 30) {
+        writer_.enqueuePublish(buffer, frameRate);
+        writer_.waitUntilPublished();
+    }
+    // Connects and waits until the writer counts the connection.
+    LinkTestClient connectClient(int receiveBuffer = 0) {
+        const int before = writer_.activeClientCount();
+        LinkTestClient client(port_, receiveBuffer);
+        EXPECT_TRUE(client.connected());
+        EXPECT_TRUE(waitUntil([&] { return writer_.activeClientCount() == before + 1; }));
+        return client;
+    }
+    RecordingEncoder& installRecordingEncoder() {
+        auto encoder = std::make_unique<RecordingEncoder>(writer_);
+        auto& result = *encoder;
+        writer_.setEncoder(std::move(encoder));
+        return result;
+    }
+    // Serving on, listener open, one connected client.
+    LinkTestClient startServing() {
+        writer_.beginFrameServing();
+        writer_.ensureReady();
+        return connectClient();
+    }
+
+    // The next frame opens the listener (posting the given history), and frames are served again.
+    void expectNextFrameReopensTheListener(const std::vector<bool>& statusHistory) {
+        publish(picture(64, 32, 100));
+        EXPECT_TRUE(writer_.isReady());
+        EXPECT_EQ(statuses(), statusHistory);
+        auto client = connectClient();
+        publish(picture(64, 32, 101));
+        EXPECT_EQ(client.request()->header.frameCount, 1u);
+    }
+
+    std::uint16_t port_ = test::unusedLoopbackPort();
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::vector<bool> statuses_;
+    Log::Capture capture_;
+    ObserverToken statusToken_;
+    VirtualCameraFrameWriter writer_{port_};
+};
+
+TEST_F(FrameWriterTest, NothingListensBeforeTheFirstFrame) {
+    writer_.beginFrameServing();
+    EXPECT_FALSE(LinkTestClient(port_).connected());
+    EXPECT_TRUE(statuses().empty());
+
+    publish(picture(64, 32, 1));
+    EXPECT_TRUE(writer_.isReady());
+    EXPECT_EQ(statuses(), std::vector<bool>{true});
+    EXPECT_EQ(linesStartingWith("listener open on 127.0.0.1:" + std::to_string(port_)), 1u);
+
+    // A fresh start: no frame was ever stored, so the placeholder is not "cleared".
+    LinkTestClient client(port_);
+    const auto reply = client.request();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header, placeholderWireHeader(false, 0));
+    EXPECT_EQ(reply->header.reserved, 0u);
+    EXPECT_EQ(reply->header.frameCount, 0u);
+}
+
+TEST_F(FrameWriterTest, NoClientDropsFramesAndSaysSoOncePerStretch) {
+    writer_.beginFrameServing();
+    publish(picture(64, 32, 1));
+    publish(picture(64, 32, 2));
+    EXPECT_EQ(linesStartingWith("publish skipped: no connected camera client"), 1u);
+    {
+        auto client = connectClient();
+        publish(picture(64, 32, 3));
+        const auto reply = client.request();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->header.frameCount, 1u); // the two frames before were not stored
+    }
+    ASSERT_TRUE(waitUntil([&] { return writer_.activeClientCount() == 0; }));
+    publish(picture(64, 32, 4));
+    publish(picture(64, 32, 5));
+    EXPECT_EQ(linesStartingWith("publish skipped: no connected camera client"), 2u);
+}
+
+TEST_F(FrameWriterTest, RawFrameHeaderAndPayloadAsOnTheWire) {
+    auto client = startServing();
+    const auto frame = picture(1920, 1080, 3);
+    const auto before = HostClock::now();
+    publish(frame, 30);
+
+    const auto reply = client.request();
+    ASSERT_TRUE(reply);
+    const std::vector<std::uint8_t> expected{
+        0x4D, 0x41, 0x43, 0x4F, 0x05, 0x00, 0x00, 0x00, 0x80, 0x07, 0x00, 0x00, 0x38, 0x04, 0x00, 0x00, // OCAM 5 1920 1080
+        0x00, 0x1E, 0x00, 0x00, 0x41, 0x52, 0x47, 0x42, 0x1E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // 7680 BGRA 30 0
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x7E, 0x00, 0x00, 0x00, 0x00, 0x00, // #1 8294400
+    };
+    EXPECT_EQ(std::vector<std::uint8_t>(reply->headerBytes.begin(), reply->headerBytes.begin() + 48), expected);
+    EXPECT_GE(reply->header.timestamp, before);
+    EXPECT_LE(reply->header.timestamp, HostClock::now());
+    ASSERT_EQ(reply->payload.size(), 8'294'400u);
+    EXPECT_TRUE(reply->payload == rawPayload(frame));
+
+    // The same frame again: the header alone, payloadSize 0, everything else unchanged.
+    const auto repeat = client.request();
+    ASSERT_TRUE(repeat);
+    auto unchanged = reply->header;
+    unchanged.payloadSize = 0;
+    EXPECT_EQ(repeat->header, unchanged);
+    EXPECT_EQ(client.finishAndCountRemainingBytes(), 0u);
+}
+
+TEST_F(FrameWriterTest, PaddedRowsTravelAsTheBufferHoldsThem) {
+    auto client = startServing();
+    const auto frame = picture(1000, 3, 9); // 4000 bytes of pixels in rows of 4032
+    publish(frame, 0);
+    const auto reply = client.request();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.bytesPerRow, 4032u);
+    EXPECT_EQ(reply->header.frameRate, 1u);
+    EXPECT_EQ(reply->header.payloadSize, 3u * 4032u);
+    EXPECT_TRUE(reply->payload == rawPayload(frame));
+}
+
+TEST_F(FrameWriterTest, OtherRequestBytesGetNoReply) {
+    auto client = startServing();
+    publish(picture(64, 32, 1));
+    for (std::uint8_t byte : {0, 2, 255}) ASSERT_TRUE(client.send(byte));
+    const auto reply = client.request();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.frameCount, 1u);
+    EXPECT_EQ(reply->payload.size(), reply->header.payloadSize);
+    ASSERT_TRUE(client.send(7));
+    EXPECT_EQ(client.finishAndCountRemainingBytes(), 0u);
+}
+
+TEST_F(FrameWriterTest, ConnectionsAreServedIndependently) {
+    auto first = startServing();
+    auto second = connectClient();
+    const auto one = picture(64, 32, 1), two = picture(64, 32, 2);
+    publish(one);
+    EXPECT_EQ(first.request()->payload, rawPayload(one));
+    EXPECT_EQ(first.request()->header.payloadSize, 0u);
+    EXPECT_EQ(second.request()->payload, rawPayload(one)); // whatever the first one received
+
+    auto late = connectClient();
+    EXPECT_EQ(late.request()->payload, rawPayload(one));
+
+    publish(two);
+    const auto secondReply = second.request();
+    EXPECT_EQ(secondReply->header.frameCount, 2u);
+    EXPECT_EQ(secondReply->payload, rawPayload(two));
+    EXPECT_EQ(first.request()->payload, rawPayload(two));
+}
+
+TEST_F(FrameWriterTest, EndOfServingClearsAndCountsKeepRising) {
+    auto client = startServing();
+    publish(picture(64, 32, 1));
+    publish(picture(64, 32, 2));
+    ASSERT_EQ(client.request()->header.frameCount, 2u);
+
+    writer_.endFrameServing();
+    EXPECT_EQ(client.request()->header, placeholderWireHeader(true, 2));
+    auto newcomer = connectClient();
+    EXPECT_EQ(newcomer.request()->header, placeholderWireHeader(true, 0));
+    publish(picture(64, 32, 3)); // serving is off: not stored
+    EXPECT_EQ(client.request()->header, placeholderWireHeader(true, 2));
+
+    writer_.beginFrameServing();
+    const auto three = picture(64, 32, 4);
+    publish(three);
+    const auto reply = client.request();
+    EXPECT_EQ(reply->header.frameCount, 3u);
+    EXPECT_EQ(reply->payload, rawPayload(three));
+}
+
+TEST_F(FrameWriterTest, PortHeldElsewherePostsFailureOnceAndRetriesWithEachFrame) {
+    // Another program listening on the port.
+    const int blocker = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+
+    writer_.beginFrameServing();
+    publish(picture(64, 32, 1));
+    publish(picture(64, 32, 2));
+    EXPECT_FALSE(writer_.isReady());
+    EXPECT_EQ(statuses(), std::vector<bool>{false});
+    EXPECT_EQ(linesStartingWith("listener bind failed: errno " + std::to_string(EADDRINUSE)), 2u);
+
+    writer_.beginFrameServing(); // posts the next result again, even if unchanged
+    publish(picture(64, 32, 3));
+    EXPECT_EQ(statuses(), (std::vector<bool>{false, false}));
+
+    ::close(blocker);
+    expectNextFrameReopensTheListener({false, false, true});
+}
+
+TEST_F(FrameWriterTest, ClientGoneMidPayloadLeavesOthersServed) {
+    auto leaving = startServing();
+    auto staying = connectClient();
+    publish(picture(1920, 1080, 1));
+
+    // Reads part of the frame, then goes away with the rest unread (a reset, as when killed).
+    ASSERT_TRUE(leaving.send(1));
+    std::uint8_t part[1000];
+    ASSERT_TRUE(leaving.readExactly(part, sizeof part));
+    leaving.abort();
+    EXPECT_TRUE(waitUntil([&] { return linesStartingWith("camera client disconnected (1 active)") == 1; }));
+    EXPECT_EQ(writer_.activeClientCount(), 1);
+
+    EXPECT_EQ(staying.request()->payload.size(), 8'294'400u);
+    const auto next = picture(64, 32, 2);
+    publish(next);
+    EXPECT_EQ(staying.request()->payload, rawPayload(next));
+}
+
+TEST_F(FrameWriterTest, StalledClientIsDroppedAndDoesNotHoldOthers) {
+    writer_.beginFrameServing();
+    writer_.ensureReady();
+    auto stalled = connectClient(4096); // a small window, so the server's send blocks at once
+    auto reader = connectClient();
+    publish(picture(1920, 1080, 1));
+    // Reads the header of the large frame, then nothing more: the server is stuck in its payload.
+    ASSERT_TRUE(stalled.send(1));
+    VirtualCameraWireBytes header;
+    ASSERT_TRUE(stalled.readExactly(header.data(), header.size()));
+    ASSERT_EQ(decodeWireHeader(header.data()).payloadSize, 8'294'400u);
+
+    for (int i = 2; i < 5; ++i) {
+        const auto frame = picture(320, 180, static_cast<std::uint8_t>(i));
+        publish(frame);
+        EXPECT_EQ(reader.request()->payload, rawPayload(frame));
+    }
+    // The send timeout ends the stalled connection.
+    EXPECT_TRUE(waitUntil([&] { return writer_.activeClientCount() == 1; }));
+}
+
+TEST_F(FrameWriterTest, NinthConnectionIsRefused) {
+    writer_.beginFrameServing();
+    writer_.ensureReady();
+    std::vector<LinkTestClient> clients;
+    for (int i = 0; i < VirtualCameraFrameWriter::maxConnections; ++i) clients.push_back(connectClient());
+
+    LinkTestClient ninth(port_);
+    ASSERT_TRUE(ninth.connected()); // the kernel completes the handshake; the writer closes it
+    EXPECT_TRUE(ninth.requestIsRefused());
+    EXPECT_EQ(writer_.activeClientCount(), 8);
+    EXPECT_EQ(linesStartingWith("camera client connected ("), 8u);
+    EXPECT_EQ(linesStartingWith("camera client refused: 8 connections open"), 1u);
+    for (auto& client : clients) EXPECT_TRUE(client.request());
+
+    clients.pop_back();
+    ASSERT_TRUE(waitUntil([&] { return writer_.activeClientCount() == 7; }));
+    auto another = connectClient();
+    EXPECT_TRUE(another.request());
+}
+
+TEST_F(FrameWriterTest, PeerOfAnotherUserIsRefusedBeforeItCounts) {
+    const int foreignSocket = test::tcpSocketOwnedBy(65534);
+    if (foreignSocket < 0) GTEST_SKIP() << "needs root to connect as another user (uid 65534)";
+    auto& encoder = installRecordingEncoder();
+    auto client = startServing();
+    publish(picture(64, 32, 1)); // spends the keyframe request of the start and the connection
+    ASSERT_EQ(encoder.keyframes(), std::vector<bool>{true});
+
+    LinkTestClient foreign(foreignSocket, port_);
+    ASSERT_TRUE(foreign.connected());
+    EXPECT_TRUE(foreign.requestIsRefused());
+    EXPECT_EQ(writer_.activeClientCount(), 1);
+    EXPECT_EQ(linesStartingWith("camera client connected ("), 1u);
+    EXPECT_EQ(linesStartingWith("camera client refused: not this user's connection"), 1u);
+    publish(picture(64, 32, 2));
+    EXPECT_EQ(encoder.keyframes(), (std::vector<bool>{true, false})); // no keyframe forced for it
+}
+
+TEST_F(FrameWriterTest, EncodedFramesAndTheirKeyframes) {
+    auto& encoder = installRecordingEncoder();
+    auto first = startServing();
+    for (std::uint8_t seed : {1, 2}) publish(picture(640, 360, seed), 60);
+    auto second = connectClient(); // a new connection forces a keyframe
+    for (std::uint8_t seed : {3, 4}) publish(picture(640, 360, seed), 60);
+    writer_.endFrameServing();
+    writer_.beginFrameServing(); // and so does the start of serving
+    publish(picture(640, 360, 5), 60);
+    EXPECT_EQ(encoder.keyframes(), (std::vector<bool>{true, false, true, false, true}));
+
+    const auto keyframe = first.request();
+    ASSERT_TRUE(keyframe);
+    EXPECT_EQ(keyframe->header.width, 640u);
+    EXPECT_EQ(keyframe->header.height, 360u);
+    EXPECT_EQ(keyframe->header.bytesPerRow, 0u);
+    EXPECT_EQ(keyframe->header.pixelFormat, pixelFormatHEVC);
+    EXPECT_EQ(keyframe->header.frameRate, 60u);
+    EXPECT_EQ(keyframe->header.reserved, 2u);
+    EXPECT_EQ(keyframe->header.frameCount, 5u);
+    auto expected = RecordingEncoder::parameterSets;
+    expected.insert(expected.end(), RecordingEncoder::frameData.begin(), RecordingEncoder::frameData.end());
+    EXPECT_EQ(keyframe->payload, expected);
+
+    publish(picture(640, 360, 6), 60);
+    const auto delta = second.request();
+    EXPECT_EQ(delta->header.reserved, 0u);
+    EXPECT_EQ(delta->payload, RecordingEncoder::frameData);
+}
+
+TEST_F(FrameWriterTest, EncodedFrameAboveTheLimitIsDropped) {
+    auto client = startServing();
+    const std::uint8_t small[] = {0, 0, 0, 1, 0x26};
+    writer_.storeEncodedFrame({pixelFormatHEVC, 64, 32, 30, false, {}, small});
+
+    // One byte more than a payload may hold; the pages are never touched.
+    const std::size_t size = virtualCameraMaxPayloadSize;
+    void* huge = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(huge, MAP_FAILED);
+    const std::uint8_t oneMore[] = {0};
+    writer_.storeEncodedFrame(
+        {pixelFormatHEVC, 64, 32, 30, true, oneMore, std::span(static_cast<const std::uint8_t*>(huge), size)});
+    ::munmap(huge, size);
+
+    const auto reply = client.request();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.frameCount, 1u);
+    EXPECT_EQ(reply->payload, std::vector<std::uint8_t>(std::begin(small), std::end(small)));
+}
+
+TEST_F(FrameWriterTest, PublishQueueKeepsOnlyTheNewestFrames) {
+    auto& encoder = installRecordingEncoder();
+    auto client = startServing();
+    encoder.hold();
+    writer_.enqueuePublish(picture(64, 32, 1), 1);
+    ASSERT_TRUE(encoder.waitForCalls(1)); // the publish queue is now stuck in the encoder
+    for (int rate = 2; rate <= 6; ++rate) writer_.enqueuePublish(picture(64, 32, 1), rate);
+    EXPECT_EQ(writer_.droppedFrameCount(), 3u);
+    encoder.release();
+    writer_.waitUntilPublished();
+
+    std::vector<int> rates;
+    for (const auto& call : encoder.calls()) rates.push_back(call.frameRate);
+    EXPECT_EQ(rates, (std::vector<int>{1, 5, 6}));
+}
+
+TEST_F(FrameWriterTest, FailedAcceptClosesTheListenerAndTheNextFrameReopensIt) {
+    writer_.beginFrameServing();
+    publish(picture(64, 32, 1));
+    const int listener = listeningSocketOnPort(port_);
+    ASSERT_GE(listener, 0);
+    ::shutdown(listener, SHUT_RDWR); // accept() now fails with EINVAL
+    ASSERT_TRUE(waitUntil([&] { return statuses().size() == 2; }));
+    EXPECT_FALSE(writer_.isReady());
+    EXPECT_EQ(statuses(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(linesStartingWith("listener accept failed: errno " + std::to_string(EINVAL)), 1u);
+
+    expectNextFrameReopensTheListener({true, false, true});
+}
+
+TEST(FrameWriterShutdown, EndsConnectionsMidPayloadWithoutABrokenPipeSignal) {
+    const auto port = test::unusedLoopbackPort();
+    auto writer = std::make_unique<VirtualCameraFrameWriter>(port);
+    writer->beginFrameServing();
+    writer->ensureReady();
+    LinkTestClient client(port, 4096);
+    ASSERT_TRUE(waitUntil([&] { return writer->activeClientCount() == 1; }));
+    writer->enqueuePublish(picture(1920, 1080, 1), 30);
+    writer->waitUntilPublished();
+    ASSERT_TRUE(client.send(1));
+    VirtualCameraWireBytes header;
+    ASSERT_TRUE(client.readExactly(header.data(), header.size()));
+
+    writer.reset(); // its connection thread is blocked in the payload; its next send finds the socket shut
+    const auto rest = client.finishAndCountRemainingBytes();
+    ASSERT_TRUE(rest);
+    EXPECT_LT(*rest, 8'294'400u);
+}
+
+TEST_F(FrameWriterTest, ThreadsCarryTheirSystemNames) {
+    auto client = startServing();
+    publish(picture(64, 32, 1));
+    ASSERT_TRUE(client.request()); // the connection's thread is serving
+    std::set<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    for (const char* name : {"orvessa.publish", "OrvessaVCListen", "OrvessaVCClient"})
+        EXPECT_TRUE(names.count(name)) << name;
+}
+
+} // namespace

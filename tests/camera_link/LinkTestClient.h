@@ -1,0 +1,55 @@
+#pragma once
+// A camera-link client for tests: connects to 127.0.0.1, sends request bytes and reads whole
+// replies, with the 2 s receive timeout of the real client.
+#include "camera_link/WireHeader.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvessa::test {
+
+struct LinkReply {
+    VirtualCameraWireBytes headerBytes{};
+    VirtualCameraWireHeader header;
+    std::vector<std::uint8_t> payload;
+};
+
+class LinkTestClient {
+public:
+    // `receiveBuffer` > 0 shrinks the socket's receive buffer (set before connecting).
+    explicit LinkTestClient(std::uint16_t port, int receiveBuffer = 0);
+    // Adopts a socket made elsewhere and connects it.
+    LinkTestClient(int socket, std::uint16_t port);
+    ~LinkTestClient();
+    LinkTestClient(LinkTestClient&& other) noexcept;
+    LinkTestClient(const LinkTestClient&) = delete;
+    LinkTestClient& operator=(const LinkTestClient&) = delete;
+
+    bool connected() const { return connected_; }
+    int fd() const { return fd_; }
+    bool send(std::uint8_t byte);
+    // Sends the byte 1 and reads the header and its payload; nothing when the link fails.
+    std::optional<LinkReply> request();
+    std::optional<LinkReply> readReply();
+    bool readExactly(std::uint8_t* bytes, std::size_t count);
+    // Stops sending and counts what the server still sends until it closes; nothing on error.
+    std::optional<std::size_t> finishAndCountRemainingBytes();
+    // True when the server ends the connection without a byte in answer to a request.
+    bool requestIsRefused();
+    // Closes with a reset, as a killed process with unread data does.
+    void abort();
+
+private:
+    void connectTo(std::uint16_t port);
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// A loopback port that nothing listened on a moment ago.
+std::uint16_t unusedLoopbackPort();
+// A new TCP socket owned by `uid` (made with this thread's file-system uid switched; needs root),
+// or -1 when this process cannot switch.
+int tcpSocketOwnedBy(unsigned uid);
+
+} // namespace orvessa::test
