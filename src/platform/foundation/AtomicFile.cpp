@@ -26,7 +26,10 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
                               const std::function<bool()>& failBeforeRename) {
     const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = path.filename().string();
+    name.insert(name.begin(), '.');
+    name += ".XXXXXX";
+    std::string temp = (folder / name).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
     if (fd < 0) return failure("create temporary file", errno);
 
