@@ -1,5 +1,6 @@
 #include "platform/video/ColorConversion.h"
 #include "platform/video/CompressionSession.h"
+#include "platform/video/DecompressionSession.h"
 #include "platform/video/NalUnits.h"
 
 #include "support/VideoCheck.h"
@@ -26,13 +27,26 @@ std::vector<int> unitTypes(VideoCodec codec, const std::vector<std::uint8_t>& da
     return types;
 }
 
-// The parameter sets in front of the frame's units, as the link sends a keyframe.
-std::vector<std::uint8_t> withParameterSets(const FormatDescription& format, const std::vector<std::uint8_t>& frame) {
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; const auto* set = format.parameterSetAtIndex(i); ++i) nal::appendLengthPrefixed(out, *set);
-    out.insert(out.end(), frame.begin(), frame.end());
-    return out;
-}
+// A receiver of encoded frames: it starts at a keyframe, from that keyframe's format description.
+class Receiver {
+public:
+    PixelBufferRef receive(const EncodedSample& sample, int width, int height) {
+        if (sample.keyframe && !session_) {
+            std::vector<std::vector<std::uint8_t>> sets;
+            for (std::size_t i = 0; const auto* set = sample.formatDescription->parameterSetAtIndex(i); ++i) sets.push_back(*set);
+            int status = 0;
+            session_ = DecompressionSession::create(sample.formatDescription->codec(), sets, status);
+        }
+        if (!session_) return nullptr;
+        std::vector<std::uint8_t> data(sample.data);
+        data.resize(data.size() + DecompressionSession::inputPadding);
+        int status = 0;
+        return session_->decode(data.data(), sample.data.size(), width, height, status);
+    }
+
+private:
+    std::unique_ptr<DecompressionSession> session_;
+};
 } // namespace
 
 struct CodecCase {
@@ -56,8 +70,7 @@ TEST_P(CompressionSessionRoundTrip, OnePacketPerFrameIdrKeyframesAndFaithfulPict
         setTypes.push_back(nal::unitType(c.codec, *set));
     EXPECT_EQ(setTypes, c.parameterSetTypes); // no SEI among them
 
-    test::TestDecoder decoder(c.codec);
-    test::TestDecoder lateJoiner(c.codec);
+    Receiver decoder, lateJoiner;
     bool joined = false;
     for (int frame = 0; frame < 12; ++frame) {
         const bool force = frame == 7;
@@ -76,14 +89,13 @@ TEST_P(CompressionSessionRoundTrip, OnePacketPerFrameIdrKeyframesAndFaithfulPict
                 for (int type : types) idr |= c.idrTypes.count(type) > 0;
                 EXPECT_TRUE(idr) << "keyframe " << frame << " is not IDR";
             }
-            const auto payload = sample.keyframe ? withParameterSets(*sample.formatDescription, sample.data) : sample.data;
-            auto picture = decoder.decode(payload, c.width, c.height);
+            auto picture = decoder.receive(sample, c.width, c.height);
             ASSERT_TRUE(picture) << frame;
             EXPECT_GT(test::psnr(*picture, *source, c.width, c.height), 40.0) << frame;
             // A decoder that joins at the forced keyframe decodes it and everything after.
             if (force) joined = true;
             if (joined) {
-                EXPECT_TRUE(lateJoiner.decode(payload, c.width, c.height)) << frame;
+                EXPECT_TRUE(lateJoiner.receive(sample, c.width, c.height)) << frame;
             }
         }), 0);
         EXPECT_EQ(outputs, 1) << "frame " << frame;
@@ -103,11 +115,11 @@ TEST(CompressionSession, YuvInputOfTheSessionSizeIsTakenAsIs) {
     auto bgra = test::testPattern(320, 180, 3);
     auto yuv = PixelBuffer::create(320, 180, PixelFormat::yuv420p);
     ColorConverter().convert(*bgra, *yuv);
-    test::TestDecoder decoder(VideoCodec::h264);
+    Receiver decoder;
     int outputs = 0;
     EXPECT_EQ(session->encodeFrame(*yuv, 0, false, [&](const EncodedSample& sample) {
         ++outputs;
-        auto picture = decoder.decode(withParameterSets(*sample.formatDescription, sample.data), 320, 180);
+        auto picture = decoder.receive(sample, 320, 180);
         ASSERT_TRUE(picture);
         EXPECT_GT(test::psnr(*picture, *bgra, 320, 180), 40.0);
     }), 0);
@@ -126,4 +138,29 @@ TEST(CompressionSession, HevcNeedsHardwareUnlessSoftwareIsAllowed) {
     auto hevc = CompressionSession::create(VideoCodec::hevc, settingsFor(64, 48), softwareOnly(true), status);
     ASSERT_TRUE(hevc);
     EXPECT_EQ(hevc->encoderName(), "libx265");
+}
+
+TEST(DecompressionSession, DamagedInputGivesNoPictureAndDecodingGoesOn) {
+    int status = 0;
+    auto encoder = CompressionSession::create(VideoCodec::h264, settingsFor(160, 90), softwareOnly(false), status);
+    ASSERT_TRUE(encoder);
+    std::vector<EncodedSample> samples;
+    for (int frame = 0; frame < 3; ++frame)
+        encoder->encodeFrame(*test::testPattern(160, 90, frame), 0, false, [&](const EncodedSample& s) { samples.push_back(s); });
+    ASSERT_EQ(samples.size(), 3u);
+    std::vector<std::vector<std::uint8_t>> sets;
+    for (std::size_t i = 0; const auto* set = samples[0].formatDescription->parameterSetAtIndex(i); ++i) sets.push_back(*set);
+    auto decoder = DecompressionSession::create(VideoCodec::h264, sets, status);
+    ASSERT_TRUE(decoder) << status;
+    auto decode = [&](std::vector<std::uint8_t> data, std::size_t length) {
+        data.resize(length + DecompressionSession::inputPadding);
+        return decoder->decode(data.data(), length, 160, 90, status);
+    };
+    EXPECT_TRUE(decode(samples[0].data, samples[0].data.size()));
+    // Lengths that run past the end, garbage, and a cut frame: nothing, no crash.
+    EXPECT_FALSE(decode({0xFF, 0xFF, 0xFF, 0xFF, 0x41}, 5));
+    EXPECT_FALSE(decode(std::vector<std::uint8_t>(300, 0xAB), 300));
+    decode(samples[1].data, samples[1].data.size() / 2);
+    // The stream recovers at the next keyframe at the latest; here the next frame still decodes.
+    EXPECT_TRUE(decode(samples[2].data, samples[2].data.size()));
 }
