@@ -1,0 +1,40 @@
+#include "support/VideoCheck.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvessa::test {
+
+PixelBufferRef testPattern(int width, int height, int frame) {
+    auto picture = PixelBuffer::create(width, height, PixelFormat::bgra);
+    const int blockW = std::max(1, width / 5), blockH = std::max(1, height / 5);
+    const int blockX = (frame * 7) % std::max(1, width - blockW), blockY = (frame * 3) % std::max(1, height - blockH);
+    for (int y = 0; y < height; ++y) {
+        auto* row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
+        for (int x = 0; x < width; ++x) {
+            const bool block = x >= blockX && x < blockX + blockW && y >= blockY && y < blockY + blockH;
+            row[4 * x + 0] = block ? 255 : static_cast<std::uint8_t>(255 * x / std::max(1, width - 1));
+            row[4 * x + 1] = block ? 255 : static_cast<std::uint8_t>(255 * y / std::max(1, height - 1));
+            row[4 * x + 2] = block ? 255 : static_cast<std::uint8_t>(128 + 127 * (x + y) / std::max(1, width + height - 2) / 2);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return picture;
+}
+
+double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height) {
+    double squared = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* rowA = a.baseAddress() + std::size_t(y) * a.bytesPerRow();
+        const auto* rowB = b.baseAddress() + std::size_t(y) * b.bytesPerRow();
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(rowA[4 * x + c]) - double(rowB[4 * x + c]);
+                squared += d * d;
+            }
+    }
+    const double mse = squared / (double(width) * height * 3);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+} // namespace orvessa::test
