@@ -1,6 +1,5 @@
 // The wire header, the NAL-unit helpers and the port setting.
 #include "camera_link/CameraLink.h"
-#include "camera_link/NalUnits.h"
 #include "camera_link/WireHeader.h"
 #include "platform/foundation/Log.h"
 
@@ -62,64 +61,6 @@ TEST(WireHeader, PayloadIsAnnouncedFromOneByteUpToTheLimit) {
         header.payloadSize = c.size;
         EXPECT_EQ(announcesPayload(header), c.announced) << c.size;
     }
-}
-
-TEST(NalUnits, WalksLengthPrefixedUnitsAndStopsWhereTheySayTo) {
-    using Bytes = std::vector<std::uint8_t>;
-    const struct {
-        const char* name;
-        Bytes payload;
-        std::vector<Bytes> units;
-        std::size_t stop;
-    } cases[] = {
-        {"two units", {0, 0, 0, 2, 0x40, 1, 0, 0, 0, 1, 0x26}, {{0x40, 1}, {0x26}}, 11},
-        {"zero length ends the walk", {0, 0, 0, 1, 0x67, 0, 0, 0, 0, 0, 0, 0, 1, 0x65}, {{0x67}}, 5},
-        {"unit past the end", {0, 0, 0, 1, 0x67, 0, 0, 0, 9, 0x65}, {{0x67}}, 5},
-        {"short prefix at the end", {0, 0, 0, 1, 0x67, 0, 0}, {{0x67}}, 5},
-        {"empty", {}, {}, 0},
-        {"large length does not wrap", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, {}, 0},
-    };
-    for (const auto& c : cases) {
-        LengthPrefixedNalUnits walk(c.payload);
-        std::vector<Bytes> units;
-        while (const auto unit = walk.next()) units.emplace_back(unit->bytes.begin(), unit->bytes.end());
-        EXPECT_EQ(units, c.units) << c.name;
-        EXPECT_EQ(walk.offset(), c.stop) << c.name;
-        EXPECT_FALSE(walk.next()) << c.name;
-    }
-}
-
-TEST(NalUnits, TypesAndParameterSetsPerCodec) {
-    EXPECT_EQ(hevcNalUnitType(0x40), 32);
-    EXPECT_EQ(hevcNalUnitType(0x42), 33);
-    EXPECT_EQ(hevcNalUnitType(0x44), 34);
-    EXPECT_EQ(hevcNalUnitType(0x26), 19);
-    EXPECT_EQ(h264NalUnitType(0x67), 7);
-    EXPECT_EQ(h264NalUnitType(0x68), 8);
-    EXPECT_EQ(h264NalUnitType(0x65), 5);
-    const struct {
-        std::uint32_t codec;
-        std::uint8_t first;
-        bool parameterSet;
-    } cases[] = {{pixelFormatHEVC, 0x40, true}, {pixelFormatHEVC, 0x44, true},  {pixelFormatHEVC, 0x4E, false},
-                 {pixelFormatHEVC, 0x26, false}, {pixelFormatH264, 0x67, true}, {pixelFormatH264, 0x68, true},
-                 {pixelFormatH264, 0x06, false}, {pixelFormatH264, 0x40, false}, {pixelFormatBGRA, 0x67, false}};
-    for (const auto& c : cases) {
-        const std::uint8_t unit[] = {c.first, 1};
-        EXPECT_EQ(isParameterSetNalUnit(c.codec, unit), c.parameterSet) << int(c.first);
-    }
-    EXPECT_FALSE(isParameterSetNalUnit(pixelFormatH264, {}));
-}
-
-TEST(NalUnits, AppendWritesABigEndianLengthPrefix) {
-    std::vector<std::uint8_t> out{9};
-    std::vector<std::uint8_t> unit(0x0102, 0xAB);
-    appendLengthPrefixedNalUnit(out, unit);
-    ASSERT_EQ(out.size(), 1 + 4 + unit.size());
-    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 5), (std::vector<std::uint8_t>{9, 0, 0, 1, 2}));
-    LengthPrefixedNalUnits walk(std::span<const std::uint8_t>(out).subspan(1));
-    ASSERT_TRUE(walk.next());
-    EXPECT_EQ(walk.offset(), out.size() - 1);
 }
 
 TEST(CameraLinkPort, AcceptsOnlyDecimalPorts) {

@@ -2,18 +2,27 @@
 
 namespace orvessa::nal {
 
+std::optional<UnitView> LengthPrefixedUnits::next() {
+    if (done_ || payload_.size() - offset_ < 4) {
+        done_ = true;
+        return std::nullopt;
+    }
+    const std::uint8_t* p = payload_.data() + offset_;
+    const std::size_t length = std::size_t(p[0]) << 24 | std::size_t(p[1]) << 16 | std::size_t(p[2]) << 8 | p[3];
+    if (length == 0 || length > payload_.size() - offset_ - 4) {
+        done_ = true;
+        return std::nullopt;
+    }
+    UnitView unit{offset_, payload_.subspan(offset_ + 4, length)};
+    offset_ += 4 + length;
+    return unit;
+}
+
 std::optional<std::vector<Bytes>> splitLengthPrefixed(Bytes data) {
     std::vector<Bytes> units;
-    std::size_t offset = 0;
-    while (offset < data.size()) {
-        if (data.size() - offset < 4) return std::nullopt;
-        const std::size_t length = (std::size_t(data[offset]) << 24) | (std::size_t(data[offset + 1]) << 16) |
-                                   (std::size_t(data[offset + 2]) << 8) | std::size_t(data[offset + 3]);
-        offset += 4;
-        if (length > data.size() - offset) return std::nullopt;
-        units.push_back(data.subspan(offset, length));
-        offset += length;
-    }
+    LengthPrefixedUnits walk(data);
+    while (const auto unit = walk.next()) units.push_back(unit->bytes);
+    if (walk.offset() != data.size()) return std::nullopt;
     return units;
 }
 

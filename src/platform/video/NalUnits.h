@@ -13,8 +13,28 @@ namespace orvessa::nal {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// The units of a stream where each unit is preceded by its size as a 4-byte big-endian number;
-// nothing when a length runs past the end.
+// One unit inside a payload: where its length prefix starts, and its bytes (prefix not included).
+struct UnitView {
+    std::size_t offset = 0;
+    Bytes bytes;
+};
+
+// Walks units that are each preceded by their size as a 4-byte big-endian number; stops for good at
+// the end, at a length of 0 or at a unit that would run past the end.
+class LengthPrefixedUnits {
+public:
+    explicit LengthPrefixedUnits(Bytes payload) : payload_(payload) {}
+    std::optional<UnitView> next();
+    // Where the next unit's prefix starts; once done, where the walk stopped.
+    std::size_t offset() const { return offset_; }
+
+private:
+    Bytes payload_;
+    std::size_t offset_ = 0;
+    bool done_ = false;
+};
+
+// Every unit of a length-prefixed stream; nothing unless the walk reaches the end exactly.
 std::optional<std::vector<Bytes>> splitLengthPrefixed(Bytes data);
 // The units between start codes (00 00 01 or 00 00 00 01); bytes before the first code are skipped.
 std::vector<Bytes> splitAnnexB(Bytes data);

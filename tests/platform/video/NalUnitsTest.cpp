@@ -7,7 +7,32 @@
 
 using namespace orvessa;
 
-TEST(NalUnits, LengthPrefixedWalkStopsAtATruncatedUnit) {
+TEST(NalUnits, WalksLengthPrefixedUnitsAndStopsWhereTheySayTo) {
+    using Bytes = std::vector<std::uint8_t>;
+    const struct {
+        const char* name;
+        Bytes payload;
+        std::vector<Bytes> units;
+        std::size_t stop;
+    } cases[] = {
+        {"two units", {0, 0, 0, 2, 0x40, 1, 0, 0, 0, 1, 0x26}, {{0x40, 1}, {0x26}}, 11},
+        {"zero length ends the walk", {0, 0, 0, 1, 0x67, 0, 0, 0, 0, 0, 0, 0, 1, 0x65}, {{0x67}}, 5},
+        {"unit past the end", {0, 0, 0, 1, 0x67, 0, 0, 0, 9, 0x65}, {{0x67}}, 5},
+        {"short prefix at the end", {0, 0, 0, 1, 0x67, 0, 0}, {{0x67}}, 5},
+        {"empty", {}, {}, 0},
+        {"large length does not wrap", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        nal::LengthPrefixedUnits walk(c.payload);
+        std::vector<Bytes> units;
+        while (const auto unit = walk.next()) units.emplace_back(unit->bytes.begin(), unit->bytes.end());
+        EXPECT_EQ(units, c.units) << c.name;
+        EXPECT_EQ(walk.offset(), c.stop) << c.name;
+        EXPECT_FALSE(walk.next()) << c.name;
+    }
+}
+
+TEST(NalUnits, SplitNeedsTheWholeStream) {
     const std::vector<std::uint8_t> two{0, 0, 0, 2, 0x67, 0x42, 0, 0, 0, 1, 0x68};
     auto units = nal::splitLengthPrefixed(two);
     ASSERT_TRUE(units);
@@ -18,6 +43,10 @@ TEST(NalUnits, LengthPrefixedWalkStopsAtATruncatedUnit) {
         if (cut == 6) continue; // a clean boundary after the first unit
         EXPECT_FALSE(nal::splitLengthPrefixed({two.data(), cut})) << cut;
     }
+    const std::vector<std::uint8_t> big(std::size_t(0x0102), 0xAB);
+    std::vector<std::uint8_t> out{9};
+    nal::appendLengthPrefixed(out, big);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 5), (std::vector<std::uint8_t>{9, 0, 0, 1, 2}));
     EXPECT_TRUE(nal::splitLengthPrefixed({two.data(), std::size_t(0)})->empty());
 }
 
@@ -29,6 +58,10 @@ TEST(NalUnits, HevcTypes) {
     EXPECT_EQ(nal::unitType(VideoCodec::hevc, sei), 39);
     EXPECT_TRUE(nal::isParameterSet(VideoCodec::hevc, 34));
     EXPECT_FALSE(nal::isParameterSet(VideoCodec::hevc, 39));
+    EXPECT_FALSE(nal::isParameterSet(VideoCodec::hevc, 19));
+    EXPECT_TRUE(nal::isParameterSet(VideoCodec::h264, 7));
+    EXPECT_FALSE(nal::isParameterSet(VideoCodec::h264, 6));
+    EXPECT_EQ(nal::unitType(VideoCodec::h264, {}), -1);
 }
 
 // A packet recorded from an H.264 encoder writing start codes (as hardware encoders do): AUD and
