@@ -1,7 +1,10 @@
 // The frame writer's hot paths over real loopback sockets: storing a raw 1080p frame, and serving
 // encoded and raw frames to connected clients.
 #include "camera_link/LinkTestClient.h"
+#include "camera_link/VirtualCameraEncoder.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
+#include "platform/video/ColorConversion.h"
+#include "support/VideoCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +48,41 @@ void BM_StoreRawFrame1080p(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * 8'294'400);
 }
 BENCHMARK(BM_StoreRawFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole publish path with the encoder: a picture handed in until its encoded frame is the
+// current frame (wall time: the latency the path adds), moving content, one client connected.
+void BM_PublishEncodedFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const bool yuvInput = state.range(2) != 0;
+    ServingWriter serving(1);
+    serving.writer.setEncoder(std::make_unique<VirtualCameraEncoder>(serving.writer, EncoderEnvironment{false, [] { return false; }}));
+    std::vector<PixelBufferRef> frames;
+    ColorConverter converter;
+    for (int i = 0; i < 30; ++i) {
+        auto bgra = test::testPattern(width, height, i * 5);
+        if (!yuvInput) {
+            frames.push_back(bgra);
+            continue;
+        }
+        auto yuv = PixelBuffer::create(width, height, PixelFormat::yuv420p);
+        converter.convert(*bgra, *yuv);
+        frames.push_back(yuv);
+    }
+    std::size_t index = 0;
+    for (auto _ : state) {
+        serving.writer.enqueuePublish(frames[index++ % frames.size()], 30);
+        serving.writer.waitUntilPublished();
+    }
+}
+BENCHMARK(BM_PublishEncodedFrame)
+    ->ArgNames({"w", "h", "yuv"})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Store one encoded frame (50 kB, the size of a 1080p frame at about 15 Mbit/s) and have every
 // client request it and read it whole.

@@ -2,11 +2,13 @@
 
 #include "CameraLink.h"
 #include "PeerCredentials.h"
+#include "VirtualCameraEncoder.h"
 #include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/ThreadNames.h"
+#include "platform/video/ColorConversion.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -58,6 +60,9 @@ std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t size) {
 
 VirtualCameraFrameWriter& VirtualCameraFrameWriter::shared() {
     static VirtualCameraFrameWriter writer(cameraLinkPort());
+    static const bool encoderInstalled =
+        (writer.setEncoder(std::make_unique<VirtualCameraEncoder>(writer, EncoderEnvironment::fromSystem())), true);
+    (void)encoderInstalled;
     return writer;
 }
 
@@ -141,7 +146,14 @@ std::uint64_t VirtualCameraFrameWriter::droppedFrameCount() const {
 }
 
 void VirtualCameraFrameWriter::setEncoder(std::unique_ptr<VirtualCameraFrameEncoder> encoder) {
-    publishQueue_->sync([&] { encoder_ = std::move(encoder); });
+    publishQueue_->sync([&] {
+        encoder_ = std::move(encoder);
+        encoderSessionOpen_ = encoder_ && encoder_->hasSession();
+    });
+}
+
+PixelFormat VirtualCameraFrameWriter::preferredPixelFormat() const {
+    return encoderSessionOpen_ ? PixelFormat::yuv420p : PixelFormat::bgra;
 }
 
 void VirtualCameraFrameWriter::publish(const PixelBufferRef& pixelBuffer, int frameRate) {
@@ -162,17 +174,26 @@ void VirtualCameraFrameWriter::publish(const PixelBufferRef& pixelBuffer, int fr
     if (!passed) return;
 
     const auto rate = static_cast<std::uint32_t>(std::max(frameRate, 1));
-    if (encoder_ && encoder_->ensureEncoder(pixelBuffer->width(), pixelBuffer->height(), rate))
+    const bool encoded = encoder_ && encoder_->ensureEncoder(pixelBuffer->width(), pixelBuffer->height(), rate);
+    encoderSessionOpen_ = encoded;
+    if (encoded)
         encoder_->encodeFrame(pixelBuffer, frameRate, keyframe);
     else
         publishRaw(pixelBuffer, frameRate); // the keyframe request is spent
 }
 
-void VirtualCameraFrameWriter::publishRaw(const PixelBufferRef& pixelBuffer, int frameRate) {
+void VirtualCameraFrameWriter::publishRaw(const PixelBufferRef& picture, int frameRate) {
+    // The link's raw form is BGRA rows: a YUV picture (rendered while an encoder was open) is
+    // converted back rather than lost.
+    PixelBufferRef pixelBuffer = picture;
+    if (picture->pixelFormat() != PixelFormat::bgra) {
+        pixelBuffer = PixelBuffer::create(picture->width(), picture->height(), PixelFormat::bgra);
+        if (!pixelBuffer) return;
+        if (!toBgra_) toBgra_ = std::make_unique<ColorConverter>();
+        toBgra_->convert(*picture, *pixelBuffer);
+    }
     const int width = pixelBuffer->width(), height = pixelBuffer->height(), bytesPerRow = pixelBuffer->bytesPerRow();
     if (width <= 0 || height <= 0) return;
-    // The link's raw form is BGRA rows; a planar picture has none.
-    if (pixelBuffer->pixelFormat() != PixelFormat::bgra) return;
     const std::size_t payloadSize = std::size_t(height) * std::size_t(bytesPerRow);
     if (payloadSize > virtualCameraMaxPayloadSize) return;
 

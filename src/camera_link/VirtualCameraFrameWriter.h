@@ -18,6 +18,7 @@
 
 namespace orvessa {
 
+class ColorConverter;
 class SerialQueue;
 
 // Posted with no object and user info {"ok": bool}: the listener opened (true) or failed (false).
@@ -43,6 +44,8 @@ public:
     // Keeps or creates an encoder for frames of this size; false when none can be had.
     virtual bool ensureEncoder(int width, int height, std::uint32_t frameRate) = 0;
     virtual void encodeFrame(const PixelBufferRef& pixelBuffer, int frameRate, bool forceKeyframe) = 0;
+    // True while a session is open: it then takes YUV 4:2:0 pictures without converting them.
+    virtual bool hasSession() const = 0;
 };
 
 class VirtualCameraFrameWriter {
@@ -69,6 +72,9 @@ public:
 
     // Installs (or removes) the encoder; until one is installed frames go raw.
     void setEncoder(std::unique_ptr<VirtualCameraFrameEncoder> encoder);
+    // The picture form the renderer should hand in now: YUV 4:2:0 while an encoder session is open,
+    // BGRA otherwise. Any thread.
+    PixelFormat preferredPixelFormat() const;
     // Stores an encoded frame as the current frame. Any thread except the connection threads.
     void storeEncodedFrame(const EncodedCameraFrame& frame);
     // Asks for the next encoded frame to be a keyframe.
@@ -95,7 +101,7 @@ private:
 
     void drainPendingFrames();
     void publish(const PixelBufferRef& pixelBuffer, int frameRate);
-    void publishRaw(const PixelBufferRef& pixelBuffer, int frameRate);
+    void publishRaw(const PixelBufferRef& picture, int frameRate);
     bool growPayloadBuffers(std::size_t size);
     std::uint64_t commitBackBuffer(VirtualCameraWireHeader header);
     bool startListener();
@@ -144,6 +150,8 @@ private:
 
     // Publish-queue state.
     std::unique_ptr<VirtualCameraFrameEncoder> encoder_;
+    std::atomic<bool> encoderSessionOpen_{false};
+    std::unique_ptr<ColorConverter> toBgra_; // a YUV picture that ends up on the raw path
     std::unique_ptr<SerialQueue> publishQueue_;
 };
 

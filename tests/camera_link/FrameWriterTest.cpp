@@ -1,9 +1,14 @@
 // The frame writer over real loopback sockets; each case has its own writer on its own port.
 #include "LinkTestClient.h"
+#include "camera_link/VirtualCameraEncoder.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
 #include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/video/ColorConversion.h"
+#include "platform/video/DecompressionSession.h"
+#include "platform/video/NalUnits.h"
+#include "support/VideoCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +56,9 @@ std::vector<std::uint8_t> rawPayload(const PixelBufferRef& buffer) {
     return {bytes, bytes + std::size_t(buffer->height()) * std::size_t(buffer->bytesPerRow())};
 }
 
-// Stands in for the encoder, which is not part of the link: it records each request and stores a
-// small fixed HEVC frame, with the parameter sets in front of keyframes. It can be held inside
-// encodeFrame to stall the publish queue.
+// Stands in for an encoder that takes as long as a test needs: held inside encodeFrame it stalls the
+// publish queue, which a real encoder cannot be made to do on cue. It records each request and
+// stores a small fixed HEVC frame.
 class RecordingEncoder : public VirtualCameraFrameEncoder {
 public:
     struct Call {
@@ -66,6 +71,7 @@ public:
     explicit RecordingEncoder(VirtualCameraFrameWriter& writer) : writer_(writer) {}
 
     bool ensureEncoder(int, int, std::uint32_t) override { return true; }
+    bool hasSession() const override { return true; }
     void encodeFrame(const PixelBufferRef& pixelBuffer, int frameRate, bool forceKeyframe) override {
         {
             std::unique_lock guard(mutex_);
@@ -161,6 +167,10 @@ protected:
         EXPECT_TRUE(client.connected());
         EXPECT_TRUE(waitUntil([&] { return writer_.activeClientCount() == before + 1; }));
         return client;
+    }
+    // The real encoder; HEVC only when the software encoder is allowed (no hardware here).
+    void installEncoder(bool softwareHevc) {
+        writer_.setEncoder(std::make_unique<VirtualCameraEncoder>(writer_, EncoderEnvironment{softwareHevc, [] { return false; }}));
     }
     RecordingEncoder& installRecordingEncoder() {
         auto encoder = std::make_unique<RecordingEncoder>(writer_);
@@ -411,10 +421,11 @@ TEST_F(FrameWriterTest, NinthConnectionIsRefused) {
 TEST_F(FrameWriterTest, PeerOfAnotherUserIsRefusedBeforeItCounts) {
     const int foreignSocket = test::tcpSocketOwnedBy(65534);
     if (foreignSocket < 0) GTEST_SKIP() << "needs root to connect as another user (uid 65534)";
-    auto& encoder = installRecordingEncoder();
+    installEncoder(false);
     auto client = startServing();
-    publish(picture(64, 32, 1)); // spends the keyframe request of the start and the connection
-    ASSERT_EQ(encoder.keyframes(), std::vector<bool>{true});
+    publish(test::testPattern(64, 32, 1)); // spends the keyframe request of the start and the connection
+    publish(test::testPattern(64, 32, 2)); // and the one of the new session
+    EXPECT_EQ(client.request()->header.reserved, 2u);
 
     LinkTestClient foreign(foreignSocket, port_);
     ASSERT_TRUE(foreign.connected());
@@ -422,38 +433,8 @@ TEST_F(FrameWriterTest, PeerOfAnotherUserIsRefusedBeforeItCounts) {
     EXPECT_EQ(writer_.activeClientCount(), 1);
     EXPECT_EQ(linesStartingWith("camera client connected ("), 1u);
     EXPECT_EQ(linesStartingWith("camera client refused: not this user's connection"), 1u);
-    publish(picture(64, 32, 2));
-    EXPECT_EQ(encoder.keyframes(), (std::vector<bool>{true, false})); // no keyframe forced for it
-}
-
-TEST_F(FrameWriterTest, EncodedFramesAndTheirKeyframes) {
-    auto& encoder = installRecordingEncoder();
-    auto first = startServing();
-    for (std::uint8_t seed : {1, 2}) publish(picture(640, 360, seed), 60);
-    auto second = connectClient(); // a new connection forces a keyframe
-    for (std::uint8_t seed : {3, 4}) publish(picture(640, 360, seed), 60);
-    writer_.endFrameServing();
-    writer_.beginFrameServing(); // and so does the start of serving
-    publish(picture(640, 360, 5), 60);
-    EXPECT_EQ(encoder.keyframes(), (std::vector<bool>{true, false, true, false, true}));
-
-    const auto keyframe = first.request();
-    ASSERT_TRUE(keyframe);
-    EXPECT_EQ(keyframe->header.width, 640u);
-    EXPECT_EQ(keyframe->header.height, 360u);
-    EXPECT_EQ(keyframe->header.bytesPerRow, 0u);
-    EXPECT_EQ(keyframe->header.pixelFormat, pixelFormatHEVC);
-    EXPECT_EQ(keyframe->header.frameRate, 60u);
-    EXPECT_EQ(keyframe->header.reserved, 2u);
-    EXPECT_EQ(keyframe->header.frameCount, 5u);
-    auto expected = RecordingEncoder::parameterSets;
-    expected.insert(expected.end(), RecordingEncoder::frameData.begin(), RecordingEncoder::frameData.end());
-    EXPECT_EQ(keyframe->payload, expected);
-
-    publish(picture(640, 360, 6), 60);
-    const auto delta = second.request();
-    EXPECT_EQ(delta->header.reserved, 0u);
-    EXPECT_EQ(delta->payload, RecordingEncoder::frameData);
+    publish(test::testPattern(64, 32, 3));
+    EXPECT_EQ(client.request()->header.reserved, 0u); // no keyframe forced for it
 }
 
 TEST_F(FrameWriterTest, EncodedFrameAboveTheLimitIsDropped) {
@@ -541,3 +522,148 @@ TEST_F(FrameWriterTest, ThreadsCarryTheirSystemNames) {
 }
 
 } // namespace
+
+namespace {
+// The camera helper's side of an encoded stream, reduced to what the tests need: parameter sets
+// from keyframes, then decoding.
+class StreamReceiver {
+public:
+    PixelBufferRef receive(const test::LinkReply& reply) {
+        const auto codec = static_cast<VideoCodec>(reply.header.pixelFormat);
+        std::size_t offset = 0;
+        if (reply.header.reserved == 2) {
+            std::vector<std::vector<std::uint8_t>> sets;
+            nal::LengthPrefixedUnits walk(reply.payload);
+            while (const auto unit = walk.next()) {
+                if (!nal::isParameterSet(codec, nal::unitType(codec, unit->bytes))) break;
+                sets.emplace_back(unit->bytes.begin(), unit->bytes.end());
+                offset = unit->offset + 4 + unit->bytes.size();
+            }
+            leadingTypes.clear();
+            for (const auto& set : sets) leadingTypes.push_back(nal::unitType(codec, set));
+            int status = 0;
+            session_ = DecompressionSession::create(codec, sets, status);
+        }
+        if (!session_) return nullptr;
+        std::vector<std::uint8_t> data(reply.payload.begin() + std::ptrdiff_t(offset), reply.payload.end());
+        const std::size_t length = data.size();
+        data.resize(length + DecompressionSession::inputPadding);
+        int status = 0;
+        return session_->decode(data.data(), length, int(reply.header.width), int(reply.header.height), status);
+    }
+    std::vector<int> leadingTypes; // NAL types of the last keyframe's parameter sets
+
+private:
+    std::unique_ptr<DecompressionSession> session_;
+};
+} // namespace
+
+TEST(CameraEncoderSettings, BitRateIsAQuarterBitPerPixelWithinLimits) {
+    struct Case {
+        int width, height;
+        std::uint32_t fps;
+        std::int64_t bitRate, limitBytes;
+    };
+    const Case cases[] = {{1920, 1080, 30, 15'552'000, 1'944'000},
+                          {1920, 1080, 60, 31'104'000, 3'888'000},
+                          {640, 360, 15, 2'000'000, 250'000},
+                          {3840, 2160, 60, 60'000'000, 7'500'000}};
+    for (const auto& c : cases) {
+        const auto settings = cameraEncoderSettings(c.width, c.height, c.fps);
+        EXPECT_EQ(settings.averageBitRate, c.bitRate) << c.width << "x" << c.height << "@" << c.fps;
+        EXPECT_EQ(settings.dataRateLimitBytesPerSecond, c.limitBytes);
+        EXPECT_EQ(settings.maxKeyframeInterval, 60);
+    }
+}
+
+struct EncodedStreamCase {
+    bool softwareHevc;
+    std::uint32_t pixelFormat;
+    std::vector<int> parameterSetTypes;
+    int width, height;
+};
+
+class EncodedStreamTest : public FrameWriterTest, public testing::WithParamInterface<EncodedStreamCase> {};
+
+TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromItsOwn) {
+    const auto& c = GetParam();
+    installEncoder(c.softwareHevc);
+    EXPECT_EQ(writer_.preferredPixelFormat(), PixelFormat::bgra);
+    auto first = startServing();
+    StreamReceiver firstReceiver, secondReceiver;
+    std::optional<LinkTestClient> second;
+    std::vector<std::uint32_t> kinds;
+    for (int frame = 0; frame < 8; ++frame) {
+        if (frame == 5) second.emplace(connectClient()); // forces the next frame to be a keyframe
+        const auto source = test::testPattern(c.width, c.height, frame);
+        publish(source, 30);
+        const auto reply = first.request();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->header.pixelFormat, c.pixelFormat);
+        EXPECT_EQ(reply->header.width, std::uint32_t(c.width));
+        EXPECT_EQ(reply->header.height, std::uint32_t(c.height));
+        EXPECT_EQ(reply->header.bytesPerRow, 0u);
+        kinds.push_back(reply->header.reserved);
+        auto picture = firstReceiver.receive(*reply);
+        if (frame == 0) EXPECT_EQ(firstReceiver.leadingTypes, c.parameterSetTypes);
+        if (reply->header.reserved == 2 || frame > 0) {
+            ASSERT_TRUE(picture) << frame;
+            EXPECT_GT(test::psnr(*picture, *source, c.width, c.height), 40.0) << frame;
+        }
+        if (second) {
+            const auto joined = second->request();
+            ASSERT_TRUE(joined);
+            auto late = secondReceiver.receive(*joined);
+            ASSERT_TRUE(late) << "a client joining at frame 5 decodes frame " << frame;
+            EXPECT_GT(test::psnr(*late, *source, c.width, c.height), 40.0);
+        }
+    }
+    // The first frame after the start, and the one after the session was made, and the first one
+    // after the new connection are keyframes; the rest are not.
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{2, 2, 0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(writer_.preferredPixelFormat(), PixelFormat::yuv420p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, EncodedStreamTest,
+                         testing::Values(EncodedStreamCase{false, pixelFormatH264, {7, 8}, 320, 180},
+                                         EncodedStreamCase{true, pixelFormatHEVC, {32, 33, 34}, 320, 180},
+                                         EncodedStreamCase{false, pixelFormatH264, {7, 8}, 161, 91}));
+
+TEST_F(FrameWriterTest, SizeChangeMakesANewSessionAndARateChangeKeepsIt) {
+    installEncoder(false);
+    auto client = startServing();
+    publish(test::testPattern(320, 180, 0), 30);
+    publish(test::testPattern(320, 180, 1), 60);
+    auto reply = client.request();
+    EXPECT_EQ(reply->header.frameRate, 60u);
+    EXPECT_EQ(linesStartingWith("H.264 encoder ready (320x180 @30 fps, 2000000 bit/s)"), 1u);
+    publish(test::testPattern(160, 90, 2), 60);
+    reply = client.request();
+    EXPECT_EQ(reply->header.width, 160u);
+    EXPECT_EQ(reply->header.reserved, 2u);
+    EXPECT_EQ(linesStartingWith("H.264 encoder ready (160x90 @60 fps, 2000000 bit/s)"), 1u);
+}
+
+TEST_F(FrameWriterTest, WithoutHevcTheStreamIsH264AndTheHevcFailureIsLoggedOnce) {
+    installEncoder(false);
+    auto client = startServing();
+    for (int frame = 0; frame < 3; ++frame) publish(test::testPattern(64, 32, frame));
+    EXPECT_EQ(client.request()->header.pixelFormat, pixelFormatH264);
+    EXPECT_EQ(linesStartingWith("VTCompressionSessionCreate failed (HEVC): " + std::to_string(-ENODEV)), 1u);
+    EXPECT_EQ(linesStartingWith("VTCompressionSessionCreate failed (H.264)"), 0u);
+}
+
+TEST_F(FrameWriterTest, YuvPictureOnTheRawPathIsConvertedNotLost) {
+    auto client = startServing(); // no encoder: raw frames
+    const auto source = test::testPattern(64, 32, 4);
+    auto yuv = PixelBuffer::create(64, 32, PixelFormat::yuv420p);
+    ColorConverter().convert(*source, *yuv);
+    publish(yuv);
+    const auto reply = client.request();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.pixelFormat, pixelFormatBGRA);
+    auto received = PixelBuffer::create(64, 32, PixelFormat::bgra);
+    for (int y = 0; y < 32; ++y)
+        std::memcpy(received->baseAddress() + y * received->bytesPerRow(), reply->payload.data() + y * reply->header.bytesPerRow, 64 * 4);
+    EXPECT_GT(test::psnr(*received, *source, 64, 32), 35.0);
+}
