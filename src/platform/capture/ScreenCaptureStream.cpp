@@ -1,0 +1,119 @@
+#include "ScreenCaptureStream.h"
+
+#include "CaptureEngine.h"
+
+namespace orvessa {
+
+ScreenCaptureStream::ScreenCaptureStream(ContentFilter filter, StreamConfiguration configuration)
+    : filter_(std::move(filter)), configuration_(std::move(configuration)) {}
+
+ScreenCaptureStream::~ScreenCaptureStream() {
+    queue_.sync([this] {
+        running_ = false;
+        ++generation_;
+        engine_.reset();
+    });
+}
+
+std::optional<std::string> ScreenCaptureStream::addStreamOutput(FrameHandler handler) {
+    std::optional<std::string> result;
+    queue_.sync([&] {
+        if (output_) result = "the stream already has an output";
+        else output_ = std::move(handler);
+    });
+    return result;
+}
+
+void ScreenCaptureStream::setStopHandler(StopHandler handler) {
+    queue_.sync([&] { stopHandler_ = std::move(handler); });
+}
+
+std::optional<std::string> ScreenCaptureStream::startCapture() {
+    std::optional<std::string> result;
+    queue_.sync([&] {
+        if (running_) return;
+        std::string error;
+        if (!engine_) engine_ = CaptureEngine::open(&error);
+        if (!engine_) {
+            result = error;
+            return;
+        }
+        if ((result = engine_->configure(filter_, configuration_))) return;
+        running_ = true;
+        forceFrame_ = true;
+        lastTick_ = {};
+        scheduleTick(++generation_);
+    });
+    return result;
+}
+
+std::optional<std::string> ScreenCaptureStream::stopCapture() {
+    std::optional<std::string> result;
+    queue_.sync([&] {
+        if (!running_) {
+            result = "the stream is not running";
+            return;
+        }
+        running_ = false;
+        ++generation_;
+        engine_.reset(); // gives the server its segments and redirections back
+    });
+    return result;
+}
+
+std::optional<std::string> ScreenCaptureStream::updateConfiguration(const StreamConfiguration& configuration) {
+    std::optional<std::string> result;
+    queue_.sync([&] {
+        if (running_ && (result = engine_->configure(filter_, configuration))) return;
+        const bool newInterval = configuration.minimumFrameInterval != configuration_.minimumFrameInterval;
+        configuration_ = configuration;
+        forceFrame_ = true;
+        if (running_ && newInterval) scheduleTick(++generation_);
+    });
+    return result;
+}
+
+std::optional<std::string> ScreenCaptureStream::updateContentFilter(const ContentFilter& filter) {
+    std::optional<std::string> result;
+    queue_.sync([&] {
+        if (running_ && (result = engine_->configure(filter, configuration_))) return;
+        filter_ = filter;
+        forceFrame_ = true;
+    });
+    return result;
+}
+
+// Ticks are at least one frame interval apart, measured from the start of the previous one, so two
+// frames never come closer than the interval.
+void ScreenCaptureStream::scheduleTick(std::uint64_t generation) {
+    const auto interval = configuration_.minimumFrameInterval.duration();
+    const auto due = lastTick_ + interval;
+    const auto now = std::chrono::steady_clock::now();
+    queue_.asyncAfter(due > now ? due - now : std::chrono::steady_clock::duration::zero(),
+                      [this, generation] { tick(generation); });
+}
+
+void ScreenCaptureStream::tick(std::uint64_t generation) {
+    if (!running_ || generation != generation_) return;
+    lastTick_ = std::chrono::steady_clock::now();
+    std::string error;
+    PixelBufferRef frame = engine_->nextFrame(forceFrame_, &error);
+    if (!error.empty()) {
+        fail(error);
+        return;
+    }
+    if (frame) {
+        forceFrame_ = false;
+        if (output_) output_(frame);
+    }
+    scheduleTick(generation);
+}
+
+void ScreenCaptureStream::fail(const std::string& error) {
+    running_ = false;
+    ++generation_;
+    engine_.reset();
+    if (stopHandler_) stopHandler_(error);
+}
+
+} // namespace orvessa
