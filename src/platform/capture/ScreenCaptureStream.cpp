@@ -61,16 +61,17 @@ std::optional<std::string> ScreenCaptureStream::stopCapture() {
     return result;
 }
 
-std::optional<std::string> ScreenCaptureStream::updateConfiguration(const StreamConfiguration& configuration) {
-    std::optional<std::string> result;
-    queue_.sync([&] {
-        if (running_ && (result = engine_->configure(filter_, configuration))) return;
-        const bool newInterval = configuration.minimumFrameInterval != configuration_.minimumFrameInterval;
-        configuration_ = configuration;
-        forceFrame_ = true;
-        if (running_ && newInterval) scheduleTick(++generation_);
+void ScreenCaptureStream::updateConfiguration(const StreamConfiguration& configuration, Completion completion) {
+    queue_.async([this, configuration, completion = std::move(completion)] {
+        std::optional<std::string> result;
+        if (!running_ || !(result = engine_->configure(filter_, configuration))) {
+            const bool newInterval = configuration.minimumFrameInterval != configuration_.minimumFrameInterval;
+            configuration_ = configuration;
+            forceFrame_ = true;
+            if (running_ && newInterval) scheduleTick(++generation_);
+        }
+        if (completion) completion(result);
     });
-    return result;
 }
 
 std::optional<std::string> ScreenCaptureStream::updateContentFilter(const ContentFilter& filter) {

@@ -37,8 +37,11 @@ public:
     // Each returns the error text when it fails.
     std::optional<std::string> startCapture();
     std::optional<std::string> stopCapture();
-    std::optional<std::string> updateConfiguration(const StreamConfiguration& configuration);
     std::optional<std::string> updateContentFilter(const ContentFilter& filter);
+    // Queued at once, so that updates apply in the order they were made; `completion` gets the error
+    // text or nothing, on the capture queue.
+    using Completion = std::function<void(const std::optional<std::string>& error)>;
+    void updateConfiguration(const StreamConfiguration& configuration, Completion completion = nullptr);
 
 private:
     void tick(std::uint64_t generation);
