@@ -70,7 +70,7 @@ std::optional<std::vector<std::uint32_t>> PropertyRequest::cardinals() {
     auto raw = take();
     if (!raw || raw->format != 32) return std::nullopt;
     std::vector<std::uint32_t> values(raw->bytes.size() / 4);
-    std::memcpy(values.data(), raw->bytes.data(), values.size() * 4);
+    if (!values.empty()) std::memcpy(values.data(), raw->bytes.data(), values.size() * 4);
     return values;
 }
 
