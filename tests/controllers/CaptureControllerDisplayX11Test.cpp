@@ -1,36 +1,17 @@
 // A display change while mirroring restarts the capture on the new display. The second display is
 // a RandR monitor without outputs, made with xrandr on the test X server.
 #include "FakeCaptureAppState.h"
+#include "FrameController.h"
 
-#include "../platform/capture/Frames.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/X11DisplayList.h"
-#include "platform/foundation/ManualScheduler.h"
-#include "support/Process.h"
+#include "support/XServer.h"
 #include "support/XClient.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace orvessa;
 using namespace orvessa::test;
 using namespace std::chrono_literals;
-
-namespace {
-class FrameController : public PartialScreenCaptureController {
-public:
-    explicit FrameController(DisplayList& displays) : PartialScreenCaptureController(displays) {}
-    FrameCollector frames;
-    void handleSampleBuffer(const PixelBufferRef& frame) override { frames.add(frame); }
-};
-
-int xrandr(std::vector<std::string> args) {
-    args.insert(args.begin(), "xrandr");
-    Process process(args);
-    return process.wait(10s).value_or(-1);
-}
-} // namespace
 
 TEST(CaptureControllerDisplays, DisplayChangeRestartsTheCaptureOnTheNewDisplay) {
     ASSERT_EQ(xrandr({"--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen"}), 0);
@@ -54,14 +35,7 @@ TEST(CaptureControllerDisplays, DisplayChangeRestartsTheCaptureOnTheNewDisplay) 
     controller->setDisplayID(left.id);
     const RectL rect(320, 1080 - 330 - 60, 100, 60); // inside both windows' client areas
     controller->setupCapture(rect, false, false, false);
-    auto pump = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            scheduler.runPending();
-            std::this_thread::sleep_for(2ms);
-        }
-        return done();
-    };
+    auto pump = [&](const std::function<bool()>& done) { return pumpUntil(scheduler, done); };
     auto showing = [&](std::uint32_t rgb) {
         return [&, rgb] {
             return controller->frames.waitFor([rgb](const CapturedFrame& f) { return f.filled(0, 0, f.width, f.height, rgb); },

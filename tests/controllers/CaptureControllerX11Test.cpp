@@ -1,31 +1,20 @@
 // The capture controller on the test X server: what the picture shows and leaves out, setup
 // failures, the debounced filter refresh and the stop.
 #include "FakeCaptureAppState.h"
+#include "FrameController.h"
 
-#include "../platform/capture/Frames.h"
 #include "../platform/capture/OwnWindow.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
-#include "platform/foundation/ManualScheduler.h"
 #include "support/XClient.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using namespace orvessa;
 using namespace orvessa::test;
 using namespace std::chrono_literals;
 
 namespace {
-class FrameController : public PartialScreenCaptureController {
-public:
-    explicit FrameController(DisplayList& displays) : PartialScreenCaptureController(displays) {}
-    FrameCollector frames;
-    void handleSampleBuffer(const PixelBufferRef& frame) override { frames.add(frame); }
-};
-
 PixelRect clientArea(std::uint32_t window) {
     auto connection = XConnection::open(nullptr);
     auto* c = connection->get();
@@ -57,13 +46,7 @@ protected:
 
     // Runs the main queue (at a standing manual clock) until `done`, with a real-time deadline.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            scheduler.runPending();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(2ms);
-        }
+        return test::pumpUntil(scheduler, done, timeout);
     }
 
     // Starts the capture of root rectangle `r` (a display-local frame rectangle with no inset).

@@ -84,8 +84,8 @@ std::optional<std::string> ScreenCaptureStream::updateContentFilter(const Conten
     return result;
 }
 
-// Ticks are at least one frame interval apart, measured from the start of the previous one, so two
-// frames never come closer than the interval.
+// Ticks are one frame interval apart, measured from the start of the previous one; a frame whose
+// grab went faster than the previous one's waits, so that frames never arrive closer than that.
 void ScreenCaptureStream::scheduleTick(std::uint64_t generation) {
     const auto interval = configuration_.minimumFrameInterval.duration();
     const auto due = lastTick_ + interval;
@@ -105,9 +105,24 @@ void ScreenCaptureStream::tick(std::uint64_t generation) {
     }
     if (frame) {
         forceFrame_ = false;
-        if (output_) output_(frame);
+        const auto earliest = lastDelivery_ + configuration_.minimumFrameInterval.duration();
+        const auto now = std::chrono::steady_clock::now();
+        if (now < earliest) {
+            queue_.asyncAfter(earliest - now, [this, generation, frame] {
+                deliver(generation, frame);
+                scheduleTick(generation);
+            });
+            return;
+        }
+        deliver(generation, frame);
     }
     scheduleTick(generation);
+}
+
+void ScreenCaptureStream::deliver(std::uint64_t generation, const PixelBufferRef& frame) {
+    if (!running_ || generation != generation_) return;
+    lastDelivery_ = std::chrono::steady_clock::now();
+    if (output_) output_(frame);
 }
 
 void ScreenCaptureStream::fail(const std::string& error) {

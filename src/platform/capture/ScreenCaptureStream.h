@@ -46,6 +46,7 @@ public:
 private:
     void tick(std::uint64_t generation);
     void scheduleTick(std::uint64_t generation);
+    void deliver(std::uint64_t generation, const PixelBufferRef& frame);
     void fail(const std::string& error);
 
     // Touched on the capture queue only.
@@ -58,6 +59,7 @@ private:
     bool forceFrame_ = false;
     std::uint64_t generation_ = 0; // ticks of an earlier start or interval are dropped
     std::chrono::steady_clock::time_point lastTick_{};
+    std::chrono::steady_clock::time_point lastDelivery_{};
     SerialQueue queue_{queueLabel};
 };
 

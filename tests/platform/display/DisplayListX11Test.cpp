@@ -2,7 +2,7 @@
 // a second monitor is made with xrandr.
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/ManualScheduler.h"
-#include "support/Process.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -15,12 +15,6 @@ using namespace orvessa::test;
 using namespace std::chrono_literals;
 
 namespace {
-int xrandr(std::vector<std::string> args) {
-    args.insert(args.begin(), "xrandr");
-    Process process(args);
-    return process.wait(10s).value_or(-1);
-}
-
 std::uint32_t atom(const char* name) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
