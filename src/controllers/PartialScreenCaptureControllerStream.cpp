@@ -191,28 +191,36 @@ std::optional<ContentFilter> PartialScreenCaptureController::makeContentFilter(c
 }
 
 void PartialScreenCaptureController::updateContentFilter(std::shared_ptr<FilterTask> task) {
-    if (!stream_) return;
+    if (!stream_) {
+        if (pendingContentFilterTask_ == task) pendingContentFilterTask_.reset();
+        return;
+    }
     std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
     inBackground([weak, task, stream = stream_, inputs = contentFilterInputs()] {
+        // Ends the task on the main thread; with a new filter, that filter is stored unless the task
+        // was cancelled meanwhile (the stream keeps it then).
+        auto finish = [&](std::optional<ContentFilter> applied) {
+            MainQueue::async([weak, task, applied = std::move(applied)] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (self->pendingContentFilterTask_ == task) self->pendingContentFilterTask_.reset();
+                if (applied && !task->cancelled) self->contentFilter_ = std::make_shared<const ContentFilter>(*applied);
+            });
+        };
         std::string error;
         auto content = ShareableContent::current(&error);
         if (!content) {
             if (!task->cancelled) printLine("Error updating content filter: " + error);
-            return;
+            return finish(std::nullopt);
         }
-        if (task->cancelled) return;
+        if (task->cancelled) return finish(std::nullopt);
         auto filter = makeContentFilter(*content, inputs);
-        if (!filter || task->cancelled) return;
+        if (!filter || task->cancelled) return finish(std::nullopt);
         if (auto failure = stream->updateContentFilter(*filter)) {
             printLine("Error updating content filter: " + *failure);
-            return;
+            return finish(std::nullopt);
         }
-        MainQueue::async([weak, task, filter = std::move(*filter)] {
-            auto self = weak.lock();
-            if (!self || task->cancelled) return; // the stream keeps the new filter
-            self->contentFilter_ = std::make_shared<const ContentFilter>(filter);
-            if (self->pendingContentFilterTask_ == task) self->pendingContentFilterTask_.reset();
-        });
+        finish(std::move(filter));
     });
 }
 

@@ -129,7 +129,7 @@ DisplaySnapshot X11DisplayList::snapshot() const {
 
 // Waits for RandR events on its own thread; each one moves the coalesced refresh further out.
 void X11DisplayList::watch() {
-    ThreadNames::nameCurrentThread("orvessa.displays");
+    ThreadNames::nameCurrentThread("orvessa.display");
     xcb_connection_t* c = connection_->get();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {

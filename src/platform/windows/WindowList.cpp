@@ -96,7 +96,6 @@ std::vector<WindowInfo> WindowList::current(xcb_connection_t* c, std::uint32_t r
         if (!attributes || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
         const bool mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         const bool overrideRedirect = attributes->override_redirect;
-        if (overrideRedirect && !mapped) continue;
         const WindowID client = clientOf(c, atoms, children[i], overrideRedirect);
         if (!client || (!overrideRedirect && !contains(managed, client))) continue;
         candidates.push_back({children[i], client, mapped, overrideRedirect});

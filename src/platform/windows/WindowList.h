@@ -1,7 +1,7 @@
 #pragma once
 // The windows of the desktop, front to back, as the window-list queries of the system see them:
-// managed clients (EWMH) and mapped override-redirect windows, each with bounds in global points,
-// layer, owner and title.
+// managed clients (EWMH) and override-redirect windows (off screen while unmapped), each with bounds
+// in global points, layer, owner and title.
 #include "AppIdentity.h"
 
 #include "platform/display/Rects.h"
