@@ -93,6 +93,8 @@ TEST_F(CaptureControllerX11, EveryInstanceOfAnExcludedApplicationIsLeftOut) {
     XClient first({area.x + 50, area.y + 100, 100, 100, 0xFF0000, "secret", "OrvessaTestSecret"});
     XClient second({area.maxX() - 50, area.y + 100, 100, 100, 0xFF0000, "secret", "OrvessaTestSecret"});
     const PixelRect a = clientArea(first.window()), b = clientArea(second.window());
+    // A menu of the first: no WM_CLASS of its own, it belongs to its process's application.
+    first.popup(area.x + 200, area.y + 20, 60, 40);
     state.excluding = true;
     state.apps = {ExcludedApp("orvessatestsecret", true)};
     start({area.x, area.y, area.width + 100, area.height});
@@ -105,6 +107,7 @@ TEST_F(CaptureControllerX11, EveryInstanceOfAnExcludedApplicationIsLeftOut) {
     ASSERT_TRUE(frame) << "an excluded window shows";
     // Recomposed from the window beneath where there is one ...
     EXPECT_TRUE(frame->filled(a.x - area.x, a.y - area.y, a.width, a.height, 0x0000FF));
+    EXPECT_TRUE(frame->filled(200, 20, 60, 40, 0x0000FF));
     const int split = area.maxX() - b.x;
     EXPECT_TRUE(frame->filled(b.x - area.x, b.y - area.y, split, b.height, 0x0000FF));
     // ... and the desktop background (black here) where there is none.

@@ -38,6 +38,12 @@ void XClient::setColour(std::uint32_t rgb) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+void XClient::popup(int x, int y, int width, int height) {
+    process_->write("popup " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                    std::to_string(height) + "\n");
+    process_->waitForOutput("popup 0x", std::chrono::seconds(5));
+}
+
 void XClient::setTitle(const std::string& title) { process_->write("title " + title + "\n"); }
 
 void XClient::animate(int ms) { process_->write("animate " + std::to_string(ms) + "\n"); }

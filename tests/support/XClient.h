@@ -27,6 +27,9 @@ public:
     // Repaints with a new colour and waits until the server has it.
     void setColour(std::uint32_t rgb);
     void setTitle(const std::string& title);
+    // Maps an override-redirect window of the client's colour without WM_CLASS (as menus are) and
+    // waits until it is mapped.
+    void popup(int x, int y, int width, int height);
     // Repaints every `ms` milliseconds, alternating with the inverted colour (0 stops).
     void animate(int ms);
 

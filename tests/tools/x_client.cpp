@@ -2,7 +2,8 @@
 // Maps one window filled with a colour (WM_CLASS "x_client", CLASS or "XClient"), prints
 // "ready 0x<window id>" once it is painted, then reads commands from standard input ("color RRGGBB",
 // "title TEXT", "animate MS": repaint every MS milliseconds, alternating with the inverted colour,
-// 0 stops) until "quit" or end of input.
+// 0 stops; "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus
+// are) until "quit" or end of input.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -120,6 +121,20 @@ int main(int argc, char** argv) {
                     animateMs = std::atoi(line.c_str() + 8);
                     inverted = false;
                     paint();
+                } else if (line.rfind("popup ", 0) == 0) {
+                    int px = 0, py = 0, pw = 1, ph = 1;
+                    std::sscanf(line.c_str() + 6, "%d %d %d %d", &px, &py, &pw, &ph);
+                    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+                    const xcb_window_t popup = xcb_generate_id(c);
+                    const std::uint32_t popupValues[] = {colour, 1};
+                    xcb_create_window(c, XCB_COPY_FROM_PARENT, popup, root->root, static_cast<std::int16_t>(px),
+                                      static_cast<std::int16_t>(py), static_cast<std::uint16_t>(pw),
+                                      static_cast<std::uint16_t>(ph), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                      root->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, popupValues);
+                    xcb_map_window(c, popup);
+                    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                    std::printf("popup 0x%x\n", popup);
+                    std::fflush(stdout);
                 } else if (line.rfind("title ", 0) == 0) {
                     setTitle(line.substr(6));
                 }

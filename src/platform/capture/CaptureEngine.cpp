@@ -142,6 +142,7 @@ struct RootChild {
     std::chrono::steady_clock::time_point firstSeen;
     xcb_window_t client = 0;
     std::string applicationID;
+    pid_t pid = 0;
     bool isOwn = false;
 };
 
@@ -258,6 +259,7 @@ struct CaptureEngine::State {
             if (!child.client) continue;
             const auto app = AppIdentity::shared().resolve(c, atoms, {child.client});
             child.applicationID = app.front().id;
+            child.pid = app.front().pid;
             child.isOwn = app.front().isOwn;
             child.resolved = true;
         }
@@ -282,11 +284,20 @@ struct CaptureEngine::State {
                 titles[needTitles[k]] = title ? *title : plain.value_or(std::string());
             }
         }
+        // A window that names no application (menus and tooltips often carry no WM_CLASS) belongs to
+        // the application of its process's other windows.
+        std::map<pid_t, std::string> applicationOfProcess;
+        for (const auto& child : children)
+            if (child.resolved && child.pid > 0 && !child.applicationID.empty())
+                applicationOfProcess.emplace(child.pid, child.applicationID);
         std::vector<xcb_window_t> out;
         for (std::size_t i = 0; i < children.size(); ++i) {
             const auto& child = children[i];
             if (!child.mapped || !child.resolved) continue;
-            const FilteredWindow window{child.client, child.applicationID, child.isOwn, titles[i]};
+            std::string applicationID = child.applicationID;
+            if (applicationID.empty() && child.pid > 0)
+                if (auto it = applicationOfProcess.find(child.pid); it != applicationOfProcess.end()) applicationID = it->second;
+            const FilteredWindow window{child.client, applicationID, child.isOwn, titles[i]};
             if (filter.leavesOut(window)) out.push_back(child.id);
         }
         return out;
