@@ -9,6 +9,9 @@
 #include "support/XClient.h"
 
 #include <gtest/gtest.h>
+#include <xcb/res.h>
+
+#include <unistd.h>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -197,4 +200,32 @@ TEST_F(CaptureControllerX11, FilterRefreshIsDebouncedAndTheStopCancelsItAndEndsT
     client.animate(0);
     EXPECT_EQ(controller->contentFilter(), second) << "a refresh ran after the stop";
     EXPECT_EQ(controller->frames.count(), stopped) << "frames arrived after the stop";
+}
+
+// Another client ends every connection of this process (the capture's among them), as a server
+// reset or a closed display would.
+TEST_F(CaptureControllerX11, LostConnectionIsReported) {
+    XClient client({2900, 300, 200, 100, 0x445566, "client", "OrvessaTestLost"});
+    start(clientArea(client.window()));
+    auto killer = XConnection::open(nullptr);
+    auto* c = killer->get();
+    const std::uint32_t mine = xcb_get_setup(c)->resource_id_base;
+    auto* clients = xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+    ASSERT_TRUE(clients);
+    for (auto it = xcb_res_query_clients_clients_iterator(clients); it.rem; xcb_res_client_next(&it)) {
+        if (it.data->resource_base == mine) continue;
+        xcb_res_client_id_spec_t spec{it.data->resource_base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        auto* ids = xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+        if (!ids) continue;
+        for (auto id = xcb_res_query_client_ids_ids_iterator(ids); id.rem; xcb_res_client_id_value_next(&id))
+            if (id.data->length >= 4 && *xcb_res_client_id_value_value(id.data) == static_cast<std::uint32_t>(getpid()))
+                xcb_kill_client(c, it.data->resource_base);
+        free(ids);
+    }
+    free(clients);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    client.animate(5); // something to capture, so the capture notices
+    ASSERT_TRUE(pumpUntil([&] { return !state.failures.empty(); })) << "the lost connection was not reported";
+    client.animate(0);
+    EXPECT_EQ(state.failures.front(), "the connection to the X server was lost");
 }
