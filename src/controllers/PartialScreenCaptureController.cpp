@@ -162,11 +162,11 @@ void PartialScreenCaptureController::startContentFilterTask() {
     updateContentFilter(std::move(task));
 }
 
-// The window tracker arrives with its own part; until then there is nothing to blur.
+// There is no window tracker yet, so nothing to blur.
 void PartialScreenCaptureController::recalculateBlurRect() { updateBlurRects({}); }
 
 // The preview and blurred layers (preview window) and the picture-in-picture window follow the
-// rectangle's aspect; both arrive with their own parts.
+// rectangle's aspect; neither exists yet.
 void PartialScreenCaptureController::applyRectToPreviewLayers(RectL) {}
 
 bool PartialScreenCaptureController::hasPipWindow() const { return false; }

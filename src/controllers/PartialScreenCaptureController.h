@@ -69,8 +69,8 @@ public:
     virtual void updateDisplay(DisplayID displayID, RectL captureRect);
     virtual void stopCapture();
 
-    // Frame handling (capture queue), preview window, blur, pause and picture-in-picture: their
-    // operations arrive with their own parts; the ones this part calls do nothing yet.
+    // Frame handling (capture queue), preview window, blur, pause and picture-in-picture: the
+    // operations the capture calls into; they do nothing yet.
     virtual void handleSampleBuffer(const PixelBufferRef& frame);
     virtual void onVisibleRectsDidUpdate(const Notification& notification);
     virtual void updateBlurRects(const std::vector<RectL>& rects);
@@ -133,7 +133,7 @@ private:
     void applyRectToPreviewLayers(RectL rect);
     bool hasPipWindow() const;
     void reportFailure(const std::string& error);
-    // The camera frame writer's frame serving; it arrives with its own part, until then these do nothing.
+    // The camera frame writer's frame serving; there is no frame writer yet, so these do nothing.
     void beginFrameServing();
     void endFrameServing();
     void stopStreamInBackground(std::shared_ptr<ScreenCaptureStream> stream);

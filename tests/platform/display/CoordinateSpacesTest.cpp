@@ -1,4 +1,4 @@
-// The conversions between coordinate spaces, on the worked examples of the parts that use them.
+// The conversions between coordinate spaces, on worked examples of the tracker, follower, resizer and capture.
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/DisplayList.h"
 
