@@ -247,7 +247,7 @@ void PartialScreenCaptureController::stopCapture() {
     lastSourceFrame_.reset();
     lastSourceFrameCopyAt_ = Clock::time_point::min();
     lastCameraFrameRenderedAt_ = Clock::time_point::min();
-    // The preview window's observers go with the preview window's part.
+    // The preview window's observers are removed here once the preview window exists.
     isPaused_ = false;
     lastCapturedImage_.reset();
     lastDisplayedScratchBuffer_.reset();
