@@ -92,6 +92,12 @@ XServer::~XServer() {
     }
 }
 
+int xrandr(std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    Process process(args);
+    return process.wait(std::chrono::seconds(10)).value_or(-1);
+}
+
 XServer& XServer::current() {
     if (!currentServer) throw std::runtime_error("no X server started");
     return *currentServer;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvessa::test {
 
@@ -25,5 +26,8 @@ private:
     std::unique_ptr<Process> openbox_;
     std::string display_;
 };
+
+// Runs xrandr with `args` on the current server; its exit status (-1 when it hangs).
+int xrandr(std::vector<std::string> args);
 
 } // namespace orvessa::test

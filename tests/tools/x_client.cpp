@@ -1,6 +1,9 @@
-// x_client WIDTH HEIGHT X Y RRGGBB [TITLE]
-// Maps one window filled with a colour, prints "ready 0x<window id>" once it is painted, then reads
-// commands from standard input ("color RRGGBB", "title TEXT") until "quit" or end of input.
+// x_client WIDTH HEIGHT X Y RRGGBB [TITLE [CLASS]]
+// Maps one window filled with a colour (WM_CLASS "x_client", CLASS or "XClient"), prints
+// "ready 0x<window id>" once it is painted, then reads commands from standard input ("color RRGGBB",
+// "title TEXT", "animate MS": repaint every MS milliseconds, alternating with the inverted colour,
+// 0 stops; "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus
+// are) until "quit" or end of input.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -16,9 +19,11 @@ xcb_window_t window;
 xcb_gcontext_t gc;
 std::uint32_t colour;
 std::uint16_t width, height;
+int animateMs = 0;
+bool inverted = false;
 
 void paint() {
-    const std::uint32_t value = colour;
+    const std::uint32_t value = inverted ? (~colour & 0xFFFFFF) : colour;
     xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &value);
     const xcb_rectangle_t all{0, 0, width, height};
     xcb_poly_fill_rectangle(c, window, gc, 1, &all);
@@ -41,7 +46,7 @@ void setTitle(const std::string& title) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: x_client WIDTH HEIGHT X Y RRGGBB [TITLE]\n");
+        std::fprintf(stderr, "usage: x_client WIDTH HEIGHT X Y RRGGBB [TITLE [CLASS]]\n");
         return 2;
     }
     width = static_cast<std::uint16_t>(std::atoi(argv[1]));
@@ -63,8 +68,11 @@ int main(int argc, char** argv) {
     hints[1] = static_cast<std::uint32_t>(x);
     hints[2] = static_cast<std::uint32_t>(y);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-    const char wmClass[] = "x_client\0XClient";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    std::string wmClass = "x_client";
+    wmClass += '\0';
+    wmClass += argc > 7 ? argv[7] : "XClient";
+    wmClass += '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(), wmClass.data());
     setTitle(argc > 6 ? argv[6] : "x_client");
     gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &colour);
@@ -87,7 +95,13 @@ int main(int argc, char** argv) {
             free(event);
         }
         if (xcb_connection_has_error(c)) return 1;
-        if (::poll(fds, 2, -1) < 0) continue;
+        const int ready = ::poll(fds, 2, animateMs > 0 ? animateMs : -1);
+        if (ready < 0) continue;
+        if (ready == 0) {
+            inverted = !inverted;
+            paint();
+            continue;
+        }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buffer[256];
             const ssize_t n = ::read(0, buffer, sizeof buffer);
@@ -102,6 +116,24 @@ int main(int argc, char** argv) {
                     colour = static_cast<std::uint32_t>(std::strtoul(line.c_str() + 6, nullptr, 16));
                     paint();
                     std::printf("painted\n");
+                    std::fflush(stdout);
+                } else if (line.rfind("animate ", 0) == 0) {
+                    animateMs = std::atoi(line.c_str() + 8);
+                    inverted = false;
+                    paint();
+                } else if (line.rfind("popup ", 0) == 0) {
+                    int px = 0, py = 0, pw = 1, ph = 1;
+                    std::sscanf(line.c_str() + 6, "%d %d %d %d", &px, &py, &pw, &ph);
+                    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+                    const xcb_window_t popup = xcb_generate_id(c);
+                    const std::uint32_t popupValues[] = {colour, 1};
+                    xcb_create_window(c, XCB_COPY_FROM_PARENT, popup, root->root, static_cast<std::int16_t>(px),
+                                      static_cast<std::int16_t>(py), static_cast<std::uint16_t>(pw),
+                                      static_cast<std::uint16_t>(ph), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                      root->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, popupValues);
+                    xcb_map_window(c, popup);
+                    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                    std::printf("popup 0x%x\n", popup);
                     std::fflush(stdout);
                 } else if (line.rfind("title ", 0) == 0) {
                     setTitle(line.substr(6));

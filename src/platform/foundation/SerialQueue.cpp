@@ -31,6 +31,14 @@ void SerialQueue::async(Task task) {
     wake_.notify_one();
 }
 
+void SerialQueue::asyncAfter(std::chrono::steady_clock::duration delay, Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        delayed_.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+    }
+    wake_.notify_one();
+}
+
 void SerialQueue::sync(const Task& task) {
     if (isCurrent()) {
         task();
@@ -49,10 +57,21 @@ void SerialQueue::loop() {
         Task task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return; // stopping, and drained
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            for (;;) {
+                if (!tasks_.empty()) {
+                    task = std::move(tasks_.front());
+                    tasks_.pop_front();
+                    break;
+                }
+                if (stopping_) return; // drained; delayed work is dropped
+                if (!delayed_.empty() && delayed_.begin()->first <= std::chrono::steady_clock::now()) {
+                    task = std::move(delayed_.begin()->second);
+                    delayed_.erase(delayed_.begin());
+                    break;
+                }
+                if (delayed_.empty()) wake_.wait(lock);
+                else wake_.wait_until(lock, delayed_.begin()->first);
+            }
         }
         task();
     }

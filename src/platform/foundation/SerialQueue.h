@@ -1,7 +1,9 @@
 #pragma once
 // Serial queues on one named worker thread each, and the global queue for background work.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +24,9 @@ public:
 
     const std::string& label() const { return label_; }
     void async(Task task);
+    // Runs `task` on the queue once `delay` has passed on the steady clock (real time, also in tests
+    // with a manual main clock). Delayed tasks still pending at destruction are dropped.
+    void asyncAfter(std::chrono::steady_clock::duration delay, Task task);
     // Runs `task` on the queue and waits for it. Runs inline when called on the queue itself.
     void sync(const Task& task);
     bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -33,6 +38,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
+    std::multimap<std::chrono::steady_clock::time_point, Task> delayed_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <pthread.h>
 #include <vector>
 
@@ -54,4 +55,31 @@ TEST(ThreadNames, EveryKnownNameFitsTheKernelLimit) {
     }
     EXPECT_EQ(ThreadNames::systemName("com.orvessa.screencapture"), "orvessa.capture");
     EXPECT_EQ(ThreadNames::systemName("a label much longer than fifteen"), "a label much lo");
+}
+
+TEST(SerialQueue, DelayedTasksRunInDeadlineOrderAfterQueuedWork) {
+    SerialQueue queue("test.delayed");
+    std::vector<int> order;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration ranAt{};
+    std::promise<void> done;
+    queue.asyncAfter(std::chrono::milliseconds(40), [&] {
+        order.push_back(2);
+        ranAt = std::chrono::steady_clock::now() - start;
+        done.set_value();
+    });
+    queue.asyncAfter(std::chrono::milliseconds(20), [&] { order.push_back(1); });
+    queue.async([&] { order.push_back(0); });
+    done.get_future().wait();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_GE(ranAt, std::chrono::milliseconds(40));
+}
+
+TEST(SerialQueue, DropsDelayedWorkAtDestruction) {
+    bool ran = false;
+    {
+        SerialQueue queue("test.dropped");
+        queue.asyncAfter(std::chrono::hours(1), [&] { ran = true; });
+    }
+    EXPECT_FALSE(ran);
 }

@@ -1,0 +1,153 @@
+// The cost of one captured frame of 1920 x 1080: a plain grab, with the cursor, and with one
+// window left out and repainted from what lies beneath. Starts its own Xvfb; the desktop beneath
+// is drawn by a child process (another client), the left-out window is one of our own.
+#include "platform/capture/CaptureEngine.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "platform/windows/AppIdentity.h"
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace orvessa;
+
+namespace {
+pid_t xvfb = 0, painter = 0;
+
+void startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    xvfb = fork();
+    if (xvfb == 0) {
+        dup2(fds[1], 3);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "3840x1080x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    if (read(fds[0], number, sizeof number - 1) <= 0) throw std::runtime_error("Xvfb did not start");
+    close(fds[0]);
+    number[std::strcspn(number, "\n")] = '\0';
+    char display[20];
+    std::snprintf(display, sizeof display, ":%s", number);
+    setenv("DISPLAY", display, 1);
+}
+
+xcb_window_t makeWindow(xcb_connection_t* c, int x, int y, int w, int h, std::uint32_t rgb, bool overrideRedirect) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {rgb, overrideRedirect ? 1u : 0u};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    return window;
+}
+
+// Another client draws the desktop: a full-size window with a pattern and a few windows over it.
+void startPainter() {
+    painter = fork();
+    if (painter != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return;
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t desktop = makeWindow(c, 0, 0, 1920, 1080, 0x204060, true);
+    xcb_map_window(c, desktop);
+    for (int i = 0; i < 6; ++i) xcb_map_window(c, makeWindow(c, 100 + 250 * i, 80 + 120 * i, 500, 300, 0x303030 * (i + 1), true));
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    std::uint32_t colour = 0xC0A000;
+    xcb_create_gc(c, gc, desktop, XCB_GC_FOREGROUND, &colour);
+    for (int y = 0; y < 1080; y += 40) {
+        const xcb_rectangle_t stripe{0, static_cast<std::int16_t>(y), 1920, 10};
+        xcb_poly_fill_rectangle(c, desktop, gc, 1, &stripe);
+    }
+    xcb_flush(c);
+    pause();
+    _exit(0);
+}
+
+struct Fixture {
+    std::unique_ptr<XConnection> own;
+    xcb_window_t leftOut = 0;
+    DisplayID display = 0;
+
+    Fixture() {
+        startXvfb();
+        startPainter();
+        std::string error;
+        own = XConnection::open(&error);
+        if (!own) throw std::runtime_error(error);
+        display = X11DisplayList::query(own->get(), own->root(), &error)->mainDisplayID;
+        leftOut = makeWindow(own->get(), 400, 300, 640, 480, 0xFF0000, true);
+        xcb_warp_pointer(own->get(), XCB_NONE, own->root(), 0, 0, 0, 0, 960, 540);
+        xcb_flush(own->get());
+    }
+    ~Fixture() {
+        own.reset();
+        for (pid_t pid : {painter, xvfb}) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    void showOwnWindow(bool shown) {
+        if (shown) xcb_map_window(own->get(), leftOut);
+        else xcb_unmap_window(own->get(), leftOut);
+        std::free(xcb_get_input_focus_reply(own->get(), xcb_get_input_focus(own->get()), nullptr));
+    }
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+void grab(benchmark::State& state, bool cursor, bool leftOutWindow) {
+    auto& f = fixture();
+    f.showOwnWindow(leftOutWindow);
+    std::string error;
+    auto engine = CaptureEngine::open(&error);
+    if (!engine) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    StreamConfiguration configuration;
+    configuration.showsCursor = cursor;
+    configuration.sourceRect = RectT(0, 0, 1920, 1080);
+    configuration.width = 1920;
+    configuration.height = 1080;
+    // Our own application is left out, as in every capture.
+    ContentFilter filter(f.display, {{AppIdentity::ownApplicationID, getpid(), AppIdentity::ownApplicationName, true}}, {});
+    if (auto failure = engine->configure(filter, configuration)) {
+        state.SkipWithError(failure->c_str());
+        return;
+    }
+    engine->grab(&error); // segments, buffers and the redirection made before timing
+    for (auto _ : state) {
+        auto frame = engine->grab(&error);
+        benchmark::DoNotOptimize(frame);
+        if (!frame) state.SkipWithError(error.c_str());
+    }
+}
+} // namespace
+
+static void BM_Grab1080p(benchmark::State& state) { grab(state, false, false); }
+static void BM_Grab1080pWithCursor(benchmark::State& state) { grab(state, true, false); }
+static void BM_Grab1080pOneWindowRecomposed(benchmark::State& state) { grab(state, false, true); }
+
+BENCHMARK(BM_Grab1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Grab1080pWithCursor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Grab1080pOneWindowRecomposed)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

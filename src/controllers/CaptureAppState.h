@@ -1,0 +1,32 @@
+#pragma once
+// What the capture controller reads from the application state and reports to it. The application
+// state implements it; every call is on the main thread.
+#include "models/AppRules.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvessa {
+
+class CaptureAppState {
+public:
+    // The capture frame rate in frames per second (15, 24, 30, 60 or 120).
+    virtual int captureFPS() const = 0;
+    virtual bool virtualCameraEnabled() const = 0;
+    virtual bool excludeAppsFromMirroring() const = 0;
+    virtual std::vector<ExcludedApp> excludedApps() const = 0;
+    virtual std::vector<CustomExcludeRule> customExcludeRules() const = 0;
+    virtual bool showPipWindow() const = 0;
+    // The window number of the frame overlay's window; nothing without an overlay or its window.
+    virtual std::optional<std::int64_t> frameOverlayWindowNumber() const = 0;
+    virtual void setMirroringPaused(bool paused) = 0;
+    // The capture could not be set up, or stopped by itself: the session ends the run with an error.
+    virtual void captureDidFail(const std::string& error) = 0;
+
+protected:
+    ~CaptureAppState() = default;
+};
+
+} // namespace orvessa

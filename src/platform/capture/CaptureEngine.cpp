@@ -1,0 +1,632 @@
+#include "CaptureEngine.h"
+
+#include "platform/display/CoordinateSpaces.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "platform/foundation/Log.h"
+#include "platform/windows/AppIdentity.h"
+#include "platform/windows/XProperties.h"
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shape.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace orvessa {
+namespace {
+
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply) {
+    return {reply, &std::free};
+}
+
+// Takes an X error, returns its text and frees it.
+std::string takeError(xcb_generic_error_t* error) {
+    std::string text = xErrorText(error);
+    std::free(error);
+    return text;
+}
+
+const Log& captureLog() {
+    static const Log log("com.tevandel.Orvessa", "ScreenCapture");
+    return log;
+}
+
+bool present(xcb_connection_t* c, xcb_extension_t* extension) {
+    const auto* data = xcb_get_extension_data(c, extension);
+    return data && data->present;
+}
+
+// One shared-memory segment attached to the server: memfd-backed where MIT-SHM 1.2 takes file
+// descriptors, else System V, removed right after the attach so nothing outlives us.
+class ShmSegment {
+public:
+    explicit ShmSegment(xcb_connection_t* c, bool fdPassing) : c_(c), fdPassing_(fdPassing) {}
+    ~ShmSegment() { release(); }
+    ShmSegment(const ShmSegment&) = delete;
+    ShmSegment& operator=(const ShmSegment&) = delete;
+
+    std::uint8_t* data() const { return data_; }
+    xcb_shm_seg_t id() const { return seg_; }
+
+    std::optional<std::string> ensure(std::size_t size) {
+        if (size <= size_ && data_) return std::nullopt;
+        release();
+        std::string error;
+        if (fdPassing_ && attachMemfd(size, &error)) return std::nullopt;
+        if (attachSysV(size, &error)) return std::nullopt;
+        return "MIT-SHM refused: " + error;
+    }
+
+private:
+    bool attachMemfd(std::size_t size, std::string* error) {
+        const int fd = memfd_create("orvessa-capture", MFD_CLOEXEC);
+        if (fd < 0) return *error = "memfd_create failed", false;
+        void* p = MAP_FAILED;
+        if (ftruncate(fd, static_cast<off_t>(size)) == 0) p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) {
+            ::close(fd);
+            return *error = "mmap failed", false;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c_);
+        // xcb sends and closes the descriptor.
+        if (auto* e = xcb_request_check(c_, xcb_shm_attach_fd_checked(c_, seg, fd, 0))) {
+            *error = takeError(e);
+            munmap(p, size);
+            return false;
+        }
+        data_ = static_cast<std::uint8_t*>(p), size_ = size, seg_ = seg, mapped_ = true;
+        return true;
+    }
+
+    bool attachSysV(std::size_t size, std::string* error) {
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0) return *error = "shmget failed", false;
+        void* p = shmat(id, nullptr, 0);
+        if (p == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return *error = "shmat failed", false;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c_);
+        auto* e = xcb_request_check(c_, xcb_shm_attach_checked(c_, seg, static_cast<std::uint32_t>(id), 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (e) {
+            *error = takeError(e);
+            shmdt(p);
+            return false;
+        }
+        data_ = static_cast<std::uint8_t*>(p), size_ = size, seg_ = seg, mapped_ = false;
+        return true;
+    }
+
+    void release() {
+        if (!data_) return;
+        xcb_shm_detach(c_, seg_);
+        xcb_flush(c_);
+        if (mapped_) munmap(data_, size_);
+        else shmdt(data_);
+        data_ = nullptr, size_ = 0, seg_ = 0;
+    }
+
+    xcb_connection_t* c_;
+    bool fdPassing_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    xcb_shm_seg_t seg_ = 0;
+    bool mapped_ = false;
+};
+
+// A root child as the last refresh saw it, bottom to top.
+struct RootChild {
+    xcb_window_t id = 0;
+    PixelRect rect;          // outer rectangle, border included
+    int border = 0;
+    std::uint8_t depth = 24;
+    bool mapped = false;
+    bool overrideRedirect = false;
+    // The application behind it, once its client window is known.
+    bool resolved = false;
+    std::chrono::steady_clock::time_point firstSeen;
+    xcb_window_t client = 0;
+    std::string applicationID;
+    pid_t pid = 0;
+    bool isOwn = false;
+};
+
+struct Cursor {
+    std::vector<std::uint32_t> pixels; // premultiplied ARGB
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    bool valid = false;
+};
+
+constexpr auto clientResolutionGrace = std::chrono::seconds(2);
+
+// Opaque or premultiplied-alpha rows into a BGRA picture.
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t a = src >> 24;
+    if (a == 255) return src;
+    if (a == 0 && (src & 0xFFFFFF) == 0) return dst;
+    const std::uint32_t inv = 255 - a;
+    std::uint32_t out = 0xFF000000;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        out |= std::min<std::uint32_t>(255, s + (d * inv + 127) / 255) << shift;
+    }
+    return out;
+}
+} // namespace
+
+struct CaptureEngine::State {
+    std::unique_ptr<XConnection> connection;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    XAtoms atoms{nullptr};
+    bool hasComposite = false, hasShape = false;
+    std::uint8_t damageEvent = 0, xfixesEvent = 0;
+    xcb_damage_damage_t damage = 0;
+    xcb_xfixes_region_t damageRegion = 0;
+    std::unique_ptr<ShmSegment> grabSegment, pixmapSegment;
+
+    ContentFilter filter;
+    StreamConfiguration configuration;
+    PixelRect source;  // the output's place on the root, unclamped
+    PixelRect visible; // the part of it on its display
+    std::vector<PixelBufferRef> pool;
+
+    bool damaged = true, windowsDirty = true, cursorDirty = true, redirected = false, recomposeFailureLogged = false;
+    std::vector<RootChild> children;
+    std::vector<xcb_window_t> lastLeftOut;
+    Cursor cursor;
+    int pointerX = -1, pointerY = -1;
+    bool pointerOnScreen = false;
+
+    explicit State(std::unique_ptr<XConnection> conn)
+        : connection(std::move(conn)), c(connection->get()), root(connection->root()), atoms(c) {}
+
+    ~State() {
+        if (redirected) xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        grabSegment.reset();
+        pixmapSegment.reset();
+        if (damage) xcb_damage_destroy(c, damage);
+        if (damageRegion) xcb_xfixes_destroy_region(c, damageRegion);
+        xcb_flush(c);
+    }
+
+    void drainEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == damageEvent + XCB_DAMAGE_NOTIFY) damaged = true;
+            else if (type == xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY) cursorDirty = true;
+            else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
+                     type == XCB_CREATE_NOTIFY || type == XCB_DESTROY_NOTIFY || type == XCB_REPARENT_NOTIFY ||
+                     type == XCB_CIRCULATE_NOTIFY || type == XCB_GRAVITY_NOTIFY)
+                windowsDirty = true;
+            std::free(event);
+        }
+    }
+
+    void refreshChildren() {
+        windowsDirty = false;
+        auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (!tree) return;
+        const xcb_window_t* ids = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
+        for (int i = 0; i < count; ++i) cookies.emplace_back(xcb_get_window_attributes(c, ids[i]), xcb_get_geometry(c, ids[i]));
+        std::map<xcb_window_t, RootChild> previous;
+        for (auto& child : children) previous.emplace(child.id, std::move(child));
+        children.clear();
+        const auto now = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            auto attributes = own(xcb_get_window_attributes_reply(c, cookies[static_cast<std::size_t>(i)].first, nullptr));
+            auto geometry = own(xcb_get_geometry_reply(c, cookies[static_cast<std::size_t>(i)].second, nullptr));
+            if (!attributes || !geometry || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
+            RootChild child;
+            if (auto it = previous.find(ids[i]); it != previous.end()) child = std::move(it->second);
+            else child.firstSeen = now;
+            child.id = ids[i];
+            child.border = geometry->border_width;
+            child.rect = {geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                          geometry->height + 2 * geometry->border_width};
+            child.depth = geometry->depth;
+            child.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            child.overrideRedirect = attributes->override_redirect;
+            children.push_back(std::move(child));
+        }
+    }
+
+    // Finds the client and application of mapped children not known yet. A frame whose client is
+    // not marked yet (the window manager sets WM_STATE a moment after reparenting) is asked again
+    // at the next frames for a while.
+    void resolveChildren() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& child : children) {
+            if (child.resolved || !child.mapped || now - child.firstSeen > clientResolutionGrace) continue;
+            child.client = WindowList::clientOf(c, atoms, child.id, child.overrideRedirect);
+            if (!child.client) continue;
+            const auto app = AppIdentity::shared().resolve(c, atoms, {child.client});
+            child.applicationID = app.front().id;
+            child.pid = app.front().pid;
+            child.isOwn = app.front().isOwn;
+            child.resolved = true;
+        }
+    }
+
+    // The root children left out of the picture now, bottom to top.
+    std::vector<xcb_window_t> leftOutChildren() {
+        std::vector<std::size_t> needTitles;
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i].mapped && children[i].resolved && filter.needsTitles(children[i].applicationID))
+                needTitles.push_back(i);
+        std::map<std::size_t, std::string> titles;
+        if (!needTitles.empty()) {
+            const std::uint32_t netName = atoms["_NET_WM_NAME"], utf8 = atoms["UTF8_STRING"];
+            std::vector<std::pair<PropertyRequest, PropertyRequest>> requests;
+            for (auto i : needTitles)
+                requests.emplace_back(PropertyRequest(c, children[i].client, netName, utf8),
+                                      PropertyRequest(c, children[i].client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+            for (std::size_t k = 0; k < needTitles.size(); ++k) {
+                auto title = requests[k].first.text();
+                auto plain = requests[k].second.text(true);
+                titles[needTitles[k]] = title ? *title : plain.value_or(std::string());
+            }
+        }
+        // A window that names no application (menus and tooltips often carry no WM_CLASS) belongs to
+        // the application of its process's other windows.
+        std::map<pid_t, std::string> applicationOfProcess;
+        for (const auto& child : children)
+            if (child.resolved && child.pid > 0 && !child.applicationID.empty())
+                applicationOfProcess.emplace(child.pid, child.applicationID);
+        std::vector<xcb_window_t> out;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const auto& child = children[i];
+            if (!child.mapped || !child.resolved) continue;
+            std::string applicationID = child.applicationID;
+            if (applicationID.empty() && child.pid > 0)
+                if (auto it = applicationOfProcess.find(child.pid); it != applicationOfProcess.end()) applicationID = it->second;
+            const FilteredWindow window{child.client, applicationID, child.isOwn, titles[i]};
+            if (filter.leavesOut(window)) out.push_back(child.id);
+        }
+        return out;
+    }
+
+    bool damageInSource() {
+        if (!damaged) return false;
+        damaged = false;
+        xcb_damage_subtract(c, damage, XCB_NONE, damageRegion);
+        auto region = own(xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, damageRegion), nullptr));
+        if (!region) return true;
+        const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(region.get());
+        const int count = xcb_xfixes_fetch_region_rectangles_length(region.get());
+        for (int i = 0; i < count; ++i)
+            if (PixelRect{rects[i].x, rects[i].y, rects[i].width, rects[i].height}.intersects(visible)) return true;
+        return false;
+    }
+
+    PixelRect cursorRect(int x, int y) const {
+        return {x - cursor.xhot, y - cursor.yhot, std::max(cursor.width, 1), std::max(cursor.height, 1)};
+    }
+
+    // Whether the cursor moved or changed where the picture shows it.
+    bool cursorChanged() {
+        if (!configuration.showsCursor) return false;
+        bool changed = false;
+        const PixelRect before = cursorRect(pointerX, pointerY);
+        const bool wasOnScreen = pointerOnScreen;
+        if (cursorDirty) {
+            cursorDirty = false;
+            fetchCursorImage();
+            changed = wasOnScreen && before.intersects(visible);
+        }
+        auto pointer = own(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+        if (!pointer) return changed;
+        const bool onScreen = pointer->same_screen;
+        if (onScreen != wasOnScreen || pointer->root_x != pointerX || pointer->root_y != pointerY) {
+            pointerX = pointer->root_x, pointerY = pointer->root_y, pointerOnScreen = onScreen;
+            changed = changed || (wasOnScreen && before.intersects(visible)) ||
+                      (onScreen && cursorRect(pointerX, pointerY).intersects(visible));
+        }
+        return changed;
+    }
+
+    void fetchCursorImage() {
+        auto image = own(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+        if (!image) return;
+        cursor.width = image->width, cursor.height = image->height;
+        cursor.xhot = image->xhot, cursor.yhot = image->yhot;
+        const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+        cursor.pixels.assign(pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(image.get()));
+        cursor.valid = cursor.pixels.size() == static_cast<std::size_t>(cursor.width) * cursor.height;
+    }
+
+    PixelBufferRef freeBuffer() {
+        const int w = configuration.width, h = configuration.height;
+        const auto depth = static_cast<std::size_t>(std::max(1, configuration.queueDepth));
+        for (auto& buffer : pool) {
+            if (buffer.use_count() != 1) continue;
+            if (buffer->width() != w || buffer->height() != h) buffer = PixelBuffer::create(w, h, PixelFormat::bgra);
+            return buffer;
+        }
+        if (pool.size() >= depth) return nullptr;
+        pool.push_back(PixelBuffer::create(w, h, PixelFormat::bgra));
+        return pool.back();
+    }
+
+    std::optional<std::string> compose(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
+        if (visible != source) { // the part beyond the display is black
+            for (int y = 0; y < frame.height(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(frame.baseAddress() + static_cast<std::size_t>(y) * frame.bytesPerRow());
+                std::fill(row, row + frame.width(), 0xFF000000u);
+            }
+        }
+        if (!visible.isEmpty()) {
+            if (auto error = grabRoot(frame)) return error;
+            recompose(frame, leftOut);
+        }
+        if (configuration.showsCursor) drawCursor(frame);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> grabInto(ShmSegment& segment, xcb_drawable_t drawable, const PixelRect& r) {
+        if (auto error = segment.ensure(static_cast<std::size_t>(r.width) * r.height * 4)) return error;
+        xcb_generic_error_t* error = nullptr;
+        auto reply = own(xcb_shm_get_image_reply(
+            c,
+            xcb_shm_get_image(c, drawable, static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
+                              static_cast<std::uint16_t>(r.width), static_cast<std::uint16_t>(r.height), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id(), 0),
+            &error));
+        if (!reply) return takeError(error);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> grabRoot(PixelBuffer& frame) {
+        if (auto error = grabInto(*grabSegment, root, visible)) return error;
+        const auto* src = reinterpret_cast<const std::uint32_t*>(grabSegment->data());
+        const int dx = visible.x - source.x, dy = visible.y - source.y;
+        for (int y = 0; y < visible.height; ++y) {
+            const std::uint32_t* in = src + static_cast<std::size_t>(y) * visible.width;
+            auto* out = reinterpret_cast<std::uint32_t*>(frame.baseAddress() +
+                                                         static_cast<std::size_t>(y + dy) * frame.bytesPerRow()) + dx;
+            for (int x = 0; x < visible.width; ++x) out[x] = in[x] | 0xFF000000u; // X leaves the fourth byte 0
+        }
+        return std::nullopt;
+    }
+
+    // Paints the visible parts of left-out windows with what lies beneath them.
+    void recompose(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
+        std::vector<PixelRect> areas;
+        for (const auto& child : children)
+            if (child.mapped && std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end())
+                if (auto area = child.rect.intersection(visible); !area.isEmpty()) areas.push_back(area);
+        if (areas.empty()) {
+            if (redirected) {
+                xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+                redirected = false;
+            }
+            return;
+        }
+        PixelRect box = areas.front();
+        for (const auto& a : areas) {
+            const int right = std::max(box.maxX(), a.maxX()), bottom = std::max(box.maxY(), a.maxY());
+            box.x = std::min(box.x, a.x), box.y = std::min(box.y, a.y);
+            box.width = right - box.x, box.height = bottom - box.y;
+        }
+        const auto boxSize = static_cast<std::size_t>(box.width) * box.height;
+        std::vector<std::uint8_t> mask(boxSize, 0);
+        for (const auto& a : areas)
+            for (int y = a.y; y < a.maxY(); ++y)
+                std::memset(mask.data() + static_cast<std::size_t>(y - box.y) * box.width + (a.x - box.x), 1,
+                            static_cast<std::size_t>(a.width));
+        std::vector<std::uint32_t> picture(boxSize, 0xFF000000u);
+        if (!repaintBeneath(box, mask, picture, leftOut)) picture.assign(boxSize, 0xFF000000u);
+        for (int y = 0; y < box.height; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(frame.baseAddress() +
+                                                         static_cast<std::size_t>(y + box.y - source.y) * frame.bytesPerRow()) +
+                        (box.x - source.x);
+            const std::size_t row = static_cast<std::size_t>(y) * box.width;
+            for (int x = 0; x < box.width; ++x)
+                if (mask[row + x]) out[x] = picture[row + x];
+        }
+    }
+
+    bool repaintBeneath(const PixelRect& box, const std::vector<std::uint8_t>& mask, std::vector<std::uint32_t>& picture,
+                        const std::vector<xcb_window_t>& leftOut) {
+        auto fail = [&](const std::string& why) {
+            if (!recomposeFailureLogged) {
+                recomposeFailureLogged = true;
+                captureLog().error("windows left out of the capture are painted black: %s", why);
+            }
+            return false;
+        };
+        if (!hasComposite) return fail("the X server has no Composite extension");
+        if (!redirected) {
+            if (auto* e = xcb_request_check(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
+                return fail(takeError(e));
+            redirected = true;
+        }
+        paintBackground(box, picture);
+        for (const auto& child : children) {
+            if (!child.mapped || std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end()) continue;
+            const PixelRect area = child.rect.intersection(box);
+            if (area.isEmpty()) continue;
+            const xcb_pixmap_t pixmap = xcb_generate_id(c);
+            if (auto* e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, child.id, pixmap))) {
+                std::free(e); // unmapped meanwhile: nothing of it to show
+                continue;
+            }
+            const auto grabbed = grabInto(*pixmapSegment, pixmap, {area.x - child.rect.x, area.y - child.rect.y, area.width, area.height});
+            xcb_free_pixmap(c, pixmap);
+            if (grabbed) continue;
+            const auto* src = reinterpret_cast<const std::uint32_t*>(pixmapSegment->data());
+            for (const auto& shape : shapeOf(child)) {
+                const PixelRect part = shape.intersection(area);
+                for (int y = part.y; y < part.maxY(); ++y) {
+                    const std::size_t row = static_cast<std::size_t>(y - box.y) * box.width;
+                    const std::uint32_t* in = src + static_cast<std::size_t>(y - area.y) * area.width;
+                    for (int x = part.x; x < part.maxX(); ++x) {
+                        const std::size_t at = row + (x - box.x);
+                        if (!mask[at]) continue;
+                        const std::uint32_t pixel = in[x - area.x];
+                        picture[at] = child.depth == 32 ? over(pixel, picture[at]) : (pixel | 0xFF000000u);
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // The desktop background under everything: the root pixmap a wallpaper setter published, else black.
+    void paintBackground(const PixelRect& box, std::vector<std::uint32_t>& picture) {
+        auto pixmap = PropertyRequest(c, root, atoms["_XROOTPMAP_ID"], XCB_ATOM_PIXMAP).cardinals();
+        if (!pixmap || pixmap->empty() || (*pixmap)[0] == 0) return;
+        xcb_generic_error_t* error = nullptr;
+        auto image = own(xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, (*pixmap)[0], static_cast<std::int16_t>(box.x),
+                             static_cast<std::int16_t>(box.y), static_cast<std::uint16_t>(box.width),
+                             static_cast<std::uint16_t>(box.height), ~0u),
+            &error));
+        std::free(error);
+        if (!image || image->depth < 24 ||
+            xcb_get_image_data_length(image.get()) < static_cast<int>(picture.size() * 4))
+            return;
+        const auto* src = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = src[i] | 0xFF000000u;
+    }
+
+    std::vector<PixelRect> shapeOf(const RootChild& child) {
+        if (!hasShape) return {child.rect};
+        auto reply = own(xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, child.id, XCB_SHAPE_SK_BOUNDING), nullptr));
+        if (!reply) return {child.rect};
+        std::vector<PixelRect> rects;
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+            rects.push_back({child.rect.x + child.border + r[i].x, child.rect.y + child.border + r[i].y, r[i].width, r[i].height});
+        return rects;
+    }
+
+    void drawCursor(PixelBuffer& frame) {
+        if (!pointerOnScreen || !cursor.valid) return;
+        const PixelRect place = cursorRect(pointerX, pointerY);
+        const PixelRect part = place.intersection(visible);
+        for (int y = part.y; y < part.maxY(); ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(frame.baseAddress() +
+                                                         static_cast<std::size_t>(y - source.y) * frame.bytesPerRow());
+            const std::uint32_t* in = cursor.pixels.data() + static_cast<std::size_t>(y - place.y) * cursor.width;
+            for (int x = part.x; x < part.maxX(); ++x) out[x - source.x] = over(in[x - place.x], out[x - source.x]);
+        }
+    }
+};
+
+std::unique_ptr<CaptureEngine> CaptureEngine::open(std::string* error) {
+    auto connection = XConnection::open(error);
+    if (!connection) return nullptr;
+    auto s = std::make_unique<State>(std::move(connection));
+    xcb_connection_t* c = s->c;
+    auto fail = [&](const char* text) -> std::unique_ptr<CaptureEngine> {
+        if (error) *error = text;
+        return nullptr;
+    };
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
+    xcb_prefetch_extension_data(c, &xcb_damage_id);
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    xcb_prefetch_extension_data(c, &xcb_composite_id);
+    xcb_prefetch_extension_data(c, &xcb_shape_id);
+    if (!present(c, &xcb_shm_id)) return fail("the X server has no MIT-SHM extension");
+    if (!present(c, &xcb_xfixes_id)) return fail("the X server has no XFIXES extension");
+    if (!present(c, &xcb_damage_id)) return fail("the X server has no DAMAGE extension");
+    auto shm = own(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    auto xfixes = own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    auto damage = own(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!shm) return fail("MIT-SHM does not answer");
+    if (!xfixes || xfixes->major_version < 2) return fail("the X server's XFIXES is older than 2.0");
+    if (!damage) return fail("DAMAGE does not answer");
+    const bool fdPassing = shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2);
+    s->grabSegment = std::make_unique<ShmSegment>(c, fdPassing);
+    s->pixmapSegment = std::make_unique<ShmSegment>(c, fdPassing);
+    if (present(c, &xcb_composite_id)) {
+        auto composite = own(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+        s->hasComposite = composite && (composite->major_version > 0 || composite->minor_version >= 2);
+    }
+    s->hasShape = present(c, &xcb_shape_id);
+    s->damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    s->xfixesEvent = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event;
+
+    s->damage = xcb_generate_id(c);
+    xcb_damage_create(c, s->damage, s->root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    s->damageRegion = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, s->damageRegion, 0, nullptr);
+    xcb_xfixes_select_cursor_input(c, s->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    if (auto* e = xcb_request_check(c, xcb_change_window_attributes_checked(c, s->root, XCB_CW_EVENT_MASK, &mask))) {
+        if (error) *error = takeError(e);
+        return nullptr;
+    }
+    // The segment is tried once here, so a server that refuses shared memory fails the start.
+    if (auto shmError = s->grabSegment->ensure(64 * 64 * 4)) {
+        if (error) *error = *shmError;
+        return nullptr;
+    }
+    return std::unique_ptr<CaptureEngine>(new CaptureEngine(std::move(s)));
+}
+
+CaptureEngine::CaptureEngine(std::unique_ptr<State> state) : s_(std::move(state)) {}
+CaptureEngine::~CaptureEngine() = default;
+
+std::optional<std::string> CaptureEngine::configure(const ContentFilter& filter, const StreamConfiguration& configuration) {
+    std::string error;
+    auto displays = X11DisplayList::query(s_->c, s_->root, &error);
+    if (!displays) return error;
+    const Display* display = displays->find(filter.displayID());
+    if (!display) return std::string("the display to capture is not connected");
+    s_->filter = filter;
+    s_->configuration = configuration;
+    s_->configuration.width = std::max(1, configuration.width);
+    s_->configuration.height = std::max(1, configuration.height);
+    s_->source = CoordinateSpaces::sourcePixels(configuration.sourceRect, display->rootBounds, displays->scale,
+                                                s_->configuration.width, s_->configuration.height);
+    s_->visible = s_->source.intersection(toPixels(display->rootBounds));
+    s_->damaged = true;
+    return std::nullopt;
+}
+
+PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
+    State& s = *s_;
+    s.drainEvents();
+    if (xcb_connection_has_error(s.c)) {
+        if (error) *error = xErrorText(nullptr);
+        return nullptr;
+    }
+    PixelBufferRef frame = s.freeBuffer();
+    if (!frame) return nullptr; // the damage waits for the next tick
+    if (s.windowsDirty) s.refreshChildren();
+    s.resolveChildren();
+    auto leftOut = s.leftOutChildren();
+    bool changed = force || leftOut != s.lastLeftOut;
+    changed = s.damageInSource() || changed;
+    changed = s.cursorChanged() || changed;
+    if (!changed) return nullptr;
+    if (auto failure = s.compose(*frame, leftOut)) {
+        if (error) *error = *failure;
+        return nullptr;
+    }
+    s.lastLeftOut = std::move(leftOut);
+    return frame;
+}
+
+PixelBufferRef CaptureEngine::grab(std::string* error) { return nextFrame(true, error); }
+
+} // namespace orvessa

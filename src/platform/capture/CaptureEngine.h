@@ -1,0 +1,41 @@
+#pragma once
+// The X11 side of a capture stream, used on one thread (the stream's capture queue) with its own
+// connection: MIT-SHM grabs of the root, XDamage to skip unchanged frames, the XFixes cursor, and
+// the windows that the filter leaves out repainted from the others' contents through XComposite.
+#include "ContentFilter.h"
+#include "StreamConfiguration.h"
+
+#include "platform/video/PixelBuffer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvessa {
+
+class CaptureEngine {
+public:
+    // Connects and checks the extensions; nothing, with `error` set, when MIT-SHM, DAMAGE or XFIXES
+    // is missing or the server cannot be reached.
+    static std::unique_ptr<CaptureEngine> open(std::string* error);
+    ~CaptureEngine();
+    CaptureEngine(const CaptureEngine&) = delete;
+    CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+    // Takes a filter and configuration; the next frame is produced whatever changed. Fails when the
+    // filter's display is not there.
+    std::optional<std::string> configure(const ContentFilter& filter, const StreamConfiguration& configuration);
+
+    // A frame when anything in the source rectangle changed since the last one (or `force`);
+    // nullptr when nothing did, when every buffer is still held downstream, or on error (`error` set).
+    PixelBufferRef nextFrame(bool force, std::string* error);
+    // The picture now, unconditionally (benchmarks).
+    PixelBufferRef grab(std::string* error);
+
+private:
+    struct State;
+    explicit CaptureEngine(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};
+
+} // namespace orvessa

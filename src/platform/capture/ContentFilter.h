@@ -1,0 +1,61 @@
+#pragma once
+// What a capture shows: one display, without the windows of the excluded applications, where the
+// excepted windows are the exceptions (an excepted window of an excluded application is shown, one of
+// any other application is left out). Title rules are matched against live titles at every frame.
+#include "platform/display/DisplayList.h"
+#include "platform/windows/WindowList.h"
+
+#include "models/AppRules.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvessa {
+
+struct RunningApplication {
+    std::string bundleIdentifier; // the desktop-file id; ours is AppIdentity::ownApplicationID
+    pid_t processID = 0;
+    std::string applicationName;
+    bool isOwn = false;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// What the filter needs to know of a window.
+struct FilteredWindow {
+    WindowID windowID = 0;
+    std::string applicationID;
+    bool isOwn = false;
+    std::string title;
+};
+
+class ContentFilter {
+public:
+    ContentFilter() = default;
+    ContentFilter(DisplayID display, std::vector<RunningApplication> excludingApplications,
+                  std::vector<WindowID> exceptingWindows);
+
+    DisplayID displayID() const { return displayID_; }
+    const std::vector<RunningApplication>& excludedApplications() const { return excludedApplications_; }
+    const std::vector<WindowID>& exceptedWindows() const { return exceptedWindows_; }
+
+    // Enabled title rules whose matching windows are left out as soon as their title matches.
+    void setLiveTitleRules(std::vector<CustomExcludeRule> rules);
+    const std::vector<CustomExcludeRule>& liveTitleRules() const { return liveTitleRules_; }
+    // Whether any window's title must be read to decide.
+    bool needsTitles(const std::string& applicationID) const;
+
+    // Whether `window` is left out of the picture. Every running instance of an excluded application
+    // is left out (matched by id); our own windows are matched by process.
+    bool leavesOut(const FilteredWindow& window) const;
+
+private:
+    DisplayID displayID_ = 0;
+    std::vector<RunningApplication> excludedApplications_;
+    std::vector<WindowID> exceptedWindows_;
+    std::set<std::string> excludedIDs_;
+    bool excludesOwn_ = false;
+    std::vector<CustomExcludeRule> liveTitleRules_;
+};
+
+} // namespace orvessa

@@ -1,0 +1,66 @@
+#pragma once
+// A running capture of one display region: frames as BGRA pixel buffers on the capture queue
+// "com.orvessa.screencapture", at most one per minimum frame interval and only when something in the
+// picture changed. Every command runs in order on that queue; the calls below wait for it.
+#include "ContentFilter.h"
+#include "StreamConfiguration.h"
+
+#include "platform/foundation/SerialQueue.h"
+#include "platform/video/PixelBuffer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvessa {
+
+class CaptureEngine;
+
+class ScreenCaptureStream {
+public:
+    static constexpr const char* queueLabel = "com.orvessa.screencapture";
+    using FrameHandler = std::function<void(const PixelBufferRef&)>;
+    using StopHandler = std::function<void(const std::string& error)>;
+
+    ScreenCaptureStream(ContentFilter filter, StreamConfiguration configuration);
+    // Stops and waits for the capture queue. Not on the capture queue.
+    ~ScreenCaptureStream();
+    ScreenCaptureStream(const ScreenCaptureStream&) = delete;
+    ScreenCaptureStream& operator=(const ScreenCaptureStream&) = delete;
+
+    // The receiver of the frames, called on the capture queue. One output; a second one fails.
+    std::optional<std::string> addStreamOutput(FrameHandler handler);
+    // Called on the capture queue when the stream stops by itself (a lost connection, an X error).
+    void setStopHandler(StopHandler handler);
+
+    // Each returns the error text when it fails.
+    std::optional<std::string> startCapture();
+    std::optional<std::string> stopCapture();
+    std::optional<std::string> updateContentFilter(const ContentFilter& filter);
+    // Queued at once, so that updates apply in the order they were made; `completion` gets the error
+    // text or nothing, on the capture queue.
+    using Completion = std::function<void(const std::optional<std::string>& error)>;
+    void updateConfiguration(const StreamConfiguration& configuration, Completion completion = nullptr);
+
+private:
+    void tick(std::uint64_t generation);
+    void scheduleTick(std::uint64_t generation);
+    void deliver(std::uint64_t generation, const PixelBufferRef& frame);
+    void fail(const std::string& error);
+
+    // Touched on the capture queue only.
+    ContentFilter filter_;
+    StreamConfiguration configuration_;
+    FrameHandler output_;
+    StopHandler stopHandler_;
+    std::unique_ptr<CaptureEngine> engine_;
+    bool running_ = false;
+    bool forceFrame_ = false;
+    std::uint64_t generation_ = 0; // ticks of an earlier start or interval are dropped
+    std::chrono::steady_clock::time_point lastTick_{};
+    std::chrono::steady_clock::time_point lastDelivery_{};
+    SerialQueue queue_{queueLabel};
+};
+
+} // namespace orvessa

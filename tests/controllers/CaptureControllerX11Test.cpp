@@ -1,0 +1,231 @@
+// The capture controller on the test X server: what the picture shows and leaves out, setup
+// failures, the debounced filter refresh and the stop.
+#include "FakeCaptureAppState.h"
+#include "FrameController.h"
+
+#include "../platform/capture/OwnWindow.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "support/XClient.h"
+
+#include <gtest/gtest.h>
+#include <xcb/res.h>
+
+#include <unistd.h>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+PixelRect clientArea(std::uint32_t window) {
+    auto connection = XConnection::open(nullptr);
+    auto* c = connection->get();
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, connection->root(), 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    PixelRect r{at->dst_x, at->dst_y, size->width, size->height};
+    free(at);
+    free(size);
+    return r;
+}
+
+class CaptureControllerX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        displays = X11DisplayList::open(&error);
+        ASSERT_TRUE(displays) << error;
+        controller = std::make_shared<FrameController>(*displays);
+        controller->setAppState(&state);
+        controller->updateInsets(0);
+        controller->setDisplayID(displays->snapshot().mainDisplayID);
+    }
+    void TearDown() override {
+        if (controller) {
+            controller->stopCapture();
+            pumpUntil([&] { return !controller->hasStream(); });
+        }
+    }
+
+    // Runs the main queue (at a standing manual clock) until `done`, with a real-time deadline.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+        return test::pumpUntil(scheduler, done, timeout);
+    }
+
+    // Starts the capture of root rectangle `r` (a display-local frame rectangle with no inset).
+    void start(PixelRect r, bool cursor = false) {
+        const double height = displays->snapshot().main()->bounds.height;
+        controller->setupCapture(RectL(r.x, height - r.y - r.height, r.width, r.height), cursor, false, false);
+        ASSERT_TRUE(pumpUntil([&] { return controller->hasStream() && controller->frames.count() > 0; }))
+            << "no frame after the setup";
+    }
+
+    // A frame (from now on) that satisfies `accept`, while the main queue runs.
+    std::optional<CapturedFrame> frameWhere(const std::function<bool(const CapturedFrame&)>& accept,
+                                            std::chrono::milliseconds timeout = 5s) {
+        std::optional<CapturedFrame> found;
+        pumpUntil([&] { return (found = controller->frames.waitFor(accept, 10ms)).has_value(); }, timeout);
+        return found;
+    }
+
+    ManualScheduler scheduler;
+    FakeCaptureAppState state;
+    std::unique_ptr<X11DisplayList> displays;
+    std::shared_ptr<FrameController> controller;
+};
+} // namespace
+
+TEST_F(CaptureControllerX11, OurOwnWindowsAreLeftOutExceptTheFrameOverlay) {
+    XClient backdrop({400, 300, 300, 200, 0x0000FF, "backdrop", "OrvessaTestBackdrop"});
+    const PixelRect area = clientArea(backdrop.window());
+    OwnWindow overlayWindow(area.x + 20, area.y + 20, 60, 60, 0x00FF00);
+    OwnWindow toolbarWindow(area.x + 120, area.y + 20, 60, 60, 0xFF00FF);
+    state.overlayWindow = overlayWindow.window();
+    start(area);
+    auto frame = frameWhere([](const CapturedFrame& f) { return f.filled(20, 20, 60, 60, 0x00FF00); });
+    ASSERT_TRUE(frame) << "the overlay is missing from the picture";
+    // The toolbar is ours: what lies beneath it (the backdrop) shows.
+    EXPECT_TRUE(frame->filled(120, 20, 60, 60, 0x0000FF));
+    EXPECT_TRUE(frame->filled(0, 100, 300, 100, 0x0000FF));
+}
+
+TEST_F(CaptureControllerX11, EveryInstanceOfAnExcludedApplicationIsLeftOut) {
+    XClient backdrop({1000, 300, 400, 300, 0x0000FF, "backdrop", "OrvessaTestBackdrop"});
+    const PixelRect area = clientArea(backdrop.window());
+    // One instance over the backdrop, one half over the bare root (black on Xvfb).
+    XClient first({area.x + 50, area.y + 100, 100, 100, 0xFF0000, "secret", "OrvessaTestSecret"});
+    XClient second({area.maxX() - 50, area.y + 100, 100, 100, 0xFF0000, "secret", "OrvessaTestSecret"});
+    const PixelRect a = clientArea(first.window()), b = clientArea(second.window());
+    // A menu of the first: no WM_CLASS of its own, it belongs to its process's application.
+    first.popup(area.x + 200, area.y + 20, 60, 40);
+    state.excluding = true;
+    state.apps = {ExcludedApp("orvessatestsecret", true)};
+    start({area.x, area.y, area.width + 100, area.height});
+    auto noRed = [](const CapturedFrame& f) {
+        for (auto p : f.pixels)
+            if ((p & 0xFFFFFF) == 0xFF0000) return false;
+        return true;
+    };
+    auto frame = frameWhere(noRed);
+    ASSERT_TRUE(frame) << "an excluded window shows";
+    // Recomposed from the window beneath where there is one ...
+    EXPECT_TRUE(frame->filled(a.x - area.x, a.y - area.y, a.width, a.height, 0x0000FF));
+    EXPECT_TRUE(frame->filled(200, 20, 60, 40, 0x0000FF));
+    const int split = area.maxX() - b.x;
+    EXPECT_TRUE(frame->filled(b.x - area.x, b.y - area.y, split, b.height, 0x0000FF));
+    // ... and the desktop background (black here) where there is none.
+    // (The backdrop's window-manager border takes the first pixels beyond it.)
+    EXPECT_TRUE(frame->filled(area.width + 4, b.y - area.y, b.maxX() - area.maxX() - 4, b.height, 0x000000));
+}
+
+TEST_F(CaptureControllerX11, WindowIsLeftOutAsSoonAsItsTitleMatchesARule) {
+    XClient backdrop({400, 600, 300, 200, 0x0000FF, "backdrop", "OrvessaTestBackdrop"});
+    const PixelRect area = clientArea(backdrop.window());
+    XClient bank({area.x + 50, area.y + 50, 100, 80, 0xFFFF00, "News", "OrvessaTestBank"});
+    const PixelRect w = clientArea(bank.window());
+    state.excluding = true;
+    state.apps = {ExcludedApp("orvessatestbank", true)};
+    state.rules = {excludeRule("orvessatestbank", "statement")};
+    start(area);
+    const PixelRect inFrame{w.x - area.x, w.y - area.y, w.width, w.height};
+    ASSERT_TRUE(frameWhere([&](const CapturedFrame& f) { return f.filled(inFrame.x, inFrame.y, inFrame.width, inFrame.height, 0xFFFF00); }))
+        << "a window without a matching title is left out";
+    bank.setTitle("Bank statement");
+    EXPECT_TRUE(frameWhere([&](const CapturedFrame& f) { return f.filled(inFrame.x, inFrame.y, inFrame.width, inFrame.height, 0x0000FF); }))
+        << "the window stayed after its title matched";
+}
+
+TEST_F(CaptureControllerX11, CursorSettingReachesTheRunningStream) {
+    XClient plain({2000, 300, 200, 200, 0x808080, "plain", "OrvessaTestPlain"});
+    const PixelRect area = clientArea(plain.window());
+    auto connection = XConnection::open(nullptr);
+    xcb_warp_pointer(connection->get(), XCB_NONE, connection->root(), 0, 0, 0, 0, static_cast<std::int16_t>(area.x + 100),
+                     static_cast<std::int16_t>(area.y + 100));
+    free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    start(area, false);
+    auto uniform = [](const CapturedFrame& f) { return f.filled(0, 0, f.width, f.height, 0x808080); };
+    ASSERT_TRUE(frameWhere(uniform));
+    controller->updateCaptureSettings(true, false);
+    EXPECT_TRUE(frameWhere([&](const CapturedFrame& f) { return !uniform(f); })) << "no cursor after turning it on";
+    controller->updateCaptureSettings(false, false);
+    EXPECT_TRUE(frameWhere(uniform)) << "the cursor stayed after turning it off";
+}
+
+TEST_F(CaptureControllerX11, SetupFailureIsPrintedAndReported) {
+    controller->setDisplayID(0x7FFFFFF0);
+    testing::internal::CaptureStdout();
+    controller->setupCapture(RectL(0, 0, 100, 100), false, false, false);
+    const bool reported = pumpUntil([&] { return !state.failures.empty(); });
+    const auto out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(out, "Failed to create content filter\n");
+    EXPECT_EQ(state.failures, std::vector<std::string>{"Failed to create content filter"});
+    EXPECT_FALSE(controller->hasStream());
+}
+
+TEST_F(CaptureControllerX11, FilterRefreshIsDebouncedAndTheStopCancelsItAndEndsTheFrames) {
+    XClient client({2500, 300, 300, 200, 0x336699, "client", "OrvessaTestClient"});
+    const PixelRect area = clientArea(client.window());
+    start(area);
+    ASSERT_TRUE(pumpUntil([&] { return controller->contentFilter() != nullptr; }));
+    const auto first = controller->contentFilter();
+    const double height = displays->snapshot().main()->bounds.height;
+    for (int i = 0; i < 10; ++i) {
+        controller->updateCaptureRect(RectL(area.x + i, height - area.maxY(), area.width - 20, area.height));
+        scheduler.advance(0.1);
+        EXPECT_EQ(controller->contentFilter(), first);
+    }
+    scheduler.advance(0.2);
+    ASSERT_TRUE(pumpUntil([&] { return controller->contentFilter() != first; })) << "the filter was not rebuilt";
+    const auto second = controller->contentFilter();
+    EXPECT_FALSE(controller->hasPendingContentFilterUpdate());
+    scheduler.advance(1.0);
+    pumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(controller->contentFilter(), second) << "more than one rebuild";
+    EXPECT_TRUE(frameWhere([&](const CapturedFrame& f) { return f.width == area.width - 20; }))
+        << "the new rectangle did not reach the stream";
+
+    controller->updateExcludedWindows({});
+    EXPECT_FALSE(controller->hasPendingContentFilterUpdate()) << "the same set scheduled a refresh";
+    controller->updateExcludedWindows({client.window()});
+    EXPECT_TRUE(controller->hasPendingContentFilterUpdate());
+    controller->stopCapture();
+    EXPECT_FALSE(controller->hasPendingContentFilterUpdate());
+    ASSERT_TRUE(pumpUntil([&] { return !controller->hasStream(); }));
+    EXPECT_EQ(state.paused, false);
+    scheduler.advance(1.0);
+    const auto stopped = controller->frames.count();
+    client.animate(5);
+    pumpUntil([] { return false; }, 300ms);
+    client.animate(0);
+    EXPECT_EQ(controller->contentFilter(), second) << "a refresh ran after the stop";
+    EXPECT_EQ(controller->frames.count(), stopped) << "frames arrived after the stop";
+}
+
+// Another client ends every connection of this process (the capture's among them), as a server
+// reset or a closed display would.
+TEST_F(CaptureControllerX11, LostConnectionIsReported) {
+    XClient client({2900, 300, 200, 100, 0x445566, "client", "OrvessaTestLost"});
+    start(clientArea(client.window()));
+    auto killer = XConnection::open(nullptr);
+    auto* c = killer->get();
+    const std::uint32_t mine = xcb_get_setup(c)->resource_id_base;
+    auto* clients = xcb_res_query_clients_reply(c, xcb_res_query_clients(c), nullptr);
+    ASSERT_TRUE(clients);
+    for (auto it = xcb_res_query_clients_clients_iterator(clients); it.rem; xcb_res_client_next(&it)) {
+        if (it.data->resource_base == mine) continue;
+        xcb_res_client_id_spec_t spec{it.data->resource_base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        auto* ids = xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+        if (!ids) continue;
+        for (auto id = xcb_res_query_client_ids_ids_iterator(ids); id.rem; xcb_res_client_id_value_next(&id))
+            if (id.data->length >= 4 && *xcb_res_client_id_value_value(id.data) == static_cast<std::uint32_t>(getpid()))
+                xcb_kill_client(c, it.data->resource_base);
+        free(ids);
+    }
+    free(clients);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    client.animate(5); // something to capture, so the capture notices
+    ASSERT_TRUE(pumpUntil([&] { return !state.failures.empty(); })) << "the lost connection was not reported";
+    client.animate(0);
+    EXPECT_EQ(state.failures.front(), "the connection to the X server was lost");
+}

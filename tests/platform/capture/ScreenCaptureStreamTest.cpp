@@ -1,0 +1,145 @@
+// The capture stream on the test X server: pictures, pacing, the cursor and clipping.
+#include "Frames.h"
+
+#include "platform/capture/ScreenCaptureStream.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "support/XClient.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <thread>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+struct Placement {
+    int x, y;
+};
+
+// Where a window's contents lie on the root.
+Placement rootOrigin(std::uint32_t window) {
+    auto connection = XConnection::open(nullptr);
+    auto* c = connection->get();
+    auto* reply = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, connection->root(), 0, 0), nullptr);
+    Placement p{reply->dst_x, reply->dst_y};
+    free(reply);
+    return p;
+}
+
+void movePointer(int x, int y) {
+    auto connection = XConnection::open(nullptr);
+    auto* c = connection->get();
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection->root(), static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+DisplayID firstDisplay() {
+    auto connection = XConnection::open(nullptr);
+    return X11DisplayList::query(connection->get(), connection->root(), nullptr)->mainDisplayID;
+}
+
+StreamConfiguration configuration(RectT source, int fps = 60, bool cursor = false) {
+    StreamConfiguration config;
+    config.minimumFrameInterval = {1, fps};
+    config.showsCursor = cursor;
+    config.sourceRect = source;
+    config.width = static_cast<int>(source.width);
+    config.height = static_cast<int>(source.height);
+    return config;
+}
+
+struct RunningStream {
+    FrameCollector frames;
+    std::unique_ptr<ScreenCaptureStream> stream;
+    RunningStream(RectT source, int fps = 60, bool cursor = false) {
+        ContentFilter filter(firstDisplay(), {}, {});
+        stream = std::make_unique<ScreenCaptureStream>(filter, configuration(source, fps, cursor));
+        EXPECT_FALSE(stream->addStreamOutput([this](const PixelBufferRef& f) { frames.add(f); }));
+        auto error = stream->startCapture();
+        EXPECT_FALSE(error) << *error;
+    }
+};
+} // namespace
+
+TEST(ScreenCaptureStream, CapturedRectangleHoldsThePixelsTheClientDrew) {
+    XClient client({300, 200, 200, 100, 0x3366CC});
+    const auto at = rootOrigin(client.window());
+    RunningStream run(RectT(at.x - 20, at.y - 10, 240, 120));
+    auto frame = run.frames.waitFor([](const CapturedFrame& f) { return f.filled(20, 10, 200, 100, 0x3366CC); });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 240);
+    EXPECT_EQ(frame->height, 120);
+    for (auto pixel : frame->pixels) ASSERT_EQ(pixel >> 24, 0xFFu); // alpha set on every pixel
+
+    client.setColour(0x00AA00);
+    EXPECT_TRUE(run.frames.waitFor([](const CapturedFrame& f) { return f.filled(20, 10, 200, 100, 0x00AA00); }));
+}
+
+TEST(ScreenCaptureStream, StillScreenYieldsNoFrameAndRepaintsArePacedByTheInterval) {
+    XClient client({1200, 100, 120, 80, 0xCC3300});
+    const auto at = rootOrigin(client.window());
+    RunningStream run(RectT(at.x, at.y, 120, 80), 30);
+    ASSERT_TRUE(run.frames.waitFor([](const CapturedFrame& f) { return f.filled(0, 0, 120, 80, 0xCC3300); }));
+    const auto still = run.frames.count();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(run.frames.count(), still) << "frames arrived while nothing changed";
+
+    client.animate(5);
+    ASSERT_TRUE(run.frames.waitFor([](const CapturedFrame&) { return true; }, 5s, still + 12));
+    client.animate(0);
+    const auto frames = run.frames.frames();
+    for (std::size_t i = still + 1; i < frames.size(); ++i)
+        EXPECT_GE(frames[i].at - frames[i - 1].at, 1000ms / 30 - 2ms) << "frame " << i;
+
+    ASSERT_FALSE(run.stream->stopCapture());
+    const auto stopped = run.frames.count();
+    client.animate(5);
+    std::this_thread::sleep_for(200ms);
+    client.animate(0);
+    EXPECT_EQ(run.frames.count(), stopped) << "frames arrived after the stop";
+}
+
+TEST(ScreenCaptureStream, CursorIsDrawnOnlyWhenAskedAndItsMovementMakesAFrame) {
+    XClient client({1500, 300, 200, 200, 0x808080});
+    const auto at = rootOrigin(client.window());
+    movePointer(at.x + 100, at.y + 100);
+    auto uniform = [](const CapturedFrame& f) { return f.filled(0, 0, f.width, f.height, 0x808080); };
+    {
+        RunningStream run(RectT(at.x, at.y, 200, 200), 60, false);
+        auto frame = run.frames.waitForFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(uniform(*frame)) << "the cursor was drawn although it is off";
+    }
+    RunningStream run(RectT(at.x, at.y, 200, 200), 60, true);
+    auto frame = run.frames.waitForFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(uniform(*frame)) << "no cursor in the picture";
+    std::this_thread::sleep_for(100ms);
+    const auto before = run.frames.count();
+    movePointer(at.x + 50, at.y + 60);
+    EXPECT_TRUE(run.frames.waitFor([](const CapturedFrame&) { return true; }, 2s, before))
+        << "moving the cursor made no frame";
+}
+
+TEST(ScreenCaptureStream, PartBeyondTheDisplayIsBlack) {
+    XClient client({3740, 980, 80, 60, 0xFFFF00});
+    const auto at = rootOrigin(client.window());
+    // The window manager keeps the window on the screen; the source reaches beyond its corner.
+    const int inX = 3840 - at.x, inY = 1080 - at.y;
+    ASSERT_GT(inX, 0);
+    ASSERT_GT(inY, 0);
+    RunningStream run(RectT(at.x, at.y, inX + 100, inY + 50));
+    auto frame = run.frames.waitFor([&](const CapturedFrame& f) {
+        return f.filled(0, 0, std::min(inX, 80), std::min(inY, 60), 0xFFFF00);
+    });
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->filled(inX, 0, 100, inY + 50, 0x000000));
+    EXPECT_TRUE(frame->filled(0, inY, inX + 100, 50, 0x000000));
+    EXPECT_EQ(frame->argb(inX + 50, inY + 20) >> 24, 0xFFu);
+}

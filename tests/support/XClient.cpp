@@ -1,0 +1,51 @@
+#include "support/XClient.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace orvessa::test {
+
+namespace {
+std::string hex(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06x", rgb & 0xFFFFFF);
+    return text;
+}
+} // namespace
+
+XClient::XClient(const XClientWindow& w) {
+    process_ = std::make_unique<Process>(std::vector<std::string>{
+        toolPath("x_client"), std::to_string(w.width), std::to_string(w.height), std::to_string(w.x),
+        std::to_string(w.y), hex(w.rgb), w.title, w.wmClass});
+    if (!process_->waitForOutput("ready 0x", std::chrono::seconds(10)))
+        throw std::runtime_error("x_client did not map its window: " + process_->err());
+    const auto& out = process_->out();
+    window_ = static_cast<std::uint32_t>(std::strtoul(out.c_str() + out.find("ready 0x") + 6, nullptr, 16));
+}
+
+XClient::~XClient() {
+    process_->write("quit\n");
+    process_->wait(std::chrono::seconds(5));
+}
+
+void XClient::setColour(std::uint32_t rgb) {
+    const auto before = process_->out().size();
+    process_->write("color " + hex(rgb) + "\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (process_->out().find("painted", before) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void XClient::popup(int x, int y, int width, int height) {
+    process_->write("popup " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                    std::to_string(height) + "\n");
+    process_->waitForOutput("popup 0x", std::chrono::seconds(5));
+}
+
+void XClient::setTitle(const std::string& title) { process_->write("title " + title + "\n"); }
+
+void XClient::animate(int ms) { process_->write("animate " + std::to_string(ms) + "\n"); }
+
+} // namespace orvessa::test

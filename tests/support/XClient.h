@@ -1,0 +1,41 @@
+#pragma once
+// A window of another X client: tests/tools/x_client run as a child process and driven through its
+// standard input (windows of the test process itself would count as our own).
+#include "support/Process.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orvessa::test {
+
+struct XClientWindow {
+    int x = 0, y = 0, width = 100, height = 100;
+    std::uint32_t rgb = 0xFF0000;
+    std::string title = "x_client";
+    std::string wmClass = "XClient";
+};
+
+class XClient {
+public:
+    // Starts the client and waits until its window is painted; throws when it does not appear.
+    explicit XClient(const XClientWindow& window);
+    ~XClient();
+
+    std::uint32_t window() const { return window_; }
+    int pid() { return process_->pid(); }
+    // Repaints with a new colour and waits until the server has it.
+    void setColour(std::uint32_t rgb);
+    void setTitle(const std::string& title);
+    // Maps an override-redirect window of the client's colour without WM_CLASS (as menus are) and
+    // waits until it is mapped.
+    void popup(int x, int y, int width, int height);
+    // Repaints every `ms` milliseconds, alternating with the inverted colour (0 stops).
+    void animate(int ms);
+
+private:
+    std::unique_ptr<Process> process_;
+    std::uint32_t window_ = 0;
+};
+
+} // namespace orvessa::test
