@@ -133,7 +133,7 @@ private:
     void applyRectToPreviewLayers(RectL rect);
     bool hasPipWindow() const;
     void reportFailure(const std::string& error);
-    // The camera frame writer's frame serving; there is no frame writer yet, so these do nothing.
+    // Frame serving of the camera frame writer.
     void beginFrameServing();
     void endFrameServing();
     void stopStreamInBackground(std::shared_ptr<ScreenCaptureStream> stream);

@@ -1,6 +1,7 @@
 // The stream's setup, restart and stop, and the content filter with its rebuilds.
 #include "PartialScreenCaptureController.h"
 
+#include "camera_link/VirtualCameraFrameWriter.h"
 #include "platform/capture/ScreenCaptureStream.h"
 #include "platform/capture/ShareableContent.h"
 #include "platform/foundation/Log.h"
@@ -18,8 +19,8 @@ constexpr auto setupDelay = std::chrono::milliseconds(100);
 void inBackground(std::function<void()> task) { GlobalQueue::shared().async(std::move(task)); }
 } // namespace
 
-void PartialScreenCaptureController::beginFrameServing() {}
-void PartialScreenCaptureController::endFrameServing() {}
+void PartialScreenCaptureController::beginFrameServing() { VirtualCameraFrameWriter::shared().beginFrameServing(); }
+void PartialScreenCaptureController::endFrameServing() { VirtualCameraFrameWriter::shared().endFrameServing(); }
 
 void PartialScreenCaptureController::reportFailure(const std::string& error) {
     if (appState_) appState_->captureDidFail(error);
