@@ -375,6 +375,28 @@ TEST_F(FrameReaderTest, StopFromAnotherThreadWakesTheExchange) {
     EXPECT_EQ(server_.connections(), 2);
 }
 
+TEST(FrameReaderConnect, ServerThatCannotTakeTheConnectionIsGivenUpOnSoon) {
+    // A listener that never accepts, its queue full: the kernel drops further handshakes, and a
+    // blocking connect would wait for its retransmissions.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    test::LinkTestClient queued(ntohs(address.sin_port)); // a backlog of 0 holds one
+    ASSERT_TRUE(queued.connected());
+
+    VirtualCameraFrameReader reader(ntohs(address.sin_port));
+    std::uint8_t buffer[16];
+    auto pending = std::async(std::launch::async, [&] { return reader.pollFrame(buffer, sizeof buffer).kind; });
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(2)), std::future_status::ready); // the first retry comes at 1 s
+    EXPECT_EQ(pending.get(), Kind::disconnected);
+    ::close(listener);
+}
+
 TEST(FrameReaderForeignServer, ServerOfAnotherUserIsRefusedAndSaidOnce) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user (uid 65534)";
     test::LogLines log;
