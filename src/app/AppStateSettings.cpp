@@ -104,7 +104,10 @@ std::string pointText(PointD point) {
         auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
         return ec == std::errc() ? std::string(buffer, ptr) : std::string("0");
     };
-    return "{" + number(point.x) + ", " + number(point.y) + "}";
+    // Appended piece by piece: chained + on strings trips a false -Wrestrict in release builds.
+    std::string text(1, '{');
+    text.append(number(point.x)).append(", ").append(number(point.y)).push_back('}');
+    return text;
 }
 
 // The first two numbers of a point text; a missing one is 0.
