@@ -11,11 +11,10 @@ ManualScheduler::~ManualScheduler() {
     Clock::setSource(nullptr);
     if (asMain_) Scheduler::setMain(nullptr);
     // Destroy tasks outside the lock: a task's captures may call back into cancel().
-    std::map<Key, Task> doomed;
+    std::map<TimedTasks::Key, Task> doomed;
     {
         std::lock_guard lock(mutex_);
-        doomed.swap(tasks_);
-        dueById_.clear();
+        doomed = tasks_.takeAll();
     }
 }
 
@@ -30,20 +29,14 @@ Scheduler::TaskId ManualScheduler::schedule(Clock::duration delay, Task task) {
     const TaskId id = nextId();
     std::lock_guard lock(mutex_);
     const auto due = now_ + std::max(delay, Clock::duration::zero());
-    tasks_.emplace(Key{due, id}, std::move(task));
-    dueById_.emplace(id, due);
+    tasks_.add(due, id, std::move(task));
     return id;
 }
 
 void ManualScheduler::cancel(TaskId id) {
     Task doomed;
     std::lock_guard lock(mutex_);
-    auto it = dueById_.find(id);
-    if (it == dueById_.end()) return;
-    auto task = tasks_.find(Key{it->second, id});
-    doomed = std::move(task->second);
-    tasks_.erase(task);
-    dueById_.erase(it);
+    doomed = tasks_.remove(id);
     // `doomed` is destroyed after the lock is released (declared before it).
 }
 
@@ -57,15 +50,13 @@ void ManualScheduler::advance(Clock::duration by) {
         Task task;
         {
             std::lock_guard lock(mutex_);
-            if (tasks_.empty() || tasks_.begin()->first.first > end) {
+            auto due = tasks_.takeDue(end);
+            if (!due) {
                 now_ = end;
                 return;
             }
-            auto it = tasks_.begin();
-            now_ = std::max(now_, it->first.first);
-            task = std::move(it->second);
-            dueById_.erase(it->first.second);
-            tasks_.erase(it);
+            now_ = std::max(now_, due->first);
+            task = std::move(due->second);
         }
         task();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A scheduler for tests: time stands still until advance() moves it. While one exists, Clock::now()
 // reads its time, so throttles and debounces see the same clock as the scheduled work.
-#include "Scheduler.h"
+#include "TimedTasks.h"
 
 #include <map>
 #include <mutex>
@@ -29,11 +29,9 @@ public:
     std::size_t pendingCount() const;
 
 private:
-    using Key = std::pair<Clock::time_point, TaskId>;
     mutable std::mutex mutex_;
     Clock::time_point now_;
-    std::map<Key, Task> tasks_;
-    std::map<TaskId, Clock::time_point> dueById_;
+    TimedTasks tasks_;
     bool asMain_;
 };
 

@@ -54,8 +54,7 @@ Scheduler::TaskId PollScheduler::schedule(Clock::duration delay, Task task) {
     const TaskId id = nextId();
     std::lock_guard lock(mutex_);
     const auto due = std::chrono::steady_clock::now() + std::max(delay, Clock::duration::zero());
-    tasks_.emplace(Key{due, id}, std::move(task));
-    dueById_.emplace(id, due);
+    tasks_.add(due, id, std::move(task));
     rearmTimer();
     return id;
 }
@@ -63,19 +62,14 @@ Scheduler::TaskId PollScheduler::schedule(Clock::duration delay, Task task) {
 void PollScheduler::cancel(TaskId id) {
     Task doomed;
     std::lock_guard lock(mutex_);
-    auto it = dueById_.find(id);
-    if (it == dueById_.end()) return;
-    auto task = tasks_.find(Key{it->second, id});
-    doomed = std::move(task->second);
-    tasks_.erase(task);
-    dueById_.erase(it);
-    rearmTimer();
+    doomed = tasks_.remove(id);
+    if (doomed) rearmTimer();
 }
 
 void PollScheduler::rearmTimer() {
     itimerspec spec{};
-    if (!tasks_.empty()) {
-        const auto due = tasks_.begin()->first.first.time_since_epoch();
+    if (const auto next = tasks_.nextDue()) {
+        const auto due = next->time_since_epoch();
         auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due).count();
         if (ns <= 0) ns = 1; // 0 would disarm the timer
         spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
@@ -105,11 +99,8 @@ void PollScheduler::runDue() {
             if (!posted_.empty()) {
                 task = std::move(posted_.front());
                 posted_.pop_front();
-            } else if (!tasks_.empty() && tasks_.begin()->first.first <= std::chrono::steady_clock::now()) {
-                auto it = tasks_.begin();
-                task = std::move(it->second);
-                dueById_.erase(it->first.second);
-                tasks_.erase(it);
+            } else if (auto due = tasks_.takeDue(std::chrono::steady_clock::now())) {
+                task = std::move(due->second);
             } else {
                 rearmTimer();
                 return;

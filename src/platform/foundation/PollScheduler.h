@@ -1,7 +1,7 @@
 #pragma once
 // The camera helper's main loop: poll() over an eventfd (posted work), a timerfd (the earliest
 // scheduled task), a signalfd (SIGTERM, SIGINT, SIGHUP) and the descriptors it is asked to watch.
-#include "Scheduler.h"
+#include "TimedTasks.h"
 
 #include <map>
 #include <mutex>
@@ -38,10 +38,8 @@ private:
     void rearmTimer(); // under mutex_
     void runDue();
 
-    using Key = std::pair<Clock::time_point, TaskId>;
     std::mutex mutex_;
-    std::map<Key, Task> tasks_;
-    std::map<TaskId, Clock::time_point> dueById_;
+    TimedTasks tasks_;
     std::deque<Task> posted_;
     std::map<int, std::function<void()>> watched_;
     bool stopRequested_ = false;
