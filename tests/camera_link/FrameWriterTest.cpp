@@ -29,17 +29,9 @@
 
 using namespace orvessa;
 using test::LinkTestClient;
+using test::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 PixelBufferRef picture(int width, int height, std::uint8_t seed) {
     // A pattern 251 bytes long (prime), so rows and frames differ; padding included.
@@ -138,11 +130,7 @@ int listeningSocketOnPort(std::uint16_t port) {
 class FrameWriterTest : public testing::Test {
 protected:
     FrameWriterTest()
-        : capture_([this](LogLevel, const std::string&, const std::string& message) {
-              std::lock_guard guard(mutex_);
-              lines_.push_back(message);
-          }),
-          statusToken_(NotificationCenter::defaultCenter().addObserver(
+        : statusToken_(NotificationCenter::defaultCenter().addObserver(
               virtualCameraListenerStatusDidChange, nullptr, [this](const Notification& notification) {
                   std::lock_guard guard(mutex_);
                   if (const auto* ok = notification.value<bool>("ok")) statuses_.push_back(*ok);
@@ -152,10 +140,7 @@ protected:
         std::lock_guard guard(mutex_);
         return statuses_;
     }
-    std::size_t linesStartingWith(const std::string& text) {
-        std::lock_guard guard(mutex_);
-        return std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) { return line.rfind(text, 0) == 0; });
-    }
+    std::size_t linesStartingWith(const std::string& text) { return logLines_.countStartingWith(text); }
     void publish(const PixelBufferRef& buffer, int frameRate = 30) {
         writer_.enqueuePublish(buffer, frameRate);
         writer_.waitUntilPublished();
@@ -197,9 +182,8 @@ protected:
 
     std::uint16_t port_ = test::unusedLoopbackPort();
     std::mutex mutex_;
-    std::vector<std::string> lines_;
     std::vector<bool> statuses_;
-    Log::Capture capture_;
+    test::LogLines logLines_;
     ObserverToken statusToken_;
     VirtualCameraFrameWriter writer_{port_};
 };
@@ -605,7 +589,9 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
         EXPECT_EQ(reply->header.bytesPerRow, 0u);
         kinds.push_back(reply->header.reserved);
         auto picture = firstReceiver.receive(*reply);
-        if (frame == 0) EXPECT_EQ(firstReceiver.leadingTypes, c.parameterSetTypes);
+        if (frame == 0) {
+            EXPECT_EQ(firstReceiver.leadingTypes, c.parameterSetTypes);
+        }
         if (reply->header.reserved == 2 || frame > 0) {
             ASSERT_TRUE(picture) << frame;
             EXPECT_GT(test::psnr(*picture, *source, c.width, c.height), 40.0) << frame;

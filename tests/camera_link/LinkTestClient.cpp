@@ -1,12 +1,15 @@
 #include "LinkTestClient.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -96,6 +99,26 @@ void LinkTestClient::abort() {
     const linger reset{1, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(std::exchange(fd_, -1));
+}
+
+LogLines::LogLines()
+    : capture_([this](LogLevel, const std::string&, const std::string& message) {
+          std::lock_guard guard(mutex_);
+          lines_.push_back(message);
+      }) {}
+
+std::size_t LogLines::countStartingWith(const std::string& text) {
+    std::lock_guard guard(mutex_);
+    return std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) { return line.rfind(text, 0) == 0; });
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::uint16_t unusedLoopbackPort() {

@@ -1,10 +1,14 @@
 #pragma once
 // A camera-link client for tests: connects to 127.0.0.1, sends request bytes and reads whole
-// replies, with the 2 s receive timeout of the real client.
+// replies, with the 2 s receive timeout of the real client. Beside it, what link tests share.
 #include "camera_link/WireHeader.h"
+#include "platform/foundation/Log.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvessa::test {
@@ -46,6 +50,20 @@ private:
     bool connected_ = false;
 };
 
+// Records every log line while it lives.
+class LogLines {
+public:
+    LogLines();
+    std::size_t countStartingWith(const std::string& text);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    Log::Capture capture_;
+};
+
+// Polls `condition` until it holds (true) or 10 s have passed (false).
+bool waitUntil(const std::function<bool()>& condition);
 // A loopback port that nothing listened on a moment ago.
 std::uint16_t unusedLoopbackPort();
 // A new TCP socket owned by `uid` (made with this thread's file-system uid switched; needs root),

@@ -73,8 +73,13 @@ std::unique_ptr<DecompressionSession> DecompressionSession::create(
     impl.context->extradata_size = static_cast<int>(extradata.size());
     impl.context->thread_count = 1;
     impl.context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // Parameter sets that do not parse fail here, as a format description made from them would;
+    // pictures are then decoded with the usual tolerance.
+    const int errorRecognition = impl.context->err_recognition;
+    impl.context->err_recognition |= AV_EF_EXPLODE;
     status = avcodec_open2(impl.context, decoder, nullptr);
     if (status < 0) return nullptr;
+    impl.context->err_recognition = errorRecognition;
     return session;
 }
 

@@ -1,0 +1,264 @@
+#pragma once
+// The one application state: every user setting and every piece of run-time state that several
+// windows, views and services share, with the stored key of each setting, its debounced saving,
+// its loading and the one-time migrations of older stores. Main thread only.
+#include "models/AppRules.h"
+#include "models/AspectRatio.h"
+#include "models/Color.h"
+#include "models/SettingEnums.h"
+#include "models/ToolbarTypes.h"
+#include "platform/display/DisplayList.h"
+#include "platform/display/Rects.h"
+#include "platform/foundation/Cancellable.h"
+#include "platform/foundation/Published.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvessa {
+
+class DefaultsStore;
+class NotificationCenter;
+class SessionTimer;
+class Timer;
+
+class AppState : public ObservableObject {
+public:
+    // The defaults that are not plain literals, computed once when the state is made and shared by
+    // construction and restore. The lists and maps are empty.
+    struct DefaultValues {
+        DisplayID selectedDisplay = 0; // the main display when the state was made
+        AspectRatio selectedAspectRatio; // the preset "21:9"
+        Color frameColor{1, 0, 0, 1};
+        Color overlayColor{0, 0, 0, 0.4};
+        Color drawingColor = Color::fromRGB255(255, 59, 48); // the system red of a light appearance
+    };
+
+    // Builds the state from `store` (DefaultsStore::shared() in the application): the wipe of old
+    // stores, the migrations, the registered defaults, the displays of `displays` and the stored
+    // settings. `center` carries the hotkey notifications.
+    AppState(DefaultsStore& store, DisplayList& displays, NotificationCenter& center);
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // Published properties, in declaration order.
+private:
+    const DefaultValues defaultValues_; // first: the properties below start from it
+
+public:
+    Published<DisplayID> selectedDisplay{defaultValues_.selectedDisplay, this};
+    Published<AspectRatio> selectedAspectRatio{defaultValues_.selectedAspectRatio, this};
+    Published<std::string> customWidth{"500", this};
+    Published<std::string> customHeight{"500", this};
+    Published<bool> useCustomSize{false, this};
+    Published<std::map<std::string, bool>> lockRatioByRatio{{}, this};
+    Published<bool> showFrame{false, this};
+    Published<Color> frameColor{defaultValues_.frameColor, this};
+    Published<Color> overlayColor{defaultValues_.overlayColor, this};
+    Published<bool> isMirroring{false, this};
+    Published<std::vector<DisplayID>> availableDisplays{{}, this};
+    Published<bool> showOverlay{false, this};
+    Published<bool> launchAtLogin{false, this};
+    Published<bool> isHoveringFrameBorder{false, this};
+    // Points relative to the selected display's lower-left corner.
+    Published<std::optional<RectL>> frameRect{std::nullopt, this};
+    // Per ratio id, the last frame rectangle as fractions of the display's width and height.
+    Published<std::map<std::string, RectD>> frameRectByRatio{{}, this};
+    Published<bool> captureCursor{true, this};
+    Published<bool> captureMouseClicks{false, this};
+    Published<bool> showKeystrokes{false, this};
+    // Hotkey id → recorded key text; the empty text means no hotkey.
+    Published<std::map<std::string, std::string>> hotkeyLetters{{}, this};
+    Published<bool> blurContent{false, this};
+    Published<bool> blurSpecificApps{false, this};
+    Published<std::vector<BlurredApp>> blurredApps{{}, this};
+    Published<std::vector<CustomBlurRule>> customBlurRules{{}, this};
+    Published<bool> excludeAppsFromMirroring{false, this};
+    Published<std::vector<ExcludedApp>> excludedApps{{}, this};
+    Published<std::vector<CustomExcludeRule>> customExcludeRules{{}, this};
+    Published<double> insetInPixels{5.0, this};
+    Published<double> frameOpacity{1.0, this};
+    Published<std::string> selectedLanguage{"en", this};
+    Published<bool> hideTitleBar{false, this};
+    Published<bool> hidePreviewWindow{false, this};
+    Published<bool> autoFollowActiveWindow{false, this};
+    Published<std::string> previewWindowTitle{"Orvessa", this};
+    Published<DarkModePreference> darkModePreference{DarkModePreference::system, this};
+    Published<Color> drawingColor{defaultValues_.drawingColor, this};
+    Published<int> strokeWidth{1, this};
+    Published<int> textFontSize{2, this};
+    Published<std::optional<int>> lastDrawModeIndex{std::nullopt, this};
+    Published<bool> showToolbar{true, this};
+    Published<bool> isDisplaysSectionExpanded{true, this};
+    Published<bool> isRatiosSectionExpanded{true, this};
+    Published<std::vector<SavedRatio>> savedRatios{{}, this};
+    Published<std::optional<std::string>> pendingEditRatioID{std::nullopt, this};
+    Published<bool> isDimensionsSectionExpanded{true, this};
+    Published<bool> isOptionsSectionExpanded{true, this};
+    Published<CaptureFPS> captureFPS{CaptureFPS::fps30, this};
+    Published<CameraOutputQuality> cameraOutputQuality{CameraOutputQuality::balanced, this};
+    // The elapsed-mirroring clock; there is no session timer yet, so it stays empty.
+    Published<std::shared_ptr<SessionTimer>> sessionTimer{nullptr, this};
+    Published<bool> hasAccessibilityPermission{false, this};
+    Published<bool> hasScreenCapturePermission{false, this};
+    Published<bool> isSpotlightActive{false, this};
+    Published<bool> isLaserPointerActive{false, this};
+    Published<bool> isZoomPointerActive{false, this};
+    Published<bool> isCountdownTimerActive{false, this};
+    Published<double> countdownTimerInterval{60.0, this};
+    Published<double> countdownTimerRemaining{0.0, this};
+    Published<double> lastUsedTimerInterval{60.0, this};
+    Published<bool> isMirroringPaused{false, this};
+    Published<ToolbarPosition> toolbarPosition{ToolbarPosition::bottom, this};
+    Published<ToolbarSize> toolbarSize{ToolbarSize::medium, this};
+    Published<bool> usePreviewScale1x1{true, this};
+    Published<bool> lockFrame{false, this};
+    Published<bool> showPipWindow{false, this};
+    Published<double> pipWindowWidth{320.0, this};
+    Published<bool> virtualCameraEnabled{false, this};
+    Published<bool> useCommandKey{true, this};
+    Published<bool> useOptionKey{false, this};
+    Published<bool> useControlKey{false, this};
+    Published<bool> useShiftKey{true, this};
+
+    // Plain fields.
+    // The functions that can carry a hotkey, by id, in their fixed order.
+    static constexpr std::array<const char*, 23> hotkeyFunction{
+        "mirroring_shortcut", "always_show_frame", "focus_overlay", "capture_cursor", "show_mouse_clicks",
+        "blur_content", "blur_specific_apps", "hide_preview_window", "resize_frame_to_active_window_one_time",
+        "resize_frame_to_active_window_auto", "toggle_toolbar", "toggle_toolbar_visibility", "rotate_position",
+        "toggle_spotlight", "toggle_laser_pointer", "toggle_zoom_pointer", "toggle_keystrokes", "toggle_timer",
+        "toggle_pause_play", "resize_active_window_to_frame", "open_menu", "lock_frame", "pip_window",
+    };
+    // Last origin of the picture-in-picture window per display, in global points (y up).
+    std::map<DisplayID, PointD> pipWindowOriginByDisplay;
+    std::optional<DisplayID> lastSelectedDisplayID;
+    // Preferred display per set of connected displays, keyed by setupKey().
+    std::map<std::string, DisplayID> displaySetupPreferences;
+    Cancellable frameRectCancellable;
+    Cancellable showToolbarCancellable;
+    std::shared_ptr<Timer> saveSettingsTimer;
+    bool hasPendingSave = false;
+
+    // The stored keys ("frameRect" is written as a literal).
+    static constexpr const char* kSelectedDisplayKey = "selectedDisplay";
+    static constexpr const char* kSelectedAspectRatioNameKey = "selectedAspectRatioName";
+    static constexpr const char* kCustomWidthKey = "customWidth";
+    static constexpr const char* kCustomHeightKey = "customHeight";
+    static constexpr const char* kUseCustomSizeKey = "useCustomSize";
+    static constexpr const char* kLockRatioByRatioKey = "lockRatioByRatio";
+    static constexpr const char* kShowFrameKey = "showFrame";
+    static constexpr const char* kFrameColorKey = "frameColor";
+    static constexpr const char* kOverlayColorKey = "overlayColor";
+    static constexpr const char* kShowOverlayKey = "showOverlay";
+    static constexpr const char* kLaunchAtLoginKey = "launchAtLogin";
+    static constexpr const char* kFrameRectByRatioKey = "frameRectByRatio";
+    static constexpr const char* kCaptureCursorKey = "captureCursor";
+    static constexpr const char* kCaptureMouseClicksKey = "captureMouseClicks";
+    static constexpr const char* kShowKeystrokesKey = "showKeystrokes";
+    static constexpr const char* kHotkeyLetterKey = "hotkeyLetter";
+    static constexpr const char* kBlurContentKey = "blurContent";
+    static constexpr const char* kBlurSpecificAppsKey = "blurSpecificApps";
+    static constexpr const char* kBlurredAppsKey = "blurredApps";
+    static constexpr const char* kCustomBlurRulesKey = "customBlurRules";
+    static constexpr const char* kExcludeAppsFromMirroringKey = "excludeAppsFromMirroring";
+    static constexpr const char* kExcludedAppsKey = "excludedApps";
+    static constexpr const char* kCustomExcludeRulesKey = "customExcludeRules";
+    static constexpr const char* kInsetInPixelsKey = "insetInPixels";
+    static constexpr const char* kFrameOpacityKey = "frameOpacity";
+    static constexpr const char* kSelectedLanguageKey = "selectedLanguage";
+    static constexpr const char* kHideTitleBarKey = "hideTitleBar";
+    static constexpr const char* kHidePreviewWindowKey = "hidePreviewWindow";
+    static constexpr const char* kAutoFollowActiveWindowKey = "autoFollowActiveWindow";
+    static constexpr const char* kPreviewWindowTitleKey = "previewWindowTitle";
+    static constexpr const char* kDarkModePreferenceKey = "darkModePreference";
+    static constexpr const char* kDrawingColorKey = "drawingColor";
+    static constexpr const char* kStrokeWidthKey = "strokeWidth";
+    static constexpr const char* kTextFontSizeKey = "textFontSize";
+    static constexpr const char* kLastDrawModeIndexKey = "lastDrawModeIndex";
+    static constexpr const char* kShowToolbarKey = "showToolbar";
+    static constexpr const char* kIsDisplaysSectionExpandedKey = "isDisplaysSectionExpanded";
+    static constexpr const char* kIsRatiosSectionExpandedKey = "isRatiosSectionExpanded";
+    static constexpr const char* kSavedRatiosKey = "savedRatios";
+    static constexpr const char* kIsDimensionsSectionExpandedKey = "isDimensionsSectionExpanded";
+    static constexpr const char* kIsOptionsSectionExpandedKey = "isOptionsSectionExpanded";
+    static constexpr const char* kCaptureFPSKey = "captureFPS";
+    static constexpr const char* kCameraOutputQualityKey = "cameraOutputQuality";
+    static constexpr const char* kLastUsedTimerIntervalKey = "lastUsedTimerInterval";
+    static constexpr const char* kToolbarPositionKey = "toolbarPosition";
+    static constexpr const char* kToolbarSizeKey = "toolbarSize";
+    static constexpr const char* kUsePreviewScale1x1Key = "usePreviewScale1x1";
+    static constexpr const char* kLockFrameKey = "lockFrame";
+    static constexpr const char* kShowPipWindowKey = "showPipWindow";
+    static constexpr const char* kPipWindowWidthKey = "pipWindowWidth";
+    static constexpr const char* kVirtualCameraEnabledKey = "virtualCameraEnabled";
+    static constexpr const char* kUseCommandKeyKey = "useCommandKey";
+    static constexpr const char* kUseOptionKeyKey = "useOptionKey";
+    static constexpr const char* kUseControlKeyKey = "useControlKey";
+    static constexpr const char* kUseShiftKeyKey = "useShiftKey";
+    static constexpr const char* kPipWindowOriginKey = "pipWindowOriginByDisplay";
+    static constexpr const char* kLastSelectedDisplayKey = "lastSelectedDisplay";
+    static constexpr const char* kDisplaySetupPreferencesKey = "displaySetupPreferences";
+
+    const DefaultValues& defaultValues() const { return defaultValues_; }
+
+    // Wipes the stored settings, keeping "IntroductionCompleted", "ReleaseNotesDialogShownVersion"
+    // and the build marker (then 18).
+    void clearUserDefaultsBecauseOfBreakingChanges();
+    void clearUserDefaults();
+    // Moves hotkey tables keyed by the old English titles to the function ids, once each.
+    void runMigrations();
+
+    // Writes every setting 0.5 s after the last call.
+    void saveSettings();
+    // Cancels a pending write and writes every setting now (at quit).
+    void saveSettingsImmediately();
+    void loadSettings();
+
+    // Adds the empty text for every hotkey function without an entry.
+    void initializeHotkeyLetters();
+    // The key text of a hotkey id; empty when it has none.
+    std::string getHotkeyLetter(const std::string& id) const;
+    // Sets (or with "" clears) a hotkey, saves, and posts "UpdateHotkey" with the id as user info
+    // "object" (our notification objects are senders, not values).
+    void updateHotkeyLetter(const std::string& id, const std::string& letter);
+
+    // Displays and frame rectangles.
+    void loadAvailableDisplays();
+    // The display ids sorted ascending, in decimal, joined by ",".
+    static std::string setupKey(const std::vector<DisplayID>& displays);
+    std::optional<DisplayID> preferredDisplayForCurrentSetup() const;
+    // (0, 0, W, H) of the display's current mode in points; all 0 when it has none.
+    RectL getDisplayBounds(DisplayID display) const;
+    // The rectangle as fractions of the display; nothing on a display of size 0 x 0 or when a
+    // fraction would not be finite.
+    std::optional<RectD> absoluteToRelativeRect(const RectL& rect, DisplayID display) const;
+    RectL relativeToAbsoluteRect(const RectD& rect, DisplayID display) const;
+    // Converts entries still in points to fractions of the selected display and, when anything
+    // changed, writes the map back at once.
+    std::map<std::string, RectD> migrateFrameRectsToRelativeCoordinates(const std::map<std::string, RectD>& rects);
+    // Builds the frame overlay on the selected display; there is no frame overlay yet, so this does
+    // nothing.
+    void createFrameOverlay();
+
+private:
+    static DefaultValues computeDefaultValues(const DisplayList& displays);
+    void registerDefaults();
+    void performSaveSettings();
+    void writeFrameRects();
+    void loadSelectedDisplay();
+    void loadSelectedRatio();
+    void loadFrameRects();
+
+    DefaultsStore& store_;
+    DisplayList& displays_;
+    NotificationCenter& center_;
+};
+
+} // namespace orvessa

@@ -1,0 +1,78 @@
+// The displays the state knows, the display preference per set of displays, and the frame
+// rectangles in points and as fractions of a display.
+#include "AppState.h"
+#include "AppStateCoding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvessa {
+
+void AppState::loadAvailableDisplays() {
+    const DisplaySnapshot snapshot = displays_.snapshot();
+    std::vector<DisplayID> ids;
+    for (const Display& display : snapshot.displays) ids.push_back(display.id);
+    if (ids.empty()) ids.push_back(snapshot.mainDisplayID);
+    availableDisplays = std::move(ids);
+}
+
+std::string AppState::setupKey(const std::vector<DisplayID>& displays) {
+    std::vector<DisplayID> sorted = displays;
+    std::sort(sorted.begin(), sorted.end());
+    std::string key;
+    for (DisplayID id : sorted) {
+        if (!key.empty()) key += ',';
+        key += std::to_string(id);
+    }
+    return key;
+}
+
+std::optional<DisplayID> AppState::preferredDisplayForCurrentSetup() const {
+    auto it = displaySetupPreferences.find(setupKey(availableDisplays.get()));
+    if (it == displaySetupPreferences.end()) return std::nullopt;
+    const auto& available = availableDisplays.get();
+    if (std::find(available.begin(), available.end(), it->second) == available.end()) return std::nullopt;
+    return it->second;
+}
+
+RectL AppState::getDisplayBounds(DisplayID display) const {
+    const DisplaySnapshot snapshot = displays_.snapshot();
+    const Display* found = snapshot.find(display);
+    if (!found) return {};
+    return RectL(0, 0, found->modeSize.width, found->modeSize.height);
+}
+
+std::optional<RectD> AppState::absoluteToRelativeRect(const RectL& rect, DisplayID display) const {
+    const RectL bounds = getDisplayBounds(display);
+    // A display without a mode (just disconnected) has no size to divide by.
+    if (!(bounds.width > 0) || !(bounds.height > 0)) return std::nullopt;
+    const RectD relative{rect.x / bounds.width, rect.y / bounds.height, std::fabs(rect.width) / bounds.width,
+                         std::fabs(rect.height) / bounds.height};
+    if (!appstate::isFinite(relative)) return std::nullopt;
+    return relative;
+}
+
+RectL AppState::relativeToAbsoluteRect(const RectD& rect, DisplayID display) const {
+    const RectL bounds = getDisplayBounds(display);
+    return RectL(rect.x * bounds.width, rect.y * bounds.height, rect.width * bounds.width,
+                 rect.height * bounds.height);
+}
+
+std::map<std::string, RectD> AppState::migrateFrameRectsToRelativeCoordinates(
+    const std::map<std::string, RectD>& rects) {
+    std::map<std::string, RectD> migrated;
+    for (const auto& [id, rect] : rects) {
+        if (!appstate::isFinite(rect)) continue;
+        const bool inPoints = rect.x > 1 || rect.y > 1 || std::fabs(rect.width) > 1 || std::fabs(rect.height) > 1;
+        std::optional<RectD> relative;
+        if (inPoints) relative = absoluteToRelativeRect(RectL(rect), selectedDisplay.get());
+        // Entries in points stay as they are until a display with a size can convert them.
+        migrated.emplace(id, relative.value_or(rect));
+    }
+    if (migrated != rects) store_.set(kFrameRectByRatioKey, appstate::archived(migrated));
+    return migrated;
+}
+
+void AppState::createFrameOverlay() {}
+
+} // namespace orvessa
