@@ -1,5 +1,7 @@
 #include "ConsumerMonitor.h"
 
+#include "FrameSink.h"
+
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
@@ -84,6 +86,31 @@ int InotifyConsumerMonitor::countOpeners(const std::filesystem::path& node, cons
         }
     }
     return openers;
+}
+
+FifoConsumerMonitor::FifoConsumerMonitor(Scheduler& scheduler, Y4mSink& sink) : ConsumerMonitor(scheduler), sink_(sink) {
+    check();
+}
+
+FifoConsumerMonitor::~FifoConsumerMonitor() {
+    if (pendingCheck_) scheduler().cancel(pendingCheck_);
+}
+
+void FifoConsumerMonitor::check() {
+    // Opening the FIFO without blocking succeeds only while a reader is there; a reader that left
+    // is noticed by the next write, which closes it.
+    setClientCount(sink_.pollForReader() ? 1 : 0);
+    pendingCheck_ = scheduler().schedule(seconds(checkInterval), [this] { check(); });
+}
+
+std::unique_ptr<ConsumerMonitor> consumerMonitorFor(FrameSink& sink, Scheduler& scheduler) {
+    if (auto* device = dynamic_cast<V4l2Sink*>(&sink)) return std::make_unique<InotifyConsumerMonitor>(scheduler, device->node());
+    auto* file = dynamic_cast<Y4mSink*>(&sink);
+    if (!file) return nullptr;
+    if (file->isFifo()) return std::make_unique<FifoConsumerMonitor>(scheduler, *file);
+    auto always = std::make_unique<AlwaysConsumerMonitor>(scheduler);
+    always->begin();
+    return always;
 }
 
 } // namespace orvessa

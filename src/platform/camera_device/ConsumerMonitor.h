@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace orvessa {
+
+class FrameSink;
+class Y4mSink;
 
 class ConsumerMonitor {
 public:
@@ -24,8 +28,12 @@ public:
     void setCallback(Callback callback) { callback_ = std::move(callback); }
     int clientCount() const { return count_; }
     bool isStreaming() const { return streaming_; }
+    // A descriptor to watch for readability, with handleEvents() to call then; -1 when none.
+    virtual int fd() const { return -1; }
+    virtual void handleEvents() {}
 
 protected:
+    Scheduler& scheduler() { return scheduler_; }
     // A new count: a start is announced once it has held for startDelay, a stop at once.
     void setClientCount(int count);
 
@@ -45,9 +53,9 @@ public:
                            pid_t ownPid = ::getpid());
     ~InotifyConsumerMonitor() override;
 
-    int fd() const { return fd_; }
+    int fd() const override { return fd_; }
     bool valid() const { return fd_ >= 0 && watch_ >= 0; }
-    void handleEvents();
+    void handleEvents() override;
 
     // The processes other than `ownPid` holding `node` open, by their /proc/*/fd links.
     static int countOpeners(const std::filesystem::path& node, const std::filesystem::path& procRoot, pid_t ownPid);
@@ -68,11 +76,29 @@ public:
     void begin() { setClientCount(1); }
 };
 
+// One client while a reader holds the sink's FIFO open, looked for every checkInterval: a FIFO
+// reports no opens of a reader that waits for its writer.
+class FifoConsumerMonitor final : public ConsumerMonitor {
+public:
+    static constexpr double checkInterval = 0.1;
+    FifoConsumerMonitor(Scheduler& scheduler, Y4mSink& sink);
+    ~FifoConsumerMonitor() override;
+
+private:
+    void check();
+    Y4mSink& sink_;
+    Scheduler::TaskId pendingCheck_ = 0;
+};
+
 // Whatever a test says.
 class FakeConsumerMonitor final : public ConsumerMonitor {
 public:
     using ConsumerMonitor::ConsumerMonitor;
     void setCount(int count) { setClientCount(count); }
 };
+
+// The monitor for a sink: open and close counting on a V4L2 node, the reader of a FIFO, always one
+// client for a regular file (begun); nothing for other sinks.
+std::unique_ptr<ConsumerMonitor> consumerMonitorFor(FrameSink& sink, Scheduler& scheduler);
 
 } // namespace orvessa

@@ -7,18 +7,30 @@
 #include <fcntl.h>
 #include <fstream>
 #include <linux/videodev2.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvessa {
 namespace {
+// A reader that stops reading without closing gets this long before the sink gives up on it, so
+// that the frame timer never hangs in a write.
+constexpr int writeTimeoutMs = 2000;
+
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno != EAGAIN) return false;
+            pollfd writable{fd, POLLOUT, 0};
+            int ready;
+            do {
+                ready = ::poll(&writable, 1, writeTimeoutMs);
+            } while (ready < 0 && errno == EINTR);
+            if (ready <= 0 || !(writable.revents & POLLOUT)) return false;
+            continue;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -108,8 +120,8 @@ V4l2Sink::~V4l2Sink() {
     ::close(fd_);
 }
 
-bool V4l2Sink::write(const PixelBuffer* picture) {
-    const auto& frame = letterbox_.render(picture);
+bool V4l2Sink::write(const PixelBufferRef& picture) {
+    const auto& frame = letterbox_.render(picture.get());
     return writeAll(fd_, frame.data(), frame.size());
 }
 
@@ -134,13 +146,10 @@ Y4mSink::Y4mSink(std::filesystem::path path, std::uint32_t frameRate) : path_(st
 Y4mSink::~Y4mSink() { closeFile(); }
 
 bool Y4mSink::openFile(int flags) {
+    // A FIFO stays non-blocking: a reader that stalls is given up on after writeTimeoutMs.
     fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd_ < 0) openError_ = errno;
     headerWritten_ = false;
-    if (fd_ >= 0 && fifo_) {
-        // Opened without blocking to find the reader; frames are then written whole.
-        const int current = ::fcntl(fd_, F_GETFL);
-        ::fcntl(fd_, F_SETFL, current & ~O_NONBLOCK);
-    }
     return fd_ >= 0;
 }
 
@@ -161,7 +170,7 @@ bool Y4mSink::isOpen() const {
     return fd_ >= 0;
 }
 
-bool Y4mSink::write(const PixelBuffer* picture) {
+bool Y4mSink::write(const PixelBufferRef& picture) {
     std::lock_guard guard(mutex_);
     if (fd_ < 0) return false;
     if (!headerWritten_) {
@@ -174,7 +183,7 @@ bool Y4mSink::write(const PixelBuffer* picture) {
         headerWritten_ = true;
     }
     static constexpr std::uint8_t frameMarker[] = {'F', 'R', 'A', 'M', 'E', '\n'};
-    const auto& frame = letterbox_.render(picture);
+    const auto& frame = letterbox_.render(picture.get());
     if (!writeAll(fd_, frameMarker, sizeof frameMarker) || !writeAll(fd_, frame.data(), frame.size())) {
         closeFile(); // the reader went away (EPIPE)
         return false;
@@ -192,7 +201,7 @@ std::string Y4mSink::describe() const {
     return std::string("YUV4MPEG2 ") + (fifo_ ? "pipe " : "file ") + path_.string() + " 1920x1080";
 }
 
-bool MemorySink::write(const PixelBuffer* picture) {
+bool MemorySink::write(const PixelBufferRef& picture) {
     PixelBufferRef copy;
     if (picture) {
         copy = PixelBuffer::create(picture->width(), picture->height(), picture->pixelFormat());
@@ -215,8 +224,13 @@ std::vector<MemorySink::Picture> MemorySink::pictures() const {
 }
 
 std::unique_ptr<FrameSink> openFrameSink(const std::filesystem::path& path, std::string& error) {
-    if (path.extension() == ".y4m") return std::make_unique<Y4mSink>(path);
-    return V4l2Sink::open(path, error);
+    if (path.extension() != ".y4m") return V4l2Sink::open(path, error);
+    auto sink = std::make_unique<Y4mSink>(path);
+    if (!sink->isFifo() && !sink->isOpen()) {
+        error = path.string() + ": " + std::strerror(sink->openError());
+        return nullptr;
+    }
+    return sink;
 }
 
 } // namespace orvessa

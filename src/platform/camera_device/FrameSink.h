@@ -17,8 +17,9 @@ namespace orvessa {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // Sends one BGRA picture (nullptr: black). False when it could not be delivered.
-    virtual bool write(const PixelBuffer* picture) = 0;
+    // Sends one BGRA picture (nullptr: black). False when it could not be delivered. A sink that
+    // keeps the picture holds it out of its pool until it lets go.
+    virtual bool write(const PixelBufferRef& picture) = 0;
     // The rate camera clients are told (frames per second).
     virtual void setFrameRate(std::uint32_t rate) = 0;
     virtual std::string describe() const = 0;
@@ -40,9 +41,10 @@ public:
     static std::unique_ptr<V4l2Sink> open(const std::filesystem::path& node, std::string& error);
     ~V4l2Sink() override;
 
-    bool write(const PixelBuffer* picture) override;
+    bool write(const PixelBufferRef& picture) override;
     void setFrameRate(std::uint32_t rate) override;
     std::string describe() const override;
+    const std::filesystem::path& node() const { return node_; }
 
 private:
     V4l2Sink(int fd, std::filesystem::path node);
@@ -57,7 +59,7 @@ public:
     explicit Y4mSink(std::filesystem::path path, std::uint32_t frameRate = 30);
     ~Y4mSink() override;
 
-    bool write(const PixelBuffer* picture) override;
+    bool write(const PixelBufferRef& picture) override;
     void setFrameRate(std::uint32_t rate) override;
     std::string describe() const override;
 
@@ -65,11 +67,14 @@ public:
     // For a FIFO: opens it when a reader is there (never blocks). True while it is open.
     bool pollForReader();
     bool isOpen() const;
+    // The errno of the last failed open, 0 when none failed.
+    int openError() const { return openError_; }
 
 private:
     bool openFile(int flags);
     void closeFile();
     std::filesystem::path path_;
+    int openError_ = 0;
     bool fifo_ = false;
     std::uint32_t frameRate_;
     mutable std::mutex mutex_;
@@ -85,7 +90,7 @@ public:
         PixelBufferRef bgra; // nullptr for black
         std::uint32_t frameRate;
     };
-    bool write(const PixelBuffer* picture) override;
+    bool write(const PixelBufferRef& picture) override;
     void setFrameRate(std::uint32_t rate) override;
     std::string describe() const override { return "memory"; }
     std::vector<Picture> pictures() const;

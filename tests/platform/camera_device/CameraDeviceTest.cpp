@@ -84,7 +84,7 @@ TEST(Y4mSink, RegularFileStreamsFromTheStart) {
         auto sink = openFrameSink(path, error);
         ASSERT_TRUE(sink);
         sink->setFrameRate(25);
-        EXPECT_TRUE(sink->write(test::testPattern(320, 180, 0).get()));
+        EXPECT_TRUE(sink->write(test::testPattern(320, 180, 0)));
         EXPECT_TRUE(sink->write(nullptr));
     }
     std::ifstream in(path, std::ios::binary);
@@ -155,6 +155,45 @@ TEST(ConsumerMonitor, StartsAfter300msOfUseAndStopsAtZero) {
     ::close(second);
     monitor.handleEvents();
     EXPECT_EQ(events, (std::vector<bool>{true, false}));
+}
+
+TEST(ConsumerMonitor, FifoStreamsWhileItsReaderStaysAndAFileAlways) {
+    ManualScheduler scheduler;
+    TempDir dir;
+    const auto fifo = dir / "camera.y4m";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    auto sink = openFrameSink(fifo, error);
+    ASSERT_TRUE(sink);
+    auto monitor = consumerMonitorFor(*sink, scheduler);
+    ASSERT_TRUE(monitor);
+    std::vector<bool> events;
+    monitor->setCallback([&](bool streaming) { events.push_back(streaming); });
+    scheduler.advance(1.0);
+    EXPECT_TRUE(events.empty());
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    scheduler.advance(FifoConsumerMonitor::checkInterval + ConsumerMonitor::startDelay);
+    EXPECT_EQ(events, std::vector<bool>{true});
+    ::close(reader);
+    EXPECT_FALSE(sink->write(nullptr)); // the writer learns that the reader left
+    scheduler.advance(FifoConsumerMonitor::checkInterval);
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+
+    auto file = openFrameSink(dir / "file.y4m", error);
+    ASSERT_TRUE(file);
+    auto always = consumerMonitorFor(*file, scheduler);
+    bool streaming = false;
+    always->setCallback([&](bool on) { streaming = on; });
+    scheduler.advance(ConsumerMonitor::startDelay);
+    EXPECT_TRUE(streaming);
+}
+
+TEST(Y4mSink, FileThatCannotBeMadeIsAnError) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(openFrameSink(dir / "missing" / "camera.y4m", error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 TEST(ConsumerMonitor, CountsOtherProcessesFromProc) {
