@@ -1,6 +1,6 @@
-// The camera helper as a program, end to end: the application's frame writer serves H.264, HEVC
-// or raw frames of a fixed pattern, the helper writes the camera's pictures into a YUV4MPEG2 FIFO,
-// and ffmpeg reading that FIFO sees the pattern, letterboxed into 1920x1080.
+// The camera helper as a program: its options, and end to end. The application's frame writer
+// serves H.264, HEVC or raw frames of a fixed pattern, the helper writes the camera's pictures into
+// a YUV4MPEG2 FIFO, and ffmpeg reading that FIFO sees the pattern, letterboxed into 1920x1080.
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraEncoder.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -77,6 +78,28 @@ TEST_P(CameraHelperEndToEnd, PicturesReadFromTheFifoShowWhatTheApplicationServes
 
     // The reader leaves: the helper stops streaming and closes its link, and keeps running.
     EXPECT_TRUE(waitUntil([&] { return writer.activeClientCount() == 0; })) << helper.err();
+    EXPECT_TRUE(helper.running());
+    helper.signal(SIGTERM);
+    EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
+}
+
+TEST(CameraHelperProgram, DescribesTheCameraAndExits) {
+    Process helper({toolPath("orvessa-virtual-camera"), "--describe"});
+    ASSERT_EQ(helper.wait(std::chrono::seconds(10)), 0) << helper.err();
+    const auto out = helper.out();
+    EXPECT_EQ(out.rfind("provider \"Orvessa Virtual Camera\", manufacturer \"Orvessa\"\n", 0), 0u) << out;
+    EXPECT_NE(out.find("stream \"Orvessa Camera Stream\""), std::string::npos) << out;
+    EXPECT_NE(out.find("format BGRA 1920x1080, frame duration 1/30 s"), std::string::npos) << out;
+
+    Process wrong({toolPath("orvessa-virtual-camera"), "--device"});
+    EXPECT_EQ(wrong.wait(std::chrono::seconds(10)), 2);
+    EXPECT_NE(wrong.err().find("usage:"), std::string::npos) << wrong.err();
+}
+
+TEST(CameraHelperProgram, WithoutItsDeviceSaysSoAndKeepsRunning) {
+    TempDir dir;
+    Process helper({toolPath("orvessa-virtual-camera"), "--device", (dir / "missing" / "camera.y4m").string()});
+    EXPECT_TRUE(waitUntil([&] { return helper.err().find("Failed to add device: ") != std::string::npos; })) << helper.err();
     EXPECT_TRUE(helper.running());
     helper.signal(SIGTERM);
     EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
