@@ -183,6 +183,24 @@ TEST_F(CameraEngineTest, FormatAndPoolFollowThePictureSizeOnTheTickThatSendsIt) 
     EXPECT_EQ(log_.countStartingWith("stream format BGRA 8x4, frame duration 1/30 s"), 1u);
 }
 
+TEST_F(CameraEngineTest, FrameLargerThanTheBlocksIsSkippedAndTheNextOfItsSizeArrives) {
+    const auto bigFrame = [](std::uint64_t frameCount) {
+        test::ScriptedServer::Reply reply{test::bytesOf(test::rawHeader(2000, 1040, 8000, frameCount))};
+        reply.bytes.resize(reply.bytes.size() + 2000 * 1040 * 4, static_cast<std::uint8_t>(frameCount));
+        return reply;
+    };
+    start();
+    server_.reply(rawFrameReply(1));
+    EXPECT_EQ(afterTick(), "B F1");
+    server_.reply(bigFrame(2)); // above 1920x1080x4: drained; the blocks grow on the next pass
+    EXPECT_EQ(afterTick() + afterTick(), "");
+    EXPECT_EQ(afterTick(), "F1"); // the held frame moved into the grown block
+    EXPECT_EQ(std::count(sink_.pictures().back().bgra->baseAddress(), sink_.pictures().back().bgra->baseAddress() + 32, 1), 32);
+    server_.reply(bigFrame(3));
+    EXPECT_EQ(afterTick(), "F3");
+    EXPECT_EQ(sink_.pictures().back().bgra->width(), 2000);
+}
+
 // Keeps every picture it is given, as a client that does not let go would.
 class HoldingSink final : public FrameSink {
 public:
