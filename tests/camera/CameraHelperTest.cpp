@@ -27,7 +27,6 @@ enum class Payload { h264, hevc, raw };
 // A 4:3 picture: scaled by 1.125 into the middle 1440 columns, black bars left and right.
 constexpr int patternWidth = 1280, patternHeight = 960;
 constexpr int areaX = 240, areaWidth = 1440, height = 1080, width = 1920;
-constexpr int skippedFrames = 30; // black until the first frame has come through, at 30 per second
 constexpr int checkedFrames = 4;
 
 class CameraHelperEndToEnd : public testing::TestWithParam<Payload> {};
@@ -54,9 +53,12 @@ TEST_P(CameraHelperEndToEnd, PicturesReadFromTheFifoShowWhatTheApplicationServes
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Process helper({toolPath("orvessa-virtual-camera"), "--device", fifo.string()},
                    {{"ORVESSA_CAMERA_LINK_PORT", std::to_string(port)}});
+    // The camera is black until the first frame has come through: ffmpeg keeps the first frames
+    // whose mean luma is above black's 16.
     Process ffmpeg({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "yuv4mpegpipe", "-i", fifo.string(), "-vf",
-                    "select=gte(n\\," + std::to_string(skippedFrames) + ")", "-vsync", "passthrough", "-frames:v",
-                    std::to_string(checkedFrames), "-pix_fmt", "bgra", "-f", "rawvideo", output.string()});
+                    "signalstats,metadata=mode=select:key=lavfi.signalstats.YAVG:value=24:function=greater", "-vsync",
+                    "passthrough", "-frames:v", std::to_string(checkedFrames), "-pix_fmt", "bgra", "-f", "rawvideo",
+                    output.string()});
     const auto status = ffmpeg.wait(std::chrono::seconds(30));
     publishing = false;
     publisher.join();
