@@ -68,7 +68,6 @@ public:
     void stopStream();
 
     void setSink(FrameSink* sink) { sink_.store(sink); }
-    bool hasSink() const { return sink_.load() != nullptr; }
     // Sends one picture (nullptr: black) to camera clients; false when it could not go out.
     bool send(const PixelBufferRef& picture);
     void setFrameRate(std::uint32_t rate);
@@ -108,7 +107,6 @@ public:
     const std::string& deviceID() const { return deviceID_; }
     VirtualCameraStreamSource& streamSource() { return *streamSource_; }
     const VirtualCameraStreamSource& streamSource() const { return *streamSource_; }
-    VirtualCameraFrameReader& frameReader() { return *frameReader_; }
 
     struct Dimensions {
         std::int32_t width, height;

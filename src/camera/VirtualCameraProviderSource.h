@@ -2,7 +2,9 @@
 // The camera helper's provider "Orvessa Virtual Camera" by "Orvessa": it creates the frame reader
 // and the one device, and adds the device by opening its output (the v4l2loopback node named
 // "Orvessa Camera", or the path given), trying again every 5 s while that fails. Camera clients
-// opening and closing the output start and stop the device's stream.
+// opening and closing the output start and stop the device's stream. Camera programs here ask the
+// camera for no properties: names, manufacturer, model, transport, ids and format are constants of
+// these classes, logged at start and printed by --describe.
 #include "VirtualCameraDeviceSource.h"
 #include "camera_link/CameraLink.h"
 
