@@ -85,6 +85,11 @@ void Log::emit(LogLevel level, const char* message) const {
     syslog(syslogPriority(level), "%s %s", prefix_.c_str(), message);
 }
 
+const Log& defaultLog() {
+    static const Log log("com.tevandel.Orvessa", "default");
+    return log;
+}
+
 void printLine(std::string_view line) {
     std::lock_guard lock(outputMutex);
     std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));

@@ -74,6 +74,9 @@ private:
     std::string prefix_;
 };
 
+// The process's default log: subsystem "com.tevandel.Orvessa", category "default".
+const Log& defaultLog();
+
 // One line to standard output, byte for byte, flushed at once (the lines the system prints).
 void printLine(std::string_view line);
 

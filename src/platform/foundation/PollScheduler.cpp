@@ -1,5 +1,7 @@
 #include "PollScheduler.h"
 
+#include "ThreadNames.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -21,10 +23,12 @@ sigset_t terminationSignals() {
 }
 } // namespace
 
-PollScheduler::PollScheduler() {
-    sigset_t set = terminationSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+PollScheduler::PollScheduler(Signals signals) : handlesSignals_(signals == Signals::handled) {
+    if (handlesSignals_) {
+        sigset_t set = terminationSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
     eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 }
@@ -127,7 +131,7 @@ int PollScheduler::run() {
             if (errno == EINTR) continue;
             return 0;
         }
-        if (fds[0].revents & POLLIN) {
+        if (signalFd_ >= 0 && (fds[0].revents & POLLIN)) {
             signalfd_siginfo info{};
             if (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
                 return static_cast<int>(info.ssi_signo);
@@ -146,5 +150,34 @@ int PollScheduler::run() {
         }
     }
 }
+
+SchedulerThread::SchedulerThread(std::string label) : label_(std::move(label)) {}
+
+SchedulerThread::~SchedulerThread() {
+    if (!thread_.joinable()) return;
+    loop_.stop();
+    thread_.join();
+}
+
+void SchedulerThread::start() {
+    std::call_once(started_, [this] {
+        thread_ = std::thread([this] {
+            ThreadNames::nameCurrentThread(label_);
+            loop_.run();
+        });
+    });
+}
+
+void SchedulerThread::post(Task task) {
+    start();
+    loop_.post(std::move(task));
+}
+
+Scheduler::TaskId SchedulerThread::schedule(Clock::duration delay, Task task) {
+    start();
+    return loop_.schedule(delay, std::move(task));
+}
+
+void SchedulerThread::cancel(TaskId id) { loop_.cancel(id); }
 
 } // namespace orvessa

@@ -33,4 +33,24 @@ PixelBufferRef PixelBuffer::create(int width, int height, PixelFormat format) {
     return buffer;
 }
 
+PixelBufferPool::PixelBufferPool(int width, int height, PixelFormat format, std::size_t allocationThreshold)
+    : width_(width), height_(height), format_(format), threshold_(allocationThreshold) {}
+
+PixelBufferRef PixelBufferPool::create(int& status) {
+    status = 0;
+    for (const auto& buffer : buffers_)
+        if (buffer.use_count() == 1) return buffer;
+    if (buffers_.size() >= threshold_) {
+        status = outOfBuffers;
+        return nullptr;
+    }
+    auto buffer = PixelBuffer::create(width_, height_, format_);
+    if (!buffer) {
+        status = allocationFailed;
+        return nullptr;
+    }
+    buffers_.push_back(buffer);
+    return buffer;
+}
+
 } // namespace orvessa

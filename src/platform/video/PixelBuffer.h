@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orvessa {
 
@@ -43,6 +44,30 @@ private:
     std::size_t offset_[3] = {};
     std::size_t size_ = 0;
     std::unique_ptr<std::uint8_t[], Free> data_;
+};
+
+// Pictures of one size and format, reused once nobody else holds them, with at most
+// `allocationThreshold` of them in use at a time.
+class PixelBufferPool {
+public:
+    // Why create() gave nothing: every picture is in use, or memory ran out.
+    static constexpr int outOfBuffers = -6690;
+    static constexpr int allocationFailed = -6662;
+
+    PixelBufferPool(int width, int height, PixelFormat format, std::size_t allocationThreshold);
+
+    // A picture that nobody else holds (status 0; its bytes are whatever was left in it), or
+    // nothing with `status` saying why.
+    PixelBufferRef create(int& status);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    PixelFormat format_;
+    std::size_t threshold_;
+    std::vector<PixelBufferRef> buffers_;
 };
 
 } // namespace orvessa

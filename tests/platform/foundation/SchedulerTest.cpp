@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -129,6 +130,25 @@ TEST(PollScheduler, WatchedDescriptorCallsBack) {
     EXPECT_EQ(received, "hi");
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST(SchedulerThread, StartsWithItsFirstTaskOnANamedThreadAndKeepsDeadlines) {
+    std::promise<std::string> name;
+    std::promise<std::chrono::steady_clock::time_point> fired;
+    {
+        SchedulerThread queue("com.tevandel.Orvessa.VirtualCamera.timer");
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        queue.schedule(std::chrono::milliseconds(20), [&] { fired.set_value(std::chrono::steady_clock::now()); });
+        queue.post([&] {
+            char buffer[16] = {};
+            pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+            name.set_value(buffer);
+        });
+        EXPECT_EQ(name.get_future().get(), "orvessa.vctimer");
+        EXPECT_GE(fired.get_future().get(), due);
+        queue.schedule(seconds(60), [] { ADD_FAILURE() << "dropped at destruction"; });
+    }
+    SchedulerThread unused("never started"); // no thread to join
 }
 
 TEST(HostClock, IsMonotonicNanosecondsWithUnitTimebase) {

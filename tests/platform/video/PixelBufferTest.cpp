@@ -40,3 +40,26 @@ TEST(PixelBuffer, RefusesEmptyOrAbsurdSizes) {
     EXPECT_FALSE(PixelBuffer::create(10, -1, PixelFormat::bgra));
     EXPECT_FALSE(PixelBuffer::create(100000, 10, PixelFormat::bgra));
 }
+
+TEST(PixelBufferPool, ReusesFreedPicturesAndRefusesBeyondItsThreshold) {
+    PixelBufferPool pool(64, 32, PixelFormat::bgra, 2);
+    int status = 1;
+    auto first = pool.create(status);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(first->width(), 64);
+    const auto* memory = first->baseAddress();
+    auto second = pool.create(status);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->baseAddress(), memory);
+    EXPECT_FALSE(pool.create(status));
+    EXPECT_EQ(status, PixelBufferPool::outOfBuffers);
+    first.reset();
+    auto again = pool.create(status);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->baseAddress(), memory);
+
+    PixelBufferPool absurd(100000, 10, PixelFormat::bgra, 5);
+    EXPECT_FALSE(absurd.create(status));
+    EXPECT_EQ(status, PixelBufferPool::allocationFailed);
+}

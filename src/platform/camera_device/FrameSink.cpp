@@ -1,0 +1,236 @@
+#include "FrameSink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvessa {
+namespace {
+// A reader that stops reading without closing gets this long before the sink gives up on it, so
+// that the frame timer never hangs in a write.
+constexpr int writeTimeoutMs = 2000;
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) return false;
+            pollfd writable{fd, POLLOUT, 0};
+            int ready;
+            do {
+                ready = ::poll(&writable, 1, writeTimeoutMs);
+            } while (ready < 0 && errno == EINTR);
+            if (ready <= 0 || !(writable.revents & POLLOUT)) return false;
+            continue;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+int ioctlRetrying(int fd, unsigned long request, void* argument) {
+    int result;
+    do {
+        result = ::ioctl(fd, request, argument);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+} // namespace
+
+std::filesystem::path V4l2Sink::findDevice(const std::string& label, const std::filesystem::path& sysfsRoot) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(sysfsRoot, ec)) {
+        const auto node = entry.path().filename().string();
+        if (node.rfind("video", 0) != 0) continue;
+        std::ifstream nameFile(entry.path() / "name");
+        std::string name;
+        std::getline(nameFile, name);
+        if (trimmed(name) == label) return std::filesystem::path("/dev") / node;
+    }
+    return {};
+}
+
+std::unique_ptr<V4l2Sink> V4l2Sink::open(const std::filesystem::path& node, std::string& error) {
+    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = node.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    v4l2_capability capability{};
+    if (ioctlRetrying(fd, VIDIOC_QUERYCAP, &capability) != 0) {
+        error = node.string() + ": not a video device (" + std::strerror(errno) + ")";
+        ::close(fd);
+        return nullptr;
+    }
+    const auto caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
+    if (std::strncmp(reinterpret_cast<const char*>(capability.driver), "v4l2 loopback", sizeof capability.driver) != 0 ||
+        !(caps & V4L2_CAP_VIDEO_OUTPUT)) {
+        error = node.string() + ": not a v4l2loopback output device";
+        ::close(fd);
+        return nullptr;
+    }
+    // The format can only be set while no reader holds the node; a reader keeps the one it has.
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    format.fmt.pix.width = sinkWidth;
+    format.fmt.pix.height = sinkHeight;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+    format.fmt.pix.bytesperline = sinkWidth * 2;
+    format.fmt.pix.sizeimage = sinkWidth * sinkHeight * 2;
+    format.fmt.pix.colorspace = V4L2_COLORSPACE_SMPTE170M;
+    if (ioctlRetrying(fd, VIDIOC_S_FMT, &format) != 0 && errno != EBUSY) {
+        error = node.string() + ": cannot set the format (" + std::strerror(errno) + ")";
+        ::close(fd);
+        return nullptr;
+    }
+    // Streaming on before the first write: without it the device loses its output caps at close.
+    int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    if (ioctlRetrying(fd, VIDIOC_STREAMON, &type) != 0) {
+        error = node.string() + ": cannot start streaming (" + std::strerror(errno) + ")";
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<V4l2Sink> sink(new V4l2Sink(fd, node));
+    sink->setFrameRate(30);
+    sink->write(nullptr);
+    return sink;
+}
+
+V4l2Sink::V4l2Sink(int fd, std::filesystem::path node) : fd_(fd), node_(std::move(node)) {}
+
+V4l2Sink::~V4l2Sink() {
+    int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    ioctlRetrying(fd_, VIDIOC_STREAMOFF, &type);
+    ::close(fd_);
+}
+
+bool V4l2Sink::write(const PixelBufferRef& picture) {
+    const auto& frame = letterbox_.render(picture.get());
+    return writeAll(fd_, frame.data(), frame.size());
+}
+
+void V4l2Sink::setFrameRate(std::uint32_t rate) {
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    parameters.parm.output.timeperframe.numerator = 1;
+    parameters.parm.output.timeperframe.denominator = std::clamp<std::uint32_t>(rate, 1, 60);
+    ioctlRetrying(fd_, VIDIOC_S_PARM, &parameters);
+}
+
+std::string V4l2Sink::describe() const { return "v4l2loopback " + node_.string() + " YUYV 1920x1080"; }
+
+Y4mSink::Y4mSink(std::filesystem::path path, std::uint32_t frameRate) : path_(std::move(path)), frameRate_(frameRate) {
+    struct stat st {};
+    fifo_ = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    // A writer must survive a reader that goes away.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!fifo_) openFile(O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+Y4mSink::~Y4mSink() { closeFile(); }
+
+bool Y4mSink::openFile(int flags) {
+    // A FIFO stays non-blocking: a reader that stalls is given up on after writeTimeoutMs.
+    fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd_ < 0) openError_ = errno;
+    headerWritten_ = false;
+    return fd_ >= 0;
+}
+
+void Y4mSink::closeFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool Y4mSink::pollForReader() {
+    std::lock_guard guard(mutex_);
+    if (fd_ >= 0) return true;
+    // ENXIO: nobody reads the FIFO yet.
+    return fifo_ && openFile(O_WRONLY | O_NONBLOCK);
+}
+
+bool Y4mSink::isOpen() const {
+    std::lock_guard guard(mutex_);
+    return fd_ >= 0;
+}
+
+bool Y4mSink::write(const PixelBufferRef& picture) {
+    std::lock_guard guard(mutex_);
+    if (fd_ < 0) return false;
+    if (!headerWritten_) {
+        const std::string header = "YUV4MPEG2 W" + std::to_string(sinkWidth) + " H" + std::to_string(sinkHeight) + " F" +
+                                   std::to_string(frameRate_) + ":1 Ip A1:1 C420jpeg\n";
+        if (!writeAll(fd_, reinterpret_cast<const std::uint8_t*>(header.data()), header.size())) {
+            closeFile();
+            return false;
+        }
+        headerWritten_ = true;
+    }
+    static constexpr std::uint8_t frameMarker[] = {'F', 'R', 'A', 'M', 'E', '\n'};
+    const auto& frame = letterbox_.render(picture.get());
+    if (!writeAll(fd_, frameMarker, sizeof frameMarker) || !writeAll(fd_, frame.data(), frame.size())) {
+        closeFile(); // the reader went away (EPIPE)
+        return false;
+    }
+    return true;
+}
+
+void Y4mSink::setFrameRate(std::uint32_t rate) {
+    std::lock_guard guard(mutex_);
+    // The stream header carries the rate once; a later change applies to the next stream.
+    frameRate_ = std::clamp<std::uint32_t>(rate, 1, 60);
+}
+
+std::string Y4mSink::describe() const {
+    return std::string("YUV4MPEG2 ") + (fifo_ ? "pipe " : "file ") + path_.string() + " 1920x1080";
+}
+
+bool MemorySink::write(const PixelBufferRef& picture) {
+    PixelBufferRef copy;
+    if (picture) {
+        copy = PixelBuffer::create(picture->width(), picture->height(), picture->pixelFormat());
+        if (!copy) return false;
+        std::memcpy(copy->baseAddress(), picture->baseAddress(), picture->dataSize());
+    }
+    std::lock_guard guard(mutex_);
+    pictures_.push_back({copy, frameRate_});
+    return true;
+}
+
+void MemorySink::setFrameRate(std::uint32_t rate) {
+    std::lock_guard guard(mutex_);
+    frameRate_ = rate;
+}
+
+std::vector<MemorySink::Picture> MemorySink::pictures() const {
+    std::lock_guard guard(mutex_);
+    return pictures_;
+}
+
+std::unique_ptr<FrameSink> openFrameSink(const std::filesystem::path& path, std::string& error) {
+    if (path.extension() != ".y4m") return V4l2Sink::open(path, error);
+    auto sink = std::make_unique<Y4mSink>(path);
+    if (!sink->isFifo() && !sink->isOpen()) {
+        error = path.string() + ": " + std::strerror(sink->openError());
+        return nullptr;
+    }
+    return sink;
+}
+
+} // namespace orvessa

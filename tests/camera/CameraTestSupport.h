@@ -1,0 +1,36 @@
+#pragma once
+// What the camera helper's tests share: the scripted replies of a frame server and a reading of
+// what a sink received.
+#include "camera_link/ScriptedServer.h"
+#include "platform/camera_device/FrameSink.h"
+
+#include <string>
+#include <vector>
+
+namespace orvessa::test {
+
+// Raw 8×4 frames whose every byte is their frame number (mod 256).
+inline ScriptedServer::Reply rawFrameReply(std::uint64_t frameCount, std::uint32_t frameRate = 30) {
+    ScriptedServer::Reply reply{bytesOf(rawHeader(8, 4, 32, frameCount, frameRate))};
+    reply.bytes.resize(reply.bytes.size() + 128, static_cast<std::uint8_t>(frameCount));
+    return reply;
+}
+
+// "Nothing new" (no payload, not cleared) and "serving nothing" (cleared).
+inline ScriptedServer::Reply emptyReply(bool cleared) {
+    VirtualCameraWireHeader header;
+    header.reserved = static_cast<std::uint32_t>(cleared ? VirtualCameraFrameKind::cleared : VirtualCameraFrameKind::ordinary);
+    return {bytesOf(header)};
+}
+
+// Each picture as "B" (black) or "F" and its first byte: "B F1 F1".
+inline std::string describePictures(const std::vector<MemorySink::Picture>& pictures, std::size_t from = 0) {
+    std::string text;
+    for (std::size_t i = from; i < pictures.size(); ++i) {
+        if (!text.empty()) text += ' ';
+        text += pictures[i].bgra ? "F" + std::to_string(pictures[i].bgra->baseAddress()[0]) : "B";
+    }
+    return text;
+}
+
+} // namespace orvessa::test

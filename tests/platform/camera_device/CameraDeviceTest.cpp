@@ -1,0 +1,230 @@
+// The camera helper's device side. The v4l2loopback device itself cannot exist here (no kernel
+// module on build machines): its node lookup, letterboxing and formats are tested through their
+// functions, and opening anything else is refused.
+#include "platform/camera_device/ConsumerMonitor.h"
+#include "platform/camera_device/FrameSink.h"
+#include "platform/camera_device/ServiceUnit.h"
+#include "platform/foundation/ManualScheduler.h"
+#include "support/TempDir.h"
+#include "support/VideoCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <thread>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvessa;
+using test::TempDir;
+
+namespace {
+PixelBufferRef solid(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    auto picture = PixelBuffer::create(width, height, PixelFormat::bgra);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto* p = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow() + 4 * x;
+            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+        }
+    return picture;
+}
+} // namespace
+
+TEST(Letterbox, AreaKeepsTheAspectWithEvenOffsets) {
+    struct Case {
+        int width, height;
+        PictureArea area;
+    };
+    const Case cases[] = {
+        {1920, 1080, {0, 0, 1920, 1080}}, {1280, 720, {0, 0, 1920, 1080}}, {1000, 1000, {420, 0, 1080, 1080}},
+        {640, 480, {240, 0, 1440, 1080}}, {1920, 1440, {240, 0, 1440, 1080}}, {3840, 1080, {0, 270, 1920, 540}},
+        {161, 91, {4, 0, 1910, 1080}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(letterboxArea(c.width, c.height, 1920, 1080), c.area) << c.width << "x" << c.height;
+}
+
+TEST(Letterbox, BarsAreBlackAndThePictureIsBt601Limited) {
+    for (auto format : {SinkPixelFormat::yuyv, SinkPixelFormat::i420}) {
+        Letterboxer letterbox(format, 64, 32);
+        const auto red = solid(32, 32, 0, 0, 255); // square: bars of 16 px left and right
+        const auto& frame = letterbox.render(red.get());
+        ASSERT_EQ(frame.size(), sinkFrameSize(format, 64, 32));
+        const auto luma = [&](int x, int y) { return format == SinkPixelFormat::yuyv ? frame[(y * 64 + x) * 2] : frame[y * 64 + x]; };
+        EXPECT_EQ(luma(2, 10), 16);    // bar
+        EXPECT_EQ(luma(61, 10), 16);   // bar
+        EXPECT_NEAR(luma(32, 10), 81, 2); // BT.601 limited red
+        const auto& black = letterbox.render(nullptr);
+        EXPECT_EQ(format == SinkPixelFormat::yuyv ? black[64 * 2] : black[64], 16);
+    }
+}
+
+TEST(V4l2Sink, FindsItsNodeByNameAndRefusesOtherFiles) {
+    TempDir sysfs;
+    for (auto [node, name] : {std::pair{"video0", "Integrated Camera\n"}, std::pair{"video7", "Orvessa Camera\n"},
+                              std::pair{"media0", "Orvessa Camera\n"}}) {
+        std::filesystem::create_directories(sysfs / node);
+        std::ofstream(sysfs / node / "name") << name;
+    }
+    EXPECT_EQ(V4l2Sink::findDevice("Orvessa Camera", sysfs.path()), "/dev/video7");
+    EXPECT_EQ(V4l2Sink::findDevice("Something Else", sysfs.path()), "");
+    std::ofstream(sysfs / "plain") << "x";
+    std::string error;
+    EXPECT_FALSE(V4l2Sink::open(sysfs / "plain", error));
+    EXPECT_NE(error.find("not a video device"), std::string::npos) << error;
+    EXPECT_FALSE(V4l2Sink::open(sysfs / "missing", error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(Y4mSink, RegularFileStreamsFromTheStart) {
+    TempDir dir;
+    const auto path = dir / "camera.y4m";
+    {
+        std::string error;
+        auto sink = openFrameSink(path, error);
+        ASSERT_TRUE(sink);
+        sink->setFrameRate(25);
+        EXPECT_TRUE(sink->write(test::testPattern(320, 180, 0)));
+        EXPECT_TRUE(sink->write(nullptr));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "YUV4MPEG2 W1920 H1080 F25:1 Ip A1:1 C420jpeg");
+    EXPECT_EQ(std::filesystem::file_size(path), header.size() + 1 + 2 * (6 + sinkFrameSize(SinkPixelFormat::i420, 1920, 1080)));
+}
+
+TEST(Y4mSink, FifoStreamsWhileAReaderHoldsIt) {
+    TempDir dir;
+    const auto path = dir / "camera.y4m";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Y4mSink sink(path);
+    ASSERT_TRUE(sink.isFifo());
+    EXPECT_FALSE(sink.pollForReader());
+    EXPECT_FALSE(sink.write(nullptr));
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(sink.pollForReader());
+    // The pipe holds 64 KiB: read while the frame is written.
+    std::string received;
+    std::thread drain([&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0) received.append(buffer, std::size_t(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
+            const auto frame = received.find("FRAME\n");
+            if (frame != std::string::npos && received.size() - frame - 6 >= sinkFrameSize(SinkPixelFormat::i420, 1920, 1080)) break;
+        }
+    });
+    EXPECT_TRUE(sink.write(nullptr));
+    drain.join();
+    EXPECT_EQ(received.rfind("YUV4MPEG2 W1920 H1080 F30:1", 0), 0u);
+    ::close(reader);
+    EXPECT_FALSE(sink.write(nullptr)); // the reader left
+    EXPECT_FALSE(sink.isOpen());
+}
+
+TEST(ConsumerMonitor, StartsAfter300msOfUseAndStopsAtZero) {
+    ManualScheduler scheduler;
+    TempDir dir;
+    const auto node = dir / "video9";
+    std::ofstream(node) << "";
+    // This process plays the camera program: it is not excluded as the helper's own pid would be.
+    InotifyConsumerMonitor monitor(scheduler, node, "/proc", /*ownPid=*/1);
+    ASSERT_TRUE(monitor.valid());
+    std::vector<bool> events;
+    monitor.setCallback([&](bool streaming) { events.push_back(streaming); });
+
+    // A probe that opens and closes at once does not start the stream.
+    ::close(::open(node.c_str(), O_RDONLY));
+    monitor.handleEvents();
+    scheduler.advance(1.0);
+    EXPECT_TRUE(events.empty());
+
+    const int first = ::open(node.c_str(), O_RDONLY), second = ::open(node.c_str(), O_RDONLY);
+    monitor.handleEvents();
+    EXPECT_EQ(monitor.clientCount(), 2);
+    scheduler.advance(0.29);
+    EXPECT_TRUE(events.empty());
+    scheduler.advance(0.01);
+    EXPECT_EQ(events, std::vector<bool>{true});
+    ::close(first);
+    monitor.handleEvents();
+    EXPECT_EQ(events, std::vector<bool>{true});
+    ::close(second);
+    monitor.handleEvents();
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+}
+
+TEST(ConsumerMonitor, FifoStreamsWhileItsReaderStaysAndAFileAlways) {
+    ManualScheduler scheduler;
+    TempDir dir;
+    const auto fifo = dir / "camera.y4m";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    auto sink = openFrameSink(fifo, error);
+    ASSERT_TRUE(sink);
+    auto monitor = consumerMonitorFor(*sink, scheduler);
+    ASSERT_TRUE(monitor);
+    std::vector<bool> events;
+    monitor->setCallback([&](bool streaming) { events.push_back(streaming); });
+    scheduler.advance(1.0);
+    EXPECT_TRUE(events.empty());
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    scheduler.advance(FifoConsumerMonitor::checkInterval + ConsumerMonitor::startDelay);
+    EXPECT_EQ(events, std::vector<bool>{true});
+    ::close(reader);
+    EXPECT_FALSE(sink->write(nullptr)); // the writer learns that the reader left
+    scheduler.advance(FifoConsumerMonitor::checkInterval);
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+
+    auto file = openFrameSink(dir / "file.y4m", error);
+    ASSERT_TRUE(file);
+    auto always = consumerMonitorFor(*file, scheduler);
+    bool streaming = false;
+    always->setCallback([&](bool on) { streaming = on; });
+    scheduler.advance(ConsumerMonitor::startDelay);
+    EXPECT_TRUE(streaming);
+}
+
+TEST(Y4mSink, FileThatCannotBeMadeIsAnError) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(openFrameSink(dir / "missing" / "camera.y4m", error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(ConsumerMonitor, CountsOtherProcessesFromProc) {
+    TempDir proc;
+    const auto node = proc / "video9";
+    std::ofstream(node) << "";
+    for (auto [pid, fd, target] : {std::tuple{"100", "3", node}, std::tuple{"100", "4", proc / "other"},
+                                   std::tuple{"200", "5", node}, std::tuple{"300", "6", node}}) {
+        std::filesystem::create_directories(proc / pid / "fd");
+        std::filesystem::create_symlink(target, proc / pid / "fd" / fd);
+    }
+    std::filesystem::create_directories(proc / "self" / "fd");
+    EXPECT_EQ(InotifyConsumerMonitor::countOpeners(node, proc.path(), 300), 2); // 300 is us
+}
+
+TEST(ServiceUnit, QuotesThePathForExecStart) {
+    struct Case {
+        const char* path;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"/usr/bin/orvessa-virtual-camera", "\"/usr/bin/orvessa-virtual-camera\""},
+        {"/home/a b/bin/x", "\"/home/a b/bin/x\""},
+        {"/opt/100%/$HOME/x", "\"/opt/100%%/$$HOME/x\""},
+        {"/opt/q\"uote\\d/x", "\"/opt/q\\\"uote\\\\d/x\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoteExecArgument(c.path), c.quoted) << c.path;
+    const auto unit = cameraServiceUnit("/opt/orvessa/orvessa-virtual-camera");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->rfind("[Unit]\nDescription=Orvessa Camera\n[Service]\nExecStart=\"/opt/orvessa/orvessa-virtual-camera\"\n", 0), 0u);
+    EXPECT_NE(unit->find("WantedBy=default.target\n"), std::string::npos);
+    EXPECT_FALSE(cameraServiceUnit("relative/helper"));
+    EXPECT_FALSE(cameraServiceUnit("/opt/evil\nExecStartPre=/bin/sh"));
+}
