@@ -22,10 +22,27 @@ PixelBufferRef testPattern(int width, int height, int frame) {
     return picture;
 }
 
-double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height) {
+PixelBufferRef gradientPattern(int width, int height) {
+    auto picture = PixelBuffer::create(width, height, PixelFormat::bgra);
+    for (int y = 0; y < height; ++y) {
+        auto* row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / std::max(1, width - 1), v = double(y) / std::max(1, height - 1);
+            row[4 * x + 0] = static_cast<std::uint8_t>(40 + 180 * u);
+            row[4 * x + 1] = static_cast<std::uint8_t>(30 + 190 * v);
+            row[4 * x + 2] = static_cast<std::uint8_t>(60 + 150 * (1 - u) * v);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return picture;
+}
+
+double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height) { return psnr(a, 0, 0, b, width, height); }
+
+double psnr(const PixelBuffer& a, int ax, int ay, const PixelBuffer& b, int width, int height) {
     double squared = 0;
     for (int y = 0; y < height; ++y) {
-        const auto* rowA = a.baseAddress() + std::size_t(y) * a.bytesPerRow();
+        const auto* rowA = a.baseAddress() + std::size_t(y + ay) * a.bytesPerRow() + std::size_t(ax) * 4;
         const auto* rowB = b.baseAddress() + std::size_t(y) * b.bytesPerRow();
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {

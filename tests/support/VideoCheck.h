@@ -9,7 +9,12 @@ namespace orvessa::test {
 // A BGRA test picture: diagonal colour gradients and a 1/5-size white block that moves with `frame`.
 PixelBufferRef testPattern(int width, int height, int frame);
 
+// A BGRA picture of smooth colour gradients only (no edges): filters and codecs keep it closely.
+PixelBufferRef gradientPattern(int width, int height);
+
 // PSNR in dB over the B, G and R bytes of the common `width` × `height` area (99 when equal).
 double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height);
+// The same for the area of `a` at (`ax`, `ay`) against the top-left area of `b`.
+double psnr(const PixelBuffer& a, int ax, int ay, const PixelBuffer& b, int width, int height);
 
 } // namespace orvessa::test
