@@ -2,6 +2,7 @@
 // What the capture controller reads from the application state and reports to it. The application
 // state implements it; every call is on the main thread.
 #include "models/AppRules.h"
+#include "models/SettingEnums.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,17 @@ public:
     // The capture frame rate in frames per second (15, 24, 30, 60 or 120).
     virtual int captureFPS() const = 0;
     virtual bool virtualCameraEnabled() const = 0;
+    virtual bool isMirroring() const = 0;
+    // Caps the camera picture's longer side (1280, 1920 or none).
+    virtual CameraOutputQuality cameraOutputQuality() const = 0;
+    virtual bool blurContent() const = 0;
+    virtual bool blurSpecificApps() const = 0;
+    virtual std::vector<BlurredApp> blurredApps() const = 0;
+    // The preview window: one point per point when the capture rectangle fits the screen; the
+    // window's title; parked above the top edge of its display.
+    virtual bool usePreviewScale1x1() const = 0;
+    virtual std::string previewWindowTitle() const = 0;
+    virtual bool hidePreviewWindow() const = 0;
     virtual bool excludeAppsFromMirroring() const = 0;
     virtual std::vector<ExcludedApp> excludedApps() const = 0;
     virtual std::vector<CustomExcludeRule> customExcludeRules() const = 0;

@@ -5,6 +5,8 @@
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/video/LanczosScaler.h"
+#include "platform/video/PixelBufferPool.h"
 
 #include <cmath>
 
@@ -35,7 +37,10 @@ PartialScreenCaptureController::~PartialScreenCaptureController() {
     if (aspectRatioUpdateTimer_) aspectRatioUpdateTimer_->invalidate();
 }
 
-void PartialScreenCaptureController::setAppState(CaptureAppState* appState) { appState_ = appState; }
+void PartialScreenCaptureController::setAppState(CaptureAppState* appState) {
+    appState_ = appState;
+    cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
+}
 
 void PartialScreenCaptureController::updateInsets(double insetInPixels) { insetInPixels_ = insetInPixels; }
 
@@ -183,12 +188,10 @@ void PartialScreenCaptureController::updateDisplay(DisplayID displayID, RectL ca
     restartStream();
 }
 
-void PartialScreenCaptureController::handleSampleBuffer(const PixelBufferRef&) {}
 void PartialScreenCaptureController::onVisibleRectsDidUpdate(const Notification&) {}
 void PartialScreenCaptureController::updateBlurRects(const std::vector<RectL>&) {}
-void PartialScreenCaptureController::showPreview() {}
-void PartialScreenCaptureController::updatePreviewWindowAspectRatio(RectL) {}
-void PartialScreenCaptureController::repositionPreviewWindowForDisplayChange() {}
+void PartialScreenCaptureController::updateBlurMode() {}
+void PartialScreenCaptureController::setPipWindowVisible(bool) {}
 void PartialScreenCaptureController::showPipWindow() {}
 void PartialScreenCaptureController::hidePipWindow() {}
 

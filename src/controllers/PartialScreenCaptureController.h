@@ -12,10 +12,12 @@
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/video/ImageFilters.h"
 #include "platform/video/PixelBuffer.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -23,9 +25,29 @@
 
 namespace orvessa {
 
+class LanczosScaler;
+class OffscreenWindow;
+class PixelBufferPool;
 class ScreenCaptureStream;
 struct ShareableContent;
 class PartialScreenCaptureController;
+
+// A display as the preview window sees it, in global points with y up.
+struct PreviewScreen {
+    DisplayID displayID = 0;
+    RectC frame;        // the whole display
+    RectC visibleFrame; // without panels and docks
+    double backingScale = 1.0;
+    bool operator==(const PreviewScreen&) const = default;
+};
+
+// The camera picture for a source of w × h pixels: the buffer's size and where in it the source
+// goes (the rest is black).
+struct CameraPictureLayout {
+    int width = 0, height = 0;
+    PictureArea picture;
+    bool operator==(const CameraPictureLayout&) const = default;
+};
 
 // Receives the stream's frames on the capture queue and hands them to the controller while it lives.
 class StreamOutput {
@@ -69,14 +91,44 @@ public:
     virtual void updateDisplay(DisplayID displayID, RectL captureRect);
     virtual void stopCapture();
 
-    // Frame handling (capture queue), preview window, blur, pause and picture-in-picture: the
-    // operations the capture calls into; they do nothing yet.
+    // Every captured frame, on the capture queue: sharpened for the preview unless the camera
+    // output is on, then shown or rendered for the camera on the main queue.
     virtual void handleSampleBuffer(const PixelBufferRef& frame);
-    virtual void onVisibleRectsDidUpdate(const Notification& notification);
-    virtual void updateBlurRects(const std::vector<RectL>& rects);
+    // Renders the camera picture again from the last source copy with the blur settings now in
+    // force, unless a live frame came within 0.15 s. Any thread; the work runs on the main queue.
+    virtual void refreshCameraFrameWithCurrentEffects();
+
+    // The preview window: built for the run (only the picture-in-picture window with the camera
+    // output on), refitted to a new rectangle, parked or brought back, moved to a new display,
+    // ordered out while the camera output is on.
     virtual void showPreview();
     virtual void updatePreviewWindowAspectRatio(RectL rect);
+    virtual void updatePreviewWindowPosition();
     virtual void repositionPreviewWindowForDisplayChange();
+    virtual void hidePreviewWindowForVirtualCamera();
+    virtual void showPreviewWindowForVirtualCamera();
+    virtual void windowDidResize();
+
+    // The captured display's screen; the screen a new preview window opens on (another display than
+    // the captured one when there is one, else the main display); the screen of the window now.
+    std::optional<PreviewScreen> getCaptureScreenInfo() const;
+    std::optional<PreviewScreen> getPreviewScreenForNewWindow() const;
+    std::optional<PreviewScreen> getPreviewScreen() const;
+    // The preview's content size for a capture rectangle: one point per point when it fits and the
+    // setting asks for it, else fitted into the visible frame. Sides under 1 count as 1.
+    SizeD calculateWindowSize(RectL rect, const PreviewScreen& screen) const;
+    // Window frames of a size: parked with its bottom row on the display's top row, horizontally
+    // centred on the display; centred in the visible frame; kept on the centre of `current` and
+    // clamped into the visible frame.
+    static RectC hiddenPreviewFrame(SizeD size, const PreviewScreen& screen);
+    static RectC centredPreviewFrame(SizeD size, const PreviewScreen& screen);
+    static RectC keptPreviewFrame(SizeD size, RectC current, const PreviewScreen& screen);
+
+    // Blur, pause and picture-in-picture: the operations the capture calls into; they do nothing yet.
+    virtual void onVisibleRectsDidUpdate(const Notification& notification);
+    virtual void updateBlurRects(const std::vector<RectL>& rects);
+    virtual void updateBlurMode();
+    virtual void setPipWindowVisible(bool visible);
     virtual void showPipWindow();
     virtual void hidePipWindow();
 
@@ -101,14 +153,50 @@ public:
     bool hideTitleBar() const { return hideTitleBar_; }
     bool isPaused() const { return isPaused_; }
     bool hasCustomPreviewPosition() const { return hasCustomPreviewPosition_; }
+    const std::optional<RectC>& lastProgrammaticFrame() const { return lastProgrammaticFrame_; }
+    OffscreenWindow* previewWindow() const { return previewWindow_.get(); }
+    // The preview window's outer frame now; nothing without a window.
+    std::optional<RectC> previewWindowFrame() const;
+    const PixelBufferRef& lastContents() const { return lastContents_; }
+    int cameraPoolDrops() const { return cameraPoolDrops_; }
     const std::set<WindowID>& excludedWindowIDs() const { return excludedWindowIDs_; }
     bool hasStream() const { return static_cast<bool>(stream_); }
     std::shared_ptr<const ContentFilter> contentFilter() const { return contentFilter_; }
     const std::optional<StreamConfiguration>& streamConfiguration() const { return streamConfiguration_; }
     bool hasPendingContentFilterUpdate() const { return contentFilterDebounceItem_ != 0 || pendingContentFilterTask_; }
 
+    // The camera picture of a w × h source: a 16:9 landscape picture whose longer side the quality
+    // caps, the whole source in it (scaled, centred at even offsets) with black bars.
+    static CameraPictureLayout cameraPictureLayout(int width, int height, CameraOutputQuality quality);
+
 protected:
     explicit PartialScreenCaptureController(DisplayList& displays);
+
+    // The displays with their visible frames (from the screens Qt reports, else the whole display).
+    virtual std::vector<PreviewScreen> screens() const;
+
+    // Frame handling and camera rendering, main thread unless said otherwise.
+    CameraOutputQuality cameraOutputQuality() const;
+    std::pair<int, int> cameraOutputSize(int width, int height) const;
+    // A buffer of the captured size for preview pictures and source copies. Any thread.
+    PixelBufferRef scratchBuffer(int width, int height);
+    // A camera buffer; none while 8 are out, a drop counted and logged at the 1st and every 60th.
+    PixelBufferRef cameraBuffer(int width, int height, PixelFormat format);
+    // The camera picture of `picture` in `format`, sharpened on the picture area when asked.
+    PixelBufferRef renderCameraBuffer(const PixelBufferRef& picture, int sourceWidth, int sourceHeight, bool sharpen,
+                                      PixelFormat format);
+    PixelBufferRef applyCameraEffects(const PixelBufferRef& picture);
+    PixelBufferRef blurred(const PixelBufferRef& picture);
+    void stashSourceFrame(const PixelBufferRef& picture, int width, int height);
+    // White inside the blur rectangles (grown and rounded), black elsewhere, for a picture of
+    // `width` × `height` pixels; cached by (rectangles, capture rectangle).
+    std::shared_ptr<const Mask8> cameraBlurMaskImage(const std::vector<RectL>& rects, int width, int height);
+    // Hands a camera picture to the frame writer.
+    virtual void publishCameraFrame(const PixelBufferRef& buffer, int frameRate);
+    // The picture form the frame writer wants now (YUV while its encoder is open).
+    virtual PixelFormat cameraPixelFormat() const;
+
+    std::optional<std::vector<RectL>> lastBlurRects_;
 
 private:
     // A filter rebuild that a newer one, a restart or the stop can cancel.
@@ -131,6 +219,15 @@ private:
     void restartStream();
     void recalculateBlurRect();
     void applyRectToPreviewLayers(RectL rect);
+    // The main-queue step of one frame; `isPreviewPicture` when the capture queue sharpened it.
+    void presentFrame(const PixelBufferRef& picture, bool isPreviewPicture);
+    void showContents(const PixelBufferRef& contents);
+    void publishAndShowCameraFrame(const PixelBufferRef& buffer);
+    // Preview window placement: frames in global points, read back from the window manager.
+    void setPreviewWindowFrame(RectC frame);
+    void previewWindowGeometryChanged();
+    void closePreviewWindow();
+    bool hidingPreviewWindow() const;
     bool hasPipWindow() const;
     void reportFailure(const std::string& error);
     // Frame serving of the camera frame writer.
@@ -150,8 +247,8 @@ private:
     double horizontalBlurRectBuffer_ = 5.0;
     double verticalBlurRectBuffer_ = 5.0;
     double blurRectCornerRadius_ = 5.0;
-    bool isPaused_ = false;
-    PixelBufferRef lastCapturedImage_;
+    std::atomic<bool> isPaused_{false}; // read on the capture queue
+    PixelBufferRef lastCapturedImage_;  // under capturedImageMutex_
     CaptureAppState* appState_ = nullptr;
     std::set<WindowID> excludedWindowIDs_;
     bool captureCursor_ = true;
@@ -169,18 +266,41 @@ private:
     Scheduler::TaskId contentFilterDebounceItem_ = 0;
     std::shared_ptr<FilterTask> pendingContentFilterTask_;
     double contentFilterDebounceInterval_ = 0.3;
-    std::optional<std::vector<RectL>> lastBlurRects_;
+    PixelBufferRef lastContents_;
+    std::shared_ptr<const Mask8> cachedCameraMask_;
     std::optional<std::pair<std::vector<RectL>, RectL>> cachedCameraMaskKey_;
     PixelBufferRef lastSourceFrame_;
     Clock::time_point lastSourceFrameCopyAt_ = Clock::time_point::min();
     double sourceFrameCopyInterval_ = 0.1;
     Clock::time_point lastCameraFrameRenderedAt_ = Clock::time_point::min();
     double cameraFrameLiveWindow_ = 0.15;
+    std::unique_ptr<PixelBufferPool> scratchPool_; // under scratchPoolMutex_ with its size
     SizeD scratchPoolSize_;
+    std::unique_ptr<PixelBufferPool> cameraPool_;
     SizeD cameraPoolSize_;
     int cameraPoolDrops_ = 0;
     PixelBufferRef lastDisplayedScratchBuffer_;
     PixelBufferRef lastDisplayedCameraBuffer_;
+
+    // The preview window, deleted on the thread that owns it.
+    struct WindowDeleter {
+        void operator()(OffscreenWindow* window) const;
+    };
+    std::unique_ptr<OffscreenWindow, WindowDeleter> previewWindow_;
+    // While set, frames the window manager gives the window are the result of the frame last asked
+    // for, not a move by the user.
+    Scheduler::TaskId placementSettleItem_ = 0;
+
+    // What the capture queue reads of the main thread's state.
+    std::atomic<bool> cameraOutputOn_{false};
+    std::atomic<bool> hasPreviewView_{false};
+    std::mutex capturedImageMutex_;
+    std::mutex scratchPoolMutex_;
+    // Filters per thread, so that neither waits for the other; the scalers per camera format.
+    ImageFilters captureFilters_; // capture queue
+    ImageFilters renderFilters_;  // main thread
+    std::unique_ptr<LanczosScaler> yuvScaler_;
+    std::unique_ptr<LanczosScaler> bgraScaler_;
 
     // Each setup (start or restart) has its number; one superseded by a later setup or by the stop
     // stops the stream it made instead of storing it.

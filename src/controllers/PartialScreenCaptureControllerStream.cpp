@@ -32,7 +32,8 @@ void PartialScreenCaptureController::setupCapture(RectL captureRect, bool captur
     captureCursor_ = captureCursor;
     captureMouseClicks_ = captureMouseClicks;
     blurContent_ = blurContent;
-    if (appState_ && appState_->virtualCameraEnabled()) beginFrameServing();
+    cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
+    if (cameraOutputOn_) beginFrameServing();
     setupStreamCapture(++setupGeneration_);
 }
 
@@ -244,13 +245,16 @@ void PartialScreenCaptureController::stopCapture() {
     ++setupGeneration_; // a setup still under way stops what it made
     endFrameServing();
     lastBlurRects_.reset();
+    cachedCameraMask_.reset();
     cachedCameraMaskKey_.reset();
     lastSourceFrame_.reset();
     lastSourceFrameCopyAt_ = Clock::time_point::min();
     lastCameraFrameRenderedAt_ = Clock::time_point::min();
-    // The preview window's observers are removed here once the preview window exists.
     isPaused_ = false;
-    lastCapturedImage_.reset();
+    {
+        std::lock_guard guard(capturedImageMutex_);
+        lastCapturedImage_.reset();
+    }
     lastDisplayedScratchBuffer_.reset();
     lastDisplayedCameraBuffer_.reset();
     lastProgrammaticFrame_.reset();
@@ -269,7 +273,9 @@ void PartialScreenCaptureController::stopCapture() {
             self->streamOutput_.reset();
         });
     });
-    // The preview and picture-in-picture windows are ordered out here once they exist.
+    // The window's observers go with it.
+    closePreviewWindow();
+    // The picture-in-picture window is ordered out here once it exists.
 }
 
 } // namespace orvessa

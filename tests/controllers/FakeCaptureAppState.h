@@ -11,6 +11,14 @@ class FakeCaptureAppState final : public CaptureAppState {
 public:
     int fps = 60;
     bool camera = false;
+    bool mirroring = true;
+    CameraOutputQuality quality = CameraOutputQuality::balanced;
+    bool blur = false;
+    bool blurApps = false;
+    std::vector<BlurredApp> blurred;
+    bool scale1x1 = true;
+    std::string title = "Orvessa Preview";
+    bool hidePreview = false;
     bool excluding = false;
     std::vector<ExcludedApp> apps;
     std::vector<CustomExcludeRule> rules;
@@ -21,6 +29,14 @@ public:
 
     int captureFPS() const override { return fps; }
     bool virtualCameraEnabled() const override { return camera; }
+    bool isMirroring() const override { return mirroring; }
+    CameraOutputQuality cameraOutputQuality() const override { return quality; }
+    bool blurContent() const override { return blur; }
+    bool blurSpecificApps() const override { return blurApps; }
+    std::vector<BlurredApp> blurredApps() const override { return blurred; }
+    bool usePreviewScale1x1() const override { return scale1x1; }
+    std::string previewWindowTitle() const override { return title; }
+    bool hidePreviewWindow() const override { return hidePreview; }
     bool excludeAppsFromMirroring() const override { return excluding; }
     std::vector<ExcludedApp> excludedApps() const override { return apps; }
     std::vector<CustomExcludeRule> customExcludeRules() const override { return rules; }

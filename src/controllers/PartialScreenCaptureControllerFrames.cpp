@@ -1,0 +1,275 @@
+// Frame handling and camera rendering: every captured frame is sharpened and shown in the preview,
+// or, with the camera output on, blurred where needed, fitted into a 16:9 picture and handed to the
+// camera frame writer.
+#include "PartialScreenCaptureController.h"
+
+#include "camera_link/CameraLink.h"
+#include "camera_link/VirtualCameraFrameWriter.h"
+#include "platform/foundation/Log.h"
+#include "platform/video/LanczosScaler.h"
+#include "platform/video/PixelBufferPool.h"
+#include "ui/windows/OffscreenWindow.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvessa {
+
+namespace {
+constexpr double previewSharpenIntensity = 0.5;
+constexpr double cameraSharpenIntensity = 0.7;
+constexpr double blurSigma = 10.0;
+constexpr int cameraPoolAllocationThreshold = 8;
+constexpr int framesPerSecondWithoutAppState = 30;
+constexpr double sixteenByNine = 16.0 / 9.0;
+
+// Whether `seconds` have not yet passed since `since` (never for the distant past).
+bool within(Clock::time_point since, double seconds) {
+    return since != Clock::time_point::min() && Clock::now() - since < orvessa::seconds(seconds);
+}
+
+// The nearest even number (4:2:0 chroma covers two pixels each way).
+int roundToEven(double value) { return 2 * static_cast<int>(std::lround(value / 2.0)); }
+
+void copyPicture(const PixelBuffer& source, PixelBuffer& destination) {
+    const std::size_t rowBytes = std::size_t(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(destination.baseAddress() + std::size_t(y) * destination.bytesPerRow(),
+                    source.baseAddress() + std::size_t(y) * source.bytesPerRow(), rowBytes);
+}
+} // namespace
+
+CameraPictureLayout PartialScreenCaptureController::cameraPictureLayout(int w, int h, CameraOutputQuality quality) {
+    const auto cap = maxDimension(quality);
+    if (std::abs(double(w) / h - sixteenByNine) < 0.005) {
+        int width = w, height = h;
+        if (cap) {
+            const double s = double(*cap) / std::max(w, h);
+            if (s < 1) {
+                width = std::max(1, static_cast<int>(std::lround(s * w)));
+                height = std::max(1, static_cast<int>(std::lround(s * h)));
+            }
+        }
+        return {width, height, {0, 0, width, height}};
+    }
+    const double limit = cap ? double(*cap) : std::numeric_limits<double>::infinity();
+    const double tw = std::min(std::max(double(w), h * sixteenByNine), limit);
+    const double th = tw * 9.0 / 16.0;
+    const int width = std::max(1, static_cast<int>(std::lround(tw)));
+    const int height = std::max(1, static_cast<int>(std::lround(th)));
+    const double s = std::min(th / h, tw / w);
+    const int pictureWidth = std::clamp(static_cast<int>(std::lround(s * w)), 1, width);
+    const int pictureHeight = std::clamp(static_cast<int>(std::lround(s * h)), 1, height);
+    // Centred, at even offsets that keep the picture inside.
+    const int x = std::clamp(roundToEven((tw - s * w) / 2), 0, (width - pictureWidth) & ~1);
+    const int y = std::clamp(roundToEven((th - s * h) / 2), 0, (height - pictureHeight) & ~1);
+    return {width, height, {x, y, pictureWidth, pictureHeight}};
+}
+
+CameraOutputQuality PartialScreenCaptureController::cameraOutputQuality() const {
+    return appState_ ? appState_->cameraOutputQuality() : CameraOutputQuality::balanced;
+}
+
+std::pair<int, int> PartialScreenCaptureController::cameraOutputSize(int width, int height) const {
+    const auto layout = cameraPictureLayout(width, height, cameraOutputQuality());
+    return {layout.width, layout.height};
+}
+
+void PartialScreenCaptureController::handleSampleBuffer(const PixelBufferRef& frame) {
+    if (isPaused_ || !frame) return;
+    PixelBufferRef picture = frame;
+    const bool previewPicture = !cameraOutputOn_;
+    if (previewPicture) {
+        // Sharpened into a buffer of our own, so the stream has its buffer back at once.
+        auto sharpened = scratchBuffer(frame->width(), frame->height());
+        if (!sharpened) return;
+        captureFilters_.unsharpMask(*frame, *sharpened, previewSharpenIntensity);
+        picture = std::move(sharpened);
+    }
+    if (hasPreviewView_) {
+        // The pause snapshot; the stream's own buffer is copied rather than held.
+        PixelBufferRef snapshot = picture;
+        if (!previewPicture && (snapshot = PixelBuffer::create(frame->width(), frame->height(), PixelFormat::bgra)))
+            copyPicture(*frame, *snapshot);
+        if (snapshot) {
+            std::lock_guard guard(capturedImageMutex_);
+            lastCapturedImage_ = std::move(snapshot);
+        }
+    }
+    std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
+    MainQueue::async([weak, picture, previewPicture] {
+        if (auto self = weak.lock()) self->presentFrame(picture, previewPicture);
+    });
+}
+
+void PartialScreenCaptureController::presentFrame(const PixelBufferRef& picture, bool isPreviewPicture) {
+    const bool camera = appState_ && appState_->virtualCameraEnabled();
+    cameraOutputOn_ = camera;
+    const int w = picture->width(), h = picture->height();
+    if (camera) {
+        stashSourceFrame(picture, w, h);
+        const auto processed = applyCameraEffects(picture);
+        auto buffer = renderCameraBuffer(processed, w, h, !appState_->blurContent(), cameraPixelFormat());
+        if (buffer) publishAndShowCameraFrame(buffer);
+        return;
+    }
+    PixelBufferRef buffer = picture;
+    if (!isPreviewPicture) {
+        // The capture queue took it for a camera frame: it is sharpened here instead.
+        if (!(buffer = scratchBuffer(w, h))) return;
+        renderFilters_.unsharpMask(*picture, *buffer, previewSharpenIntensity);
+    }
+    showContents(buffer);
+    lastDisplayedScratchBuffer_ = buffer;
+}
+
+void PartialScreenCaptureController::publishAndShowCameraFrame(const PixelBufferRef& buffer) {
+    publishCameraFrame(buffer, appState_ ? appState_->captureFPS() : framesPerSecondWithoutAppState);
+    lastCameraFrameRenderedAt_ = Clock::now();
+    showContents(buffer);
+    lastDisplayedCameraBuffer_ = buffer;
+}
+
+void PartialScreenCaptureController::showContents(const PixelBufferRef& contents) {
+    lastContents_ = contents;
+    if (previewWindow_) previewWindow_->setContents(contents);
+}
+
+void PartialScreenCaptureController::publishCameraFrame(const PixelBufferRef& buffer, int frameRate) {
+    VirtualCameraFrameWriter::shared().enqueuePublish(buffer, frameRate);
+}
+
+PixelFormat PartialScreenCaptureController::cameraPixelFormat() const {
+    return VirtualCameraFrameWriter::shared().preferredPixelFormat();
+}
+
+PixelBufferRef PartialScreenCaptureController::scratchBuffer(int width, int height) {
+    std::lock_guard guard(scratchPoolMutex_);
+    const SizeD size{double(width), double(height)};
+    if (!scratchPool_ || scratchPoolSize_ != size) {
+        scratchPoolSize_ = size;
+        scratchPool_ = width > 0 && height > 0 ? std::make_unique<PixelBufferPool>(width, height, PixelFormat::bgra) : nullptr;
+    }
+    return scratchPool_ ? scratchPool_->createPixelBuffer() : nullptr;
+}
+
+PixelBufferRef PartialScreenCaptureController::cameraBuffer(int width, int height, PixelFormat format) {
+    const SizeD size{double(width), double(height)};
+    if (!cameraPool_ || cameraPoolSize_ != size || cameraPool_->pixelFormat() != format) {
+        cameraPoolSize_ = size;
+        cameraPool_ = width > 0 && height > 0 ? std::make_unique<PixelBufferPool>(width, height, format) : nullptr;
+    }
+    if (!cameraPool_) return nullptr;
+    auto status = PixelBufferPool::Status::ok;
+    auto buffer = cameraPool_->createPixelBuffer(cameraPoolAllocationThreshold, &status);
+    if (status == PixelBufferPool::Status::wouldExceedAllocationThreshold) {
+        ++cameraPoolDrops_;
+        if (cameraPoolDrops_ % 60 == 1)
+            virtualCameraLog().error("camera buffer pool exhausted, dropping frame (total %d)", cameraPoolDrops_);
+    }
+    return buffer;
+}
+
+PixelBufferRef PartialScreenCaptureController::renderCameraBuffer(const PixelBufferRef& picture, int sourceWidth,
+                                                                  int sourceHeight, bool sharpen, PixelFormat format) {
+    if (!picture || sourceWidth < 1 || sourceHeight < 1) return nullptr;
+    const auto layout = cameraPictureLayout(sourceWidth, sourceHeight, cameraOutputQuality());
+    auto buffer = cameraBuffer(layout.width, layout.height, format);
+    if (!buffer) return nullptr;
+    auto& scaler = format == PixelFormat::bgra ? bgraScaler_ : yuvScaler_;
+    // The raw path has no encoder to wait for: its slower BGRA scale runs on two threads.
+    if (!scaler) scaler = std::make_unique<LanczosScaler>(format == PixelFormat::bgra ? 2 : 1);
+    ImageFilters::fillBlackOutside(*buffer, layout.picture);
+    if (!scaler->scale(*picture, *buffer, layout.picture)) return nullptr;
+    if (sharpen) renderFilters_.unsharpMask(*buffer, layout.picture, cameraSharpenIntensity);
+    return buffer;
+}
+
+PixelBufferRef PartialScreenCaptureController::blurred(const PixelBufferRef& picture) {
+    auto buffer = scratchBuffer(picture->width(), picture->height());
+    if (!buffer) return picture;
+    renderFilters_.gaussianBlur(*picture, *buffer, blurSigma);
+    return buffer;
+}
+
+PixelBufferRef PartialScreenCaptureController::applyCameraEffects(const PixelBufferRef& picture) {
+    if (blurContent_) return blurred(picture);
+    if (!appState_ || !appState_->blurSpecificApps() || !lastBlurRects_ || lastBlurRects_->empty()) return picture;
+    const auto apps = appState_->blurredApps();
+    if (std::none_of(apps.begin(), apps.end(), [](const BlurredApp& app) { return app.enabled; })) return picture;
+    const auto mask = cameraBlurMaskImage(*lastBlurRects_, picture->width(), picture->height());
+    if (!mask) return picture;
+    auto blurredPicture = blurred(picture);
+    auto out = scratchBuffer(picture->width(), picture->height());
+    if (!out || blurredPicture == picture) return picture;
+    ImageFilters::blendWithMask(*blurredPicture, *picture, *mask, *out);
+    return out;
+}
+
+std::shared_ptr<const Mask8> PartialScreenCaptureController::cameraBlurMaskImage(const std::vector<RectL>& rects,
+                                                                                 int width, int height) {
+    if (cachedCameraMask_ && cachedCameraMaskKey_ && cachedCameraMaskKey_->first == rects &&
+        cachedCameraMaskKey_->second == captureRect_)
+        return cachedCameraMask_;
+    if (width <= 0 || height <= 0) return nullptr;
+    auto mask = std::make_shared<Mask8>(Mask8{width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 0)});
+    QImage image(mask->pixels.data(), width, height, width, QImage::Format_Grayscale8);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = getCaptureScreen();
+    const RectD bounds{0, 0, double(width), double(height)};
+    for (const auto& r : rects) {
+        const double x0 = std::max(r.minX(), captureRect_.minX()), x1 = std::min(r.maxX(), captureRect_.maxX());
+        const double y0 = std::max(r.minY(), captureRect_.minY()), y1 = std::min(r.maxY(), captureRect_.maxY());
+        if (!(x1 > x0) || !(y1 > y0)) continue;
+        // Pixels from the picture's lower-left corner, grown by the buffers, inside the picture.
+        const double left = std::max(bounds.minX(), scale * (x0 - captureRect_.minX()) - horizontalBlurRectBuffer_);
+        const double right = std::min(bounds.maxX(), scale * (x1 - captureRect_.minX()) + horizontalBlurRectBuffer_);
+        const double bottom = std::max(bounds.minY(), scale * (y0 - captureRect_.minY()) - verticalBlurRectBuffer_);
+        const double top = std::min(bounds.maxY(), scale * (y1 - captureRect_.minY()) + verticalBlurRectBuffer_);
+        if (!(right > left) || !(top > bottom)) continue;
+        QPainterPath path;
+        // The image's rows run downward: y flips about the picture's height.
+        path.addRoundedRect(QRectF(left, height - top, right - left, top - bottom), blurRectCornerRadius_, blurRectCornerRadius_);
+        painter.fillPath(path, Qt::white);
+    }
+    painter.end();
+    cachedCameraMask_ = mask;
+    cachedCameraMaskKey_ = std::make_pair(rects, captureRect_);
+    return mask;
+}
+
+void PartialScreenCaptureController::stashSourceFrame(const PixelBufferRef& picture, int width, int height) {
+    if (lastSourceFrame_ && within(lastSourceFrameCopyAt_, sourceFrameCopyInterval_)) return;
+    auto copy = scratchBuffer(width, height);
+    if (!copy) return;
+    copyPicture(*picture, *copy);
+    lastSourceFrame_ = std::move(copy);
+    lastSourceFrameCopyAt_ = Clock::now();
+}
+
+void PartialScreenCaptureController::refreshCameraFrameWithCurrentEffects() {
+    std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
+    MainQueue::async([weak] {
+        auto self = weak.lock();
+        if (!self || self->isPaused_ || !self->appState_ || !self->appState_->virtualCameraEnabled() ||
+            !self->appState_->isMirroring() || !self->lastSourceFrame_)
+            return;
+        // A live frame came in lately: the next one carries the new effects.
+        if (within(self->lastCameraFrameRenderedAt_, self->cameraFrameLiveWindow_)) return;
+        const auto source = self->lastSourceFrame_;
+        const int w = source->width(), h = source->height();
+        if (w < 1 || h < 1) return;
+        const auto processed = self->applyCameraEffects(source);
+        auto buffer = self->renderCameraBuffer(processed, w, h, !self->appState_->blurContent(), self->cameraPixelFormat());
+        if (buffer) self->publishAndShowCameraFrame(buffer);
+    });
+}
+
+} // namespace orvessa
