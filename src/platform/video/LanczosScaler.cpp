@@ -1,5 +1,9 @@
 #include "LanczosScaler.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
@@ -9,6 +13,11 @@ extern "C" {
 namespace orvessa {
 
 namespace {
+// libswscale writes whole SIMD blocks: a row may grow by up to this many bytes past its end.
+constexpr int writeSlack = 64;
+
+int alignUp(int value, int alignment) { return (value + alignment - 1) / alignment * alignment; }
+
 AVPixelFormat avFormat(PixelFormat format) { return format == PixelFormat::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P; }
 
 struct Key {
@@ -43,6 +52,10 @@ struct LanczosScaler::Impl {
     Key key;
     SwsContext* context = nullptr;
     BorrowedFrame source, destination;
+    std::vector<std::uint8_t> savedTails;
+    PixelBufferRef staging; // for an area whose rows have no room for the overrun
+
+    bool run(const PixelBuffer& source, PixelBuffer& destination, const PictureArea& area);
 
     ~Impl() { sws_freeContext(context); }
 
@@ -85,27 +98,82 @@ bool LanczosScaler::scale(const PixelBuffer& source, PixelBuffer& destination, c
         return false;
     if (!impl_->prepare({source.width(), source.height(), area.width, area.height, destination.pixelFormat()})) return false;
 
+    return impl_->run(source, destination, area);
+}
+
+// One plane row of the area: its first byte, its length and the bytes after it up to the row's end.
+struct AreaRow {
+    int offset, length, room;
+};
+
+static AreaRow areaRow(const PixelBuffer& picture, int plane, const PictureArea& area) {
+    const bool yuv = picture.pixelFormat() != PixelFormat::bgra;
+    const int bytes = yuv ? 1 : 4, shift = plane == 0 ? 0 : 1;
+    const int offset = (area.x >> shift) * bytes;
+    const int length = ((area.width + shift) >> shift) * bytes;
+    return {offset, length, picture.bytesPerRow(plane) - offset - length};
+}
+
+bool LanczosScaler::Impl::run(const PixelBuffer& sourcePicture, PixelBuffer& target, const PictureArea& area) {
+    bool roomy = true;
+    for (int plane = 0; plane < target.planeCount(); ++plane) {
+        const AreaRow row = areaRow(target, plane, area);
+        roomy = roomy && row.offset + alignUp(row.length, writeSlack) <= target.bytesPerRow(plane);
+    }
+    if (!roomy) {
+        // The overrun would reach the next row: scaled apart and copied in.
+        if (!staging || staging->width() != area.width || staging->height() != area.height ||
+            staging->pixelFormat() != target.pixelFormat())
+            staging = PixelBuffer::create(area.width, area.height, target.pixelFormat());
+        if (!staging || !run(sourcePicture, *staging, {0, 0, area.width, area.height})) return false;
+        for (int plane = 0; plane < target.planeCount(); ++plane) {
+            const AreaRow row = areaRow(target, plane, area);
+            const int firstRow = plane == 0 ? area.y : area.y / 2;
+            for (int y = 0; y < staging->planeHeight(plane); ++y)
+                std::memcpy(target.baseAddress(plane) + std::size_t(firstRow + y) * target.bytesPerRow(plane) + row.offset,
+                            staging->baseAddress(plane) + std::size_t(y) * staging->bytesPerRow(plane), std::size_t(row.length));
+        }
+        return true;
+    }
+
     std::uint8_t* planes[3] = {};
     int strides[3] = {};
-    for (int plane = 0; plane < destination.planeCount(); ++plane) {
-        const int shift = plane == 0 ? 0 : 1;
-        const int bytes = yuv ? 1 : 4;
-        planes[plane] = destination.baseAddress(plane) + std::size_t(area.y >> shift) * destination.bytesPerRow(plane) +
-                        std::size_t(area.x >> shift) * bytes;
-        strides[plane] = destination.bytesPerRow(plane);
+    // What lies right of the area is kept aside and put back after the overrun.
+    savedTails.clear();
+    auto forEachTail = [&](auto&& visit) {
+        for (int plane = 0; plane < target.planeCount(); ++plane) {
+            const AreaRow row = areaRow(target, plane, area);
+            const int firstRow = plane == 0 ? area.y : area.y / 2;
+            const int rows = plane == 0 ? area.height : (area.height + 1) / 2;
+            const int tail = std::clamp(row.room, 0, writeSlack);
+            for (int y = firstRow; y < firstRow + rows; ++y)
+                visit(target.baseAddress(plane) + std::size_t(y) * target.bytesPerRow(plane) + row.offset + row.length, tail);
+        }
+    };
+    forEachTail([&](std::uint8_t* bytes, int count) { savedTails.insert(savedTails.end(), bytes, bytes + count); });
+    for (int plane = 0; plane < target.planeCount(); ++plane) {
+        const AreaRow row = areaRow(target, plane, area);
+        const int firstRow = plane == 0 ? area.y : area.y / 2;
+        planes[plane] = target.baseAddress(plane) + std::size_t(firstRow) * target.bytesPerRow(plane) + row.offset;
+        strides[plane] = target.bytesPerRow(plane);
     }
-    std::uint8_t* sourcePlane = const_cast<std::uint8_t*>(source.baseAddress());
-    const int sourceStride = source.bytesPerRow();
-    if (impl_->threads == 1) {
+    std::uint8_t* sourcePlane = const_cast<std::uint8_t*>(sourcePicture.baseAddress());
+    const int sourceStride = sourcePicture.bytesPerRow();
+    bool scaled = false;
+    if (threads == 1) {
         const std::uint8_t* sourcePlanes[4] = {sourcePlane};
         const int sourceStrides[4] = {sourceStride};
-        return sws_scale(impl_->context, sourcePlanes, sourceStrides, 0, source.height(), planes, strides) > 0;
+        scaled = sws_scale(context, sourcePlanes, sourceStrides, 0, sourcePicture.height(), planes, strides) > 0;
+    } else if (source.wrap(&sourcePlane, &sourceStride, 1, sourcePicture.width(), sourcePicture.height(), AV_PIX_FMT_BGRA) &&
+               destination.wrap(planes, strides, target.planeCount(), area.width, area.height, avFormat(target.pixelFormat()))) {
+        scaled = sws_scale_frame(context, destination.frame, source.frame) >= 0;
     }
-    if (!impl_->source.wrap(&sourcePlane, &sourceStride, 1, source.width(), source.height(), AV_PIX_FMT_BGRA) ||
-        !impl_->destination.wrap(planes, strides, destination.planeCount(), area.width, area.height,
-                                 avFormat(destination.pixelFormat())))
-        return false;
-    return sws_scale_frame(impl_->context, impl_->destination.frame, impl_->source.frame) >= 0;
+    std::size_t next = 0;
+    forEachTail([&](std::uint8_t* bytes, int count) {
+        if (count > 0) std::memcpy(bytes, savedTails.data() + next, std::size_t(count));
+        next += std::size_t(count);
+    });
+    return scaled;
 }
 
 } // namespace orvessa
