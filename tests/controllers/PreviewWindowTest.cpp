@@ -1,0 +1,247 @@
+// The preview window with Qt's offscreen platform: how it is built, what it shows and where it goes
+// when the rectangle, the parking setting, the output or the display change.
+#include "FakeCaptureAppState.h"
+
+#include "controllers/PartialScreenCaptureController.h"
+#include "platform/foundation/ManualScheduler.h"
+#include "support/QtApplication.h"
+#include "support/VideoCheck.h"
+#include "ui/windows/OffscreenWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace orvessa;
+using namespace orvessa::test;
+
+namespace {
+// The display at the root's origin, with a 30-point panel along its top; a second one right of it.
+// The offscreen platform puts a 2-point frame around windows with a title bar, so window frames are
+// 4 points larger than their content.
+const PreviewScreen mainScreen{1, RectC(0, 0, 1920, 1080), RectC(0, 0, 1920, 1050), 1.0};
+const PreviewScreen sideScreen{2, RectC(1920, 0, 1280, 1080), RectC(1920, 0, 1280, 1080), 1.0};
+
+class PreviewController : public PartialScreenCaptureController {
+public:
+    explicit PreviewController(DisplayList& displays) : PartialScreenCaptureController(displays) {}
+    std::vector<PreviewScreen> attached{mainScreen};
+    std::vector<PreviewScreen> screens() const override { return attached; }
+};
+
+class PreviewWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qtApplication();
+        controller = std::make_shared<PreviewController>(displays);
+        controller->setAppState(&state);
+        controller->setDisplayID(1);
+    }
+    // The stop's background task lets go of the controller once it has posted its last step.
+    void TearDown() override {
+        controller->stopCapture();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (controller.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+            run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Runs Qt's events and the main queue for `seconds`, in steps of 10 ms (so that the window
+    // system's answers arrive as promptly as a window manager's would).
+    void run(double seconds = 0) {
+        for (double done = 0;; done += 0.01) {
+            QCoreApplication::processEvents();
+            scheduler.runPending();
+            QCoreApplication::processEvents();
+            if (done >= seconds) break;
+            scheduler.advance(0.01);
+        }
+    }
+    void start(RectL rect) {
+        controller->updateCaptureRect(rect);
+        controller->showPreview();
+        run(1.0); // the aspect update and the placement settle
+    }
+    OffscreenWindow& window() { return *controller->previewWindow(); }
+    // Parked: centred on the display, the frame's bottom row on its top row. The offscreen platform
+    // moves a frame whose content would start above the screen down by its 2-point border, as a
+    // window manager may clamp it; the controller keeps what it was given.
+    void expectParked(double width, double height) {
+        const auto frame = controller->previewWindowFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->x, (1920 - width) / 2);
+        EXPECT_GE(frame->y, 1077);
+        EXPECT_LE(frame->y, 1079);
+        EXPECT_EQ(frame->width, width);
+        EXPECT_EQ(frame->height, height);
+        EXPECT_EQ(controller->lastProgrammaticFrame(), frame);
+    }
+    // Moves the window as a user would, after the placement has settled.
+    void userMove(QPoint topLeft) {
+        window().move(topLeft);
+        run();
+    }
+
+    ManualScheduler scheduler;
+    FakeDisplayList displays{FakeDisplayList::single(1, 1920, 1080, 1.0)};
+    FakeCaptureAppState state;
+    std::shared_ptr<PreviewController> controller;
+};
+} // namespace
+
+TEST_F(PreviewWindowTest, BuiltWithTheTitleNoCloseButtonAndNoFocusCentredInTheVisibleFrame) {
+    state.title = "Team Preview";
+    start(RectL(100, 100, 800, 450));
+    ASSERT_TRUE(controller->previewWindow());
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().windowTitle(), "Team Preview");
+    EXPECT_TRUE(window().windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_FALSE(window().windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(window().testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window().size(), QSize(800, 450)) << "one point per point";
+    // The frame centred in the visible frame: (558, 298) from the bottom-left; the content at
+    // (560, 330) from the top.
+    EXPECT_EQ(window().geometry(), QRect(560, 330, 800, 450));
+    EXPECT_EQ(controller->lastProgrammaticFrame(), RectC(558, 298, 804, 454));
+    window().close();
+    EXPECT_TRUE(window().isVisible()) << "the window cannot be closed";
+
+    controller->stopCapture();
+    EXPECT_FALSE(controller->previewWindow());
+    EXPECT_FALSE(controller->lastProgrammaticFrame());
+}
+
+TEST_F(PreviewWindowTest, WithoutTitleBarTheWindowIsFramelessAndUntitled) {
+    controller->updateHideTitleBar(true);
+    start(RectL(0, 0, 400, 300));
+    EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window().windowTitle().isEmpty());
+}
+
+TEST_F(PreviewWindowTest, ShowsEachFrameSharpenedAndStretchedToTheWindow) {
+    start(RectL(0, 0, 320, 180));
+    const auto frame = gradientPattern(320, 180);
+    controller->handleSampleBuffer(frame);
+    run();
+    ASSERT_TRUE(window().contents());
+    EXPECT_EQ(window().contents(), controller->lastContents());
+    const QImage shown = window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(320, 180));
+    auto bgra = PixelBuffer::create(320, 180, PixelFormat::bgra);
+    for (int y = 0; y < 180; ++y) std::memcpy(bgra->baseAddress() + std::size_t(y) * bgra->bytesPerRow(), shown.constScanLine(y), 320 * 4);
+    EXPECT_GT(psnr(*bgra, *frame, 320, 180), 40.0);
+
+    // A larger window stretches the picture; a YUV picture is converted when painted.
+    window().resize(640, 360);
+    auto yuv = PixelBuffer::create(320, 180, PixelFormat::yuv420p);
+    std::memset(yuv->baseAddress(0), 81, std::size_t(yuv->bytesPerRow(0)) * 180);   // BT.709 red:
+    std::memset(yuv->baseAddress(1), 90, std::size_t(yuv->bytesPerRow(1)) * 90);    // Y 81, U 90, V 240
+    std::memset(yuv->baseAddress(2), 240, std::size_t(yuv->bytesPerRow(2)) * 90);
+    window().setContents(yuv);
+    const QColor centre = window().grab().toImage().pixelColor(320, 180);
+    EXPECT_GT(centre.red(), 230);
+    EXPECT_LT(centre.green(), 30);
+}
+
+TEST_F(PreviewWindowTest, ParkedAboveTheTopEdgeAndKeptThereThroughSizeUpdates) {
+    state.hidePreview = true;
+    start(RectL(0, 0, 800, 450));
+    expectParked(804, 454);
+    controller->updateCaptureRect(RectL(0, 0, 640, 360));
+    run(0.3);
+    expectParked(644, 364);
+    EXPECT_FALSE(controller->hasCustomPreviewPosition());
+}
+
+TEST_F(PreviewWindowTest, AMovedWindowKeepsItsCentreThroughSizeUpdatesElseItIsRecentred) {
+    start(RectL(0, 0, 800, 450));
+    // Without a move a new rectangle re-centres the window.
+    controller->updateCaptureRect(RectL(0, 0, 640, 360));
+    run(0.3);
+    EXPECT_EQ(window().geometry(), QRect(640, 375, 640, 360));
+    EXPECT_FALSE(controller->hasCustomPreviewPosition());
+
+    run(1.0);
+    userMove(QPoint(100, 100));
+    controller->updateCaptureRect(RectL(0, 0, 800, 450));
+    run(0.3);
+    EXPECT_TRUE(controller->hasCustomPreviewPosition());
+    // The moved frame's centre (422, 282) stays; the new size spreads around it.
+    EXPECT_EQ(window().geometry(), QRect(22, 57, 800, 450));
+    EXPECT_EQ(controller->getPreviewScreen()->displayID, 1u);
+
+    // Parking forgets the position: brought back, the window is centred again.
+    state.hidePreview = true;
+    controller->updatePreviewWindowPosition();
+    run();
+    EXPECT_FALSE(controller->hasCustomPreviewPosition());
+    run(1.0);
+    expectParked(804, 454);
+    state.hidePreview = false;
+    controller->updatePreviewWindowPosition();
+    run();
+    EXPECT_EQ(window().geometry(), QRect(560, 330, 800, 450));
+}
+
+TEST_F(PreviewWindowTest, WhereTheWindowManagerPutsANewFrameIsNotAUserMove) {
+    start(RectL(0, 0, 800, 450));
+    controller->updateCaptureRect(RectL(0, 0, 640, 360));
+    run(0.3);
+    // The window manager clamps the frame just asked for (as it may with a parked window).
+    window().move(window().pos() + QPoint(0, 25));
+    run();
+    EXPECT_EQ(controller->lastProgrammaticFrame(), controller->previewWindowFrame()) << "the given frame is kept";
+    run(1.0);
+    controller->updateCaptureRect(RectL(0, 0, 800, 450));
+    run(0.3);
+    EXPECT_FALSE(controller->hasCustomPreviewPosition());
+    EXPECT_EQ(window().geometry(), QRect(560, 330, 800, 450));
+}
+
+TEST_F(PreviewWindowTest, TheCameraOutputOrdersTheWindowOutAndBringsTheSameOneBack) {
+    start(RectL(0, 0, 800, 450));
+    OffscreenWindow* built = controller->previewWindow();
+    state.camera = true;
+    controller->hidePreviewWindowForVirtualCamera();
+    EXPECT_FALSE(built->isVisible());
+    EXPECT_EQ(controller->previewWindow(), built);
+    state.camera = false;
+    state.hidePreview = true;
+    controller->showPreviewWindowForVirtualCamera();
+    EXPECT_EQ(controller->previewWindow(), built);
+    EXPECT_TRUE(built->isVisible());
+    run(1.0);
+    expectParked(804, 454);
+}
+
+TEST_F(PreviewWindowTest, ARunStartedWithTheCameraBuildsTheWindowOnlyWhenTheCameraGoesOff) {
+    state.camera = true;
+    controller->setAppState(&state);
+    start(RectL(0, 0, 800, 450));
+    EXPECT_FALSE(controller->previewWindow());
+    state.camera = false;
+    controller->showPreviewWindowForVirtualCamera();
+    ASSERT_TRUE(controller->previewWindow());
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(PreviewWindowTest, OpensOnAnotherDisplayAndMovesWhenTheCapturedDisplayChanges) {
+    controller->attached = {mainScreen, sideScreen};
+    start(RectL(0, 0, 800, 450));
+    // Centred on the side display: (1920 + 238, 313) from the bottom-left.
+    EXPECT_EQ(controller->previewWindowFrame(), RectC(2158, 313, 804, 454));
+    controller->setDisplayID(2);
+    controller->repositionPreviewWindowForDisplayChange();
+    run();
+    EXPECT_EQ(controller->previewWindowFrame(), RectC(558, 298, 804, 454));
+    // No screen at all: no window for a new run.
+    controller->stopCapture();
+    controller->attached.clear();
+    controller->showPreview();
+    EXPECT_FALSE(controller->previewWindow());
+}
