@@ -6,8 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/video/ColorConversion.h"
-#include "platform/video/DecompressionSession.h"
-#include "platform/video/NalUnits.h"
+#include "support/StreamDecoder.h"
 #include "support/VideoCheck.h"
 
 #include <gtest/gtest.h>
@@ -510,36 +509,11 @@ TEST_F(FrameWriterTest, ThreadsCarryTheirSystemNames) {
 namespace {
 // The camera helper's side of an encoded stream, reduced to what the tests need: parameter sets
 // from keyframes, then decoding.
-class StreamReceiver {
-public:
-    PixelBufferRef receive(const test::LinkReply& reply) {
-        const auto codec = static_cast<VideoCodec>(reply.header.pixelFormat);
-        std::size_t offset = 0;
-        if (reply.header.reserved == 2) {
-            std::vector<std::vector<std::uint8_t>> sets;
-            nal::LengthPrefixedUnits walk(reply.payload);
-            while (const auto unit = walk.next()) {
-                if (!nal::isParameterSet(codec, nal::unitType(codec, unit->bytes))) break;
-                sets.emplace_back(unit->bytes.begin(), unit->bytes.end());
-                offset = unit->offset + 4 + unit->bytes.size();
-            }
-            leadingTypes.clear();
-            for (const auto& set : sets) leadingTypes.push_back(nal::unitType(codec, set));
-            int status = 0;
-            session_ = DecompressionSession::create(codec, sets, status);
-        }
-        if (!session_) return nullptr;
-        std::vector<std::uint8_t> data(reply.payload.begin() + std::ptrdiff_t(offset), reply.payload.end());
-        const std::size_t length = data.size();
-        data.resize(length + DecompressionSession::inputPadding);
-        int status = 0;
-        return session_->decode(data.data(), length, int(reply.header.width), int(reply.header.height), status);
-    }
-    std::vector<int> leadingTypes; // NAL types of the last keyframe's parameter sets
-
-private:
-    std::unique_ptr<DecompressionSession> session_;
-};
+// The frame of a link reply, decoded.
+PixelBufferRef decodeReply(test::StreamDecoder& decoder, const test::LinkReply& reply) {
+    return decoder.decode(static_cast<VideoCodec>(reply.header.pixelFormat), reply.header.reserved == 2, reply.payload,
+                          int(reply.header.width), int(reply.header.height));
+}
 } // namespace
 
 TEST(CameraEncoderSettings, BitRateIsAQuarterBitPerPixelWithinLimits) {
@@ -574,7 +548,7 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
     installEncoder(c.softwareHevc);
     EXPECT_EQ(writer_.preferredPixelFormat(), PixelFormat::bgra);
     auto first = startServing();
-    StreamReceiver firstReceiver, secondReceiver;
+    test::StreamDecoder firstReceiver, secondReceiver;
     std::optional<LinkTestClient> second;
     std::vector<std::uint32_t> kinds;
     for (int frame = 0; frame < 8; ++frame) {
@@ -588,7 +562,7 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
         EXPECT_EQ(reply->header.height, std::uint32_t(c.height));
         EXPECT_EQ(reply->header.bytesPerRow, 0u);
         kinds.push_back(reply->header.reserved);
-        auto picture = firstReceiver.receive(*reply);
+        auto picture = decodeReply(firstReceiver, *reply);
         if (frame == 0) {
             EXPECT_EQ(firstReceiver.leadingTypes, c.parameterSetTypes);
         }
@@ -599,7 +573,7 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
         if (second) {
             const auto joined = second->request();
             ASSERT_TRUE(joined);
-            auto late = secondReceiver.receive(*joined);
+            auto late = decodeReply(secondReceiver, *joined);
             ASSERT_TRUE(late) << "a client joining at frame 5 decodes frame " << frame;
             EXPECT_GT(test::psnr(*late, *source, c.width, c.height), 40.0);
         }

@@ -30,9 +30,13 @@ XClient::~XClient() {
     process_->wait(std::chrono::seconds(5));
 }
 
-void XClient::setColour(std::uint32_t rgb) {
+void XClient::setColour(std::uint32_t rgb) { command("color " + hex(rgb)); }
+
+void XClient::showPattern() { command("pattern"); }
+
+void XClient::command(const std::string& line) {
     const auto before = process_->out().size();
-    process_->write("color " + hex(rgb) + "\n");
+    process_->write(line + "\n");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (process_->out().find("painted", before) == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

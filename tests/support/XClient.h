@@ -26,6 +26,8 @@ public:
     int pid() { return process_->pid(); }
     // Repaints with a new colour and waits until the server has it.
     void setColour(std::uint32_t rgb);
+    // Repaints with smooth colour gradients (kept when animated) and waits until the server has them.
+    void showPattern();
     void setTitle(const std::string& title);
     // Maps an override-redirect window of the client's colour without WM_CLASS (as menus are) and
     // waits until it is mapped.
@@ -34,6 +36,9 @@ public:
     void animate(int ms);
 
 private:
+    // Sends a painting command and waits for its "painted".
+    void command(const std::string& line);
+
     std::unique_ptr<Process> process_;
     std::uint32_t window_ = 0;
 };

@@ -2,16 +2,19 @@
 // Maps one window filled with a colour (WM_CLASS "x_client", CLASS or "XClient"), prints
 // "ready 0x<window id>" once it is painted, then reads commands from standard input ("color RRGGBB",
 // "title TEXT", "animate MS": repaint every MS milliseconds, alternating with the inverted colour,
-// 0 stops; "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus
+// 0 stops; "pattern": paint smooth colour gradients instead of the colour, repainted unchanged when
+// animated; "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus
 // are) until "quit" or end of input.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 xcb_connection_t* c;
@@ -21,8 +24,35 @@ std::uint32_t colour;
 std::uint16_t width, height;
 int animateMs = 0;
 bool inverted = false;
+bool patterned = false;
+
+// Gradients in every channel, so that a picture of the window shows where each part of it went.
+void paintPattern() {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const int band = std::max(1, static_cast<int>(maxBytes / (std::size_t(width) * 4)));
+    std::vector<std::uint32_t> pixels;
+    for (int top = 0; top < height; top += band) {
+        const int rows = std::min(band, height - top);
+        pixels.resize(std::size_t(width) * rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double u = double(x) / std::max(1, width - 1), v = double(top + y) / std::max(1, height - 1);
+                const auto b = std::uint32_t(40 + 180 * u), g = std::uint32_t(30 + 190 * v), r = std::uint32_t(60 + 150 * (1 - u) * v);
+                pixels[std::size_t(y) * width + x] = r << 16 | g << 8 | b;
+            }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, width, static_cast<std::uint16_t>(rows), 0,
+                      static_cast<std::int16_t>(top), 0, xcb_setup_roots_iterator(setup).data->root_depth,
+                      static_cast<std::uint32_t>(pixels.size() * 4), reinterpret_cast<const std::uint8_t*>(pixels.data()));
+    }
+}
 
 void paint() {
+    if (patterned) {
+        paintPattern();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return;
+    }
     const std::uint32_t value = inverted ? (~colour & 0xFFFFFF) : colour;
     xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &value);
     const xcb_rectangle_t all{0, 0, width, height};
@@ -114,6 +144,11 @@ int main(int argc, char** argv) {
                 if (line == "quit") return 0;
                 if (line.rfind("color ", 0) == 0) {
                     colour = static_cast<std::uint32_t>(std::strtoul(line.c_str() + 6, nullptr, 16));
+                    paint();
+                    std::printf("painted\n");
+                    std::fflush(stdout);
+                } else if (line == "pattern") {
+                    patterned = true;
                     paint();
                     std::printf("painted\n");
                     std::fflush(stdout);
