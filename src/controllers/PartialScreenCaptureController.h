@@ -225,6 +225,8 @@ private:
     void publishAndShowCameraFrame(const PixelBufferRef& buffer);
     // Preview window placement: frames in global points, read back from the window manager.
     void setPreviewWindowFrame(RectC frame);
+    // The window's outer size for a content size: the decoration the window manager adds included.
+    SizeD previewFrameSize(SizeD content) const;
     void previewWindowGeometryChanged();
     void closePreviewWindow();
     bool hidingPreviewWindow() const;

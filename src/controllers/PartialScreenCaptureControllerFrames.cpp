@@ -95,8 +95,10 @@ void PartialScreenCaptureController::handleSampleBuffer(const PixelBufferRef& fr
     if (hasPreviewView_) {
         // The pause snapshot; the stream's own buffer is copied rather than held.
         PixelBufferRef snapshot = picture;
-        if (!previewPicture && (snapshot = PixelBuffer::create(frame->width(), frame->height(), PixelFormat::bgra)))
-            copyPicture(*frame, *snapshot);
+        if (!previewPicture) {
+            snapshot = PixelBuffer::create(frame->width(), frame->height(), PixelFormat::bgra);
+            if (snapshot) copyPicture(*frame, *snapshot);
+        }
         if (snapshot) {
             std::lock_guard guard(capturedImageMutex_);
             lastCapturedImage_ = std::move(snapshot);

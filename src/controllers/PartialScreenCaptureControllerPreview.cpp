@@ -147,6 +147,11 @@ std::optional<RectC> PartialScreenCaptureController::previewWindowFrame() const 
     return toGlobalC(previewWindow_->frameRect(), displays_.snapshot());
 }
 
+SizeD PartialScreenCaptureController::previewFrameSize(SizeD content) const {
+    const QMargins margins = previewWindow_->decorationMargins();
+    return {content.width + margins.left() + margins.right(), content.height + margins.top() + margins.bottom()};
+}
+
 void PartialScreenCaptureController::setPreviewWindowFrame(RectC frame) {
     const auto snapshot = displays_.snapshot();
     const QRect asked = toQt(frame, snapshot);
@@ -196,8 +201,7 @@ void PartialScreenCaptureController::showPreview() {
     window.resize(std::max(1, static_cast<int>(std::lround(content.width))),
                   std::max(1, static_cast<int>(std::lround(content.height))));
     updateBlurMode();
-    const QRect frame = window.frameRect();
-    const SizeD frameSize{double(frame.width()), double(frame.height())};
+    const SizeD frameSize = previewFrameSize(content);
     setPreviewWindowFrame(hidingPreviewWindow() ? hiddenPreviewFrame(frameSize, *screen) : centredPreviewFrame(frameSize, *screen));
     std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
     window.onGeometryChanged = [weak] {
@@ -217,9 +221,7 @@ void PartialScreenCaptureController::updatePreviewWindowAspectRatio(RectL rect) 
     if (!previewWindow_) return;
     const auto screen = getPreviewScreen();
     if (!screen) return;
-    const SizeD content = calculateWindowSize(rect, *screen);
-    const QMargins margins = previewWindow_->decorationMargins();
-    const SizeD frameSize{content.width + margins.left() + margins.right(), content.height + margins.top() + margins.bottom()};
+    const SizeD frameSize = previewFrameSize(calculateWindowSize(rect, *screen));
     std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
     MainQueue::async([weak, screen = *screen, frameSize] {
         auto self = weak.lock();

@@ -105,7 +105,23 @@ QMargins OffscreenWindow::decorationMargins() const {
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
 }
 
-QRect OffscreenWindow::frameRect() const { return geometry().marginsAdded(decorationMargins()); }
+// On X11 the server is asked once the window is shown: a window manager that clamps a frame need
+// not tell the client.
+QRect OffscreenWindow::frameRect() const {
+    xcb_connection_t* c = x11Connection();
+    if (!c || !isVisible()) return geometry().marginsAdded(decorationMargins());
+    const auto window = static_cast<xcb_window_t>(winId());
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, rootOf(c), 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    QRect content = geometry();
+    if (at && size) {
+        const double ratio = devicePixelRatioF();
+        content = QRect(qRound(at->dst_x / ratio), qRound(at->dst_y / ratio), qRound(size->width / ratio), qRound(size->height / ratio));
+    }
+    std::free(at);
+    std::free(size);
+    return content.marginsAdded(decorationMargins());
+}
 
 void OffscreenWindow::setFrameRect(const QRect& frame) {
     const QRect content = frame.marginsRemoved(decorationMargins());

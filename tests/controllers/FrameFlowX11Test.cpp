@@ -1,0 +1,273 @@
+// The preview window under openbox, and frames end to end on the test X server: a pattern drawn by
+// another client is captured and shown in the preview window, or rendered for the camera, encoded
+// and pulled over the camera link.
+#include "FakeCaptureAppState.h"
+
+#include "camera_link/LinkTestClient.h"
+#include "camera_link/VirtualCameraFrameWriter.h"
+#include "controllers/PartialScreenCaptureController.h"
+#include "platform/display/CoordinateSpaces.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "platform/foundation/QtScheduler.h"
+#include "platform/windows/XProperties.h"
+#include "support/QtApplication.h"
+#include "support/StreamDecoder.h"
+#include "support/VideoCheck.h"
+#include "support/XClient.h"
+#include "ui/windows/OffscreenWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+class FrameFlowX11 : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The frame writer reads its port once, when it is first used.
+        setenv("ORVESSA_CAMERA_LINK_PORT", std::to_string(unusedLoopbackPort()).c_str(), 1);
+        qtApplication();
+    }
+    void SetUp() override {
+        scheduler = std::make_unique<QtScheduler>();
+        std::string error;
+        displays = X11DisplayList::open(&error);
+        ASSERT_TRUE(displays) << error;
+        x = XConnection::open(&error);
+        ASSERT_TRUE(x) << error;
+        atoms = std::make_unique<XAtoms>(x->get());
+        controller = PartialScreenCaptureController::create(*displays);
+        controller->setAppState(&state);
+        controller->updateInsets(0);
+        controller->setDisplayID(displays->snapshot().mainDisplayID);
+    }
+    void TearDown() override {
+        controller->stopCapture();
+        pumpUntil([&] { return controller.use_count() == 1; });
+        controller.reset();
+        scheduler.reset();
+    }
+
+    // Runs Qt's event loop (and with it the main queue) until `done`, or until `timeout`.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    void pumpFor(std::chrono::milliseconds time) {
+        pumpUntil([] { return false; }, time);
+    }
+
+    std::vector<std::uint32_t> property(std::uint32_t window, const char* name, std::uint32_t type) {
+        return PropertyRequest(x->get(), window, (*atoms)[name], type).cardinals().value_or(std::vector<std::uint32_t>{});
+    }
+    bool has(const std::vector<std::uint32_t>& values, const char* atom) {
+        return std::find(values.begin(), values.end(), (*atoms)[atom]) != values.end();
+    }
+    // A client window's content area in root pixels.
+    PixelRect clientArea(std::uint32_t window) {
+        auto* c = x->get();
+        auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr);
+        auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        PixelRect r{at->dst_x, at->dst_y, size->width, size->height};
+        std::free(at);
+        std::free(size);
+        return r;
+    }
+    // Where the window manager put a client's outer frame.
+    PixelRect actualFrame(std::uint32_t window) {
+        PixelRect r = clientArea(window);
+        const auto extents = property(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        if (extents.size() == 4) r = {r.x - int(extents[0]), r.y - int(extents[2]), r.width + int(extents[0] + extents[1]), r.height + int(extents[2] + extents[3])};
+        return r;
+    }
+    // The controller's frame of the preview window in root pixels.
+    PixelRect rootFrame(const RectC& frame) {
+        const CoordinateSpaces spaces(displays->snapshot());
+        return toPixels(spaces.toR(spaces.toG(frame)));
+    }
+    // The capture rectangle (display-local, y up) of a root area on the main display.
+    RectL captureRect(const PixelRect& area) {
+        return RectL(area.x, displays->snapshot().main()->bounds.height - area.y - area.height, area.width, area.height);
+    }
+    // What a window or the root shows in an area, as BGRA.
+    PixelBufferRef grab(std::uint32_t drawable, const PixelRect& r) {
+        auto* c = x->get();
+        auto* image = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(r.x), std::int16_t(r.y),
+                                                           std::uint16_t(r.width), std::uint16_t(r.height), ~0u), nullptr);
+        if (!image) return nullptr;
+        auto picture = PixelBuffer::create(r.width, r.height, PixelFormat::bgra);
+        const auto* data = xcb_get_image_data(image);
+        for (int y = 0; y < r.height; ++y) {
+            auto* row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
+            std::memcpy(row, data + std::size_t(y) * r.width * 4, std::size_t(r.width) * 4);
+            for (int i = 0; i < r.width; ++i) row[4 * i + 3] = 255;
+        }
+        std::free(image);
+        return picture;
+    }
+    std::uint32_t previewXWindow() { return static_cast<std::uint32_t>(controller->previewWindow()->winId()); }
+    // The preview is mapped and the placement has settled.
+    bool showPreviewAndSettle() {
+        controller->showPreview();
+        if (!controller->previewWindow()) return false;
+        const bool mapped = pumpUntil([&] { return !property(previewXWindow(), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty() &&
+                                                   controller->previewWindow()->isVisible(); });
+        pumpFor(800ms);
+        return mapped;
+    }
+
+    std::unique_ptr<QtScheduler> scheduler;
+    FakeCaptureAppState state;
+    std::unique_ptr<X11DisplayList> displays;
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<XAtoms> atoms;
+    std::shared_ptr<PartialScreenCaptureController> controller;
+};
+} // namespace
+
+TEST_F(FrameFlowX11, ThePreviewIsStickyUnfocusedBehindOthersCentredAndCannotBeClosed) {
+    XClient other({1700, 400, 400, 300, 0x00AA00, "other", "OrvessaTestOther"});
+    state.title = "Orvessa Preview";
+    controller->updateCaptureRect(RectL(100, 100, 640, 360));
+    ASSERT_TRUE(showPreviewAndSettle());
+    const std::uint32_t preview = previewXWindow();
+
+    // Openbox keeps a sticky window on desktop 0xFFFFFFFF (all of them).
+    EXPECT_EQ(property(preview, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0xFFFFFFFF}) << "on every desktop";
+    // No close function in the Motif hints (flags, functions, ...). Openbox shows its close button
+    // all the same; the close it then asks for is refused.
+    const auto motif = property(preview, "_MOTIF_WM_HINTS", (*atoms)["_MOTIF_WM_HINTS"]);
+    ASSERT_GE(motif.size(), 2u);
+    EXPECT_TRUE(motif[0] & 1u) << "functions given";
+    EXPECT_FALSE(motif[1] & 0x20u) << "no close function";
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = preview;
+    close.type = (*atoms)["_NET_CLOSE_WINDOW"];
+    close.data.data32[1] = 2; // from a pager, as a close button does
+    xcb_send_event(x->get(), 0, x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&close));
+    xcb_flush(x->get());
+    pumpFor(300ms);
+    EXPECT_TRUE(controller->previewWindow()->isVisible()) << "closing is refused";
+    EXPECT_FALSE(property(preview, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty()) << "still managed";
+    EXPECT_NE(property(x->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW), std::vector<std::uint32_t>{preview}) << "not focused";
+    const auto stacking = property(x->root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    const auto below = std::find(stacking.begin(), stacking.end(), preview), above = std::find(stacking.begin(), stacking.end(), other.window());
+    ASSERT_NE(below, stacking.end());
+    EXPECT_LT(below, above) << "behind the other client's window";
+    EXPECT_EQ(PropertyRequest(x->get(), preview, (*atoms)["_NET_WM_NAME"], (*atoms)["UTF8_STRING"]).text(), "Orvessa Preview");
+
+    // Centred on the display, title bar included; what the controller holds is where it is.
+    const PixelRect frame = actualFrame(preview);
+    EXPECT_EQ(clientArea(preview).width, 640);
+    EXPECT_GT(frame.height, 360) << "the title bar counts";
+    EXPECT_NEAR(frame.x + frame.width / 2.0, 3840 / 2.0, 1.0);
+    EXPECT_NEAR(frame.y + frame.height / 2.0, 1080 / 2.0, 1.0);
+    EXPECT_EQ(rootFrame(*controller->previewWindowFrame()), frame);
+    EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), frame);
+}
+
+TEST_F(FrameFlowX11, TheParkedFrameIsTheOneTheWindowManagerGivesAndNoMoveIsSeen) {
+    state.hidePreview = true;
+    controller->updateCaptureRect(RectL(100, 100, 640, 360));
+    ASSERT_TRUE(showPreviewAndSettle());
+    // Asked for: the frame's bottom row on the display's top row. Openbox keeps a tenth of the
+    // frame's height on screen (39 of 385 rows here): mostly above the display all the same.
+    const PixelRect parked = actualFrame(previewXWindow());
+    EXPECT_LT(parked.y, 0);
+    EXPECT_LT(parked.maxY(), parked.height / 5) << parked.y << " + " << parked.height;
+    EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), parked);
+    EXPECT_NEAR(parked.x + parked.width / 2.0, 3840 / 2.0, 1.0);
+
+    // A new rectangle: still parked, and the difference from what was asked is no user move.
+    controller->updateCaptureRect(RectL(100, 100, 480, 200));
+    pumpFor(1200ms);
+    EXPECT_FALSE(controller->hasCustomPreviewPosition());
+    EXPECT_EQ(clientArea(previewXWindow()).width, 480);
+    EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), actualFrame(previewXWindow()));
+
+    // Brought back: centred.
+    state.hidePreview = false;
+    controller->updatePreviewWindowPosition();
+    pumpFor(800ms);
+    const PixelRect back = actualFrame(previewXWindow());
+    EXPECT_NEAR(back.y + back.height / 2.0, 1080 / 2.0, 1.0);
+    EXPECT_FALSE(controller->hasCustomPreviewPosition());
+}
+
+TEST_F(FrameFlowX11, ThePreviewShowsThePatternOfAnotherClient) {
+    XClient source({100, 100, 480, 270, 0x000000, "pattern", "OrvessaTestPattern"});
+    source.showPattern();
+    const PixelRect area = clientArea(source.window());
+    const auto expected = grab(x->root(), area);
+    controller->setupCapture(captureRect(area), false, false, false);
+    ASSERT_TRUE(showPreviewAndSettle());
+    const PixelRect shown{0, 0, area.width, area.height};
+    ASSERT_EQ(clientArea(previewXWindow()).width, area.width) << "one point per point; Qt size " << controller->previewWindow()->width() << " rect " << controller->captureRect().width;
+    double quality = 0;
+    EXPECT_TRUE(pumpUntil([&] {
+        auto picture = grab(previewXWindow(), shown);
+        quality = picture ? psnr(*picture, *expected, area.width, area.height) : 0;
+        return quality > 35;
+    })) << "PSNR " << quality;
+}
+
+TEST_F(FrameFlowX11, TheCameraPictureDecodesToThePatternBetweenBlackBars) {
+    XClient source({100, 100, 600, 400, 0x000000, "pattern", "OrvessaTestPattern"});
+    source.showPattern();
+    source.animate(30); // repainted unchanged, so that frames keep coming
+    const PixelRect area = clientArea(source.window());
+    ASSERT_EQ(area.width, 600);
+    const auto expected = grab(x->root(), area);
+
+    auto& writer = VirtualCameraFrameWriter::shared();
+    writer.ensureReady();
+    LinkTestClient client(writer.port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(pumpUntil([&] { return writer.activeClientCount() == 1; }));
+    state.camera = true;
+    controller->setAppState(&state);
+    controller->setupCapture(captureRect(area), false, false, false);
+    controller->showPreview();
+    EXPECT_FALSE(controller->previewWindow()) << "no preview window with the camera output";
+
+    // 600 × 400 becomes 711 × 400 with the picture at column 56.
+    StreamDecoder decoder;
+    PixelBufferRef picture;
+    int decoded = 0;
+    std::uint64_t lastFrame = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        auto reply = client.request();
+        if (!reply || reply->payload.empty() || reply->header.frameCount == lastFrame) return false;
+        lastFrame = reply->header.frameCount;
+        EXPECT_EQ(reply->header.pixelFormat, pixelFormatH264);
+        EXPECT_EQ(reply->header.width, 711u);
+        EXPECT_EQ(reply->header.height, 400u);
+        if ((picture = decoder.decode(VideoCodec::h264, reply->header.reserved == 2, reply->payload, 711, 400))) ++decoded;
+        return decoded >= 5 && writer.preferredPixelFormat() == PixelFormat::yuv420p;
+    }, 10s)) << decoded << " frames decoded";
+    ASSERT_TRUE(picture);
+    EXPECT_GT(psnr(*picture, 56, 0, *expected, 600, 400), 35.0);
+    int brightest = 0;
+    for (int y = 0; y < 400; y += 7)
+        for (int column : {0, 20, 53, 658, 690, 710})
+            brightest = std::max<int>(brightest, picture->baseAddress()[std::size_t(y) * picture->bytesPerRow() + 4 * column + 1]);
+    EXPECT_LE(brightest, 12) << "the bars are black";
+    source.animate(0);
+}
