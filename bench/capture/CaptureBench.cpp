@@ -5,6 +5,7 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/windows/AppIdentity.h"
+#include "support/Xvfb.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -23,26 +24,6 @@ using namespace orvessa;
 
 namespace {
 pid_t xvfb = 0, painter = 0;
-
-void startXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    xvfb = fork();
-    if (xvfb == 0) {
-        dup2(fds[1], 3);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "3840x1080x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    if (read(fds[0], number, sizeof number - 1) <= 0) throw std::runtime_error("Xvfb did not start");
-    close(fds[0]);
-    number[std::strcspn(number, "\n")] = '\0';
-    char display[20];
-    std::snprintf(display, sizeof display, ":%s", number);
-    setenv("DISPLAY", display, 1);
-}
 
 xcb_window_t makeWindow(xcb_connection_t* c, int x, int y, int w, int h, std::uint32_t rgb, bool overrideRedirect) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -84,7 +65,7 @@ struct Fixture {
     DisplayID display = 0;
 
     Fixture() {
-        startXvfb();
+        xvfb = bench::startXvfb("3840x1080x24");
         startPainter();
         std::string error;
         own = XConnection::open(&error);

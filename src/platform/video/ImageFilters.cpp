@@ -4,11 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+// The hot loops are built twice, for AVX2 and for the baseline, and the one the processor runs
+// is chosen at load time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ORVESSA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVESSA_VECTOR_CLONES
+#endif
+
 namespace orvessa {
 namespace {
 
 // The (1 2 1) sums of one row of `width` pixels with `step` interleaved channels, edges repeated.
-void binomialRow(const std::uint8_t* row, int width, int step, std::uint16_t* out) {
+ORVESSA_VECTOR_CLONES void binomialRow(const std::uint8_t* row, int width, int step, std::uint16_t* out) {
     const int n = width * step;
     if (width == 1) {
         for (int c = 0; c < step; ++c) out[c] = static_cast<std::uint16_t>(4 * row[c]);
@@ -23,7 +31,7 @@ void binomialRow(const std::uint8_t* row, int width, int step, std::uint16_t* ou
 
 // Unsharp mask of `width` × `height` pixels of `step` channels; `source` may be `destination`
 // (each row's blurred neighbours are taken before that row is written).
-void unsharp(const std::uint8_t* source, int sourceStride, std::uint8_t* destination, int destinationStride, int width,
+ORVESSA_VECTOR_CLONES void unsharp(const std::uint8_t* source, int sourceStride, std::uint8_t* destination, int destinationStride, int width,
              int height, int step, double intensity, std::vector<std::uint16_t>& rows) {
     if (width <= 0 || height <= 0) return;
     const std::size_t n = std::size_t(width) * step;
@@ -50,6 +58,67 @@ void unsharp(const std::uint8_t* source, int sourceStride, std::uint8_t* destina
         mid = down;
         down = spent;
         binomialRow(sourceRow(y + 2), width, step, down);
+    }
+}
+
+// Half the size: the mean of each 2 × 2 block, the last row and column repeated for odd sizes.
+ORVESSA_VECTOR_CLONES void halve(const PixelBuffer& source, float* half, float* rowSum) {
+    const int w = source.width(), h = source.height(), hw = (w + 1) / 2, hh = (h + 1) / 2;
+    const std::size_t n = std::size_t(w) * 4;
+    for (int y = 0; y < hh; ++y) {
+        const std::uint8_t* r0 = source.baseAddress() + std::size_t(2 * y) * source.bytesPerRow();
+        const std::uint8_t* r1 = source.baseAddress() + std::size_t(std::min(2 * y + 1, h - 1)) * source.bytesPerRow();
+        for (std::size_t i = 0; i < n; ++i) rowSum[i] = float(r0[i]) + float(r1[i]);
+        float* out = half + std::size_t(y) * hw * 4;
+        for (int x = 0; x < w / 2; ++x)
+            for (int c = 0; c < 4; ++c) out[4 * x + c] = 0.25f * (rowSum[8 * x + c] + rowSum[8 * x + 4 + c]);
+        if (w % 2 != 0)
+            for (int c = 0; c < 4; ++c) out[4 * (hw - 1) + c] = 0.5f * rowSum[n - 4 + c];
+    }
+}
+
+// out = Σ weights[|k|] × in shifted by k pixels, over `count` floats; `in` has `radius` pixels of
+// margin on each side.
+ORVESSA_VECTOR_CLONES void convolveRow(const float* in, float* out, std::size_t count, const std::vector<float>& weights,
+                                       std::size_t pixelStep) {
+    const int radius = static_cast<int>(weights.size()) - 1;
+    std::fill(out, out + count, 0.0f);
+    for (int k = -radius; k <= radius; ++k) {
+        const float weight = weights[std::size_t(std::abs(k))];
+        const float* shifted = in + std::size_t(k + radius) * pixelStep;
+        for (std::size_t i = 0; i < count; ++i) out[i] += weight * shifted[i];
+    }
+}
+
+// out = Σ weights[|k|] × rows[radius + k], over `count` floats of each row.
+ORVESSA_VECTOR_CLONES void convolveRows(const float* const* rows, float* out, std::size_t count, const std::vector<float>& weights) {
+    const int radius = static_cast<int>(weights.size()) - 1;
+    std::fill(out, out + count, 0.0f);
+    for (int k = -radius; k <= radius; ++k) {
+        const float weight = weights[std::size_t(std::abs(k))];
+        const float* in = rows[k + radius];
+        for (std::size_t i = 0; i < count; ++i) out[i] += weight * in[i];
+    }
+}
+
+// Twice the size again, bilinearly: output pixel 2k samples at k − 0.25 (¼ of k − 1, ¾ of k) and
+// 2k + 1 at k + 0.25 (¾ of k, ¼ of k + 1), edges repeated.
+ORVESSA_VECTOR_CLONES void doubleInto(const float* half, int hw, int hh, PixelBuffer& destination, float* line) {
+    const int w = destination.width(), h = destination.height();
+    const std::size_t halfRow = std::size_t(hw) * 4;
+    for (int y = 0; y < h; ++y) {
+        const int k = y / 2, other = std::clamp(y % 2 == 0 ? k - 1 : k + 1, 0, hh - 1);
+        const float* near = half + std::size_t(k) * halfRow;
+        const float* far = half + std::size_t(other) * halfRow;
+        for (std::size_t i = 0; i < halfRow; ++i) line[i] = 0.75f * near[i] + 0.25f * far[i];
+        std::uint8_t* out = destination.baseAddress() + std::size_t(y) * destination.bytesPerRow();
+        for (int x = 0; x < w; ++x) {
+            const int kx = x / 2, ox = std::clamp(x % 2 == 0 ? kx - 1 : kx + 1, 0, hw - 1);
+            for (int c = 0; c < 4; ++c) {
+                const float value = 0.75f * line[4 * kx + c] + 0.25f * line[4 * ox + c];
+                out[4 * x + c] = static_cast<std::uint8_t>(std::min(value + 0.5f, 255.0f));
+            }
+        }
     }
 }
 
@@ -113,81 +182,30 @@ void ImageFilters::gaussianBlur(const PixelBuffer& source, PixelBuffer& destinat
         return;
     const int hw = (w + 1) / 2, hh = (h + 1) / 2;
     const std::size_t halfRow = std::size_t(hw) * 4;
-    half_.resize(halfRow * hh);
-    pass_.resize(halfRow * hh);
-
-    // Halved: the mean of each 2 × 2 block, the last row and column repeated for odd sizes.
-    for (int y = 0; y < hh; ++y) {
-        const std::uint8_t* r0 = source.baseAddress() + std::size_t(2 * y) * source.bytesPerRow();
-        const std::uint8_t* r1 = source.baseAddress() + std::size_t(std::min(2 * y + 1, h - 1)) * source.bytesPerRow();
-        float* out = half_.data() + std::size_t(y) * halfRow;
-        for (int x = 0; x < hw; ++x) {
-            const std::size_t a = std::size_t(2 * x) * 4, b = std::size_t(std::min(2 * x + 1, w - 1)) * 4;
-            for (int c = 0; c < 4; ++c) out[std::size_t(x) * 4 + c] = 0.25f * float(r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c]);
-        }
-    }
-
     const auto weights = gaussianKernel(sigma / 2.0);
     const int radius = static_cast<int>(weights.size()) - 1;
+    half_.resize(halfRow * hh);
+    pass_.resize(halfRow * hh);
+    row_.resize(std::max(std::size_t(hw + 2 * radius) * 4, std::size_t(w) * 4));
+    halve(source, half_.data(), row_.data());
+
     // Horizontal pass through a row padded with its edge pixels.
-    row_.resize(std::size_t(hw + 2 * radius) * 4);
     for (int y = 0; y < hh; ++y) {
         const float* in = half_.data() + std::size_t(y) * halfRow;
         for (int x = -radius; x < hw + radius; ++x)
             std::memcpy(row_.data() + std::size_t(x + radius) * 4, in + std::size_t(std::clamp(x, 0, hw - 1)) * 4, 4 * sizeof(float));
-        float* out = pass_.data() + std::size_t(y) * halfRow;
-        std::fill(out, out + halfRow, 0.0f);
-        for (int k = -radius; k <= radius; ++k) {
-            const float weight = weights[std::size_t(std::abs(k))];
-            const float* shifted = row_.data() + std::size_t(k + radius) * 4;
-            for (std::size_t i = 0; i < halfRow; ++i) out[i] += weight * shifted[i];
-        }
+        convolveRow(row_.data(), pass_.data() + std::size_t(y) * halfRow, halfRow, weights, 4);
     }
-    // Vertical pass back into the halved picture.
-    for (int y = 0; y < hh; ++y) {
-        float* out = half_.data() + std::size_t(y) * halfRow;
-        std::fill(out, out + halfRow, 0.0f);
-        for (int k = -radius; k <= radius; ++k) {
-            const float weight = weights[std::size_t(std::abs(k))];
-            const float* in = pass_.data() + std::size_t(std::clamp(y + k, 0, hh - 1)) * halfRow;
-            for (std::size_t i = 0; i < halfRow; ++i) out[i] += weight * in[i];
-        }
-    }
-
-    // Bilinear scaling back: destination pixel x samples the halved picture at x ÷ 2 − 0.25.
-    struct Tap {
-        int i0, i1;
-        float f;
-    };
-    auto taps = [](int count, int halfCount) {
-        std::vector<Tap> result{std::size_t(count)};
-        for (int i = 0; i < count; ++i) {
-            const float position = std::clamp(float(i) / 2.0f - 0.25f, 0.0f, float(halfCount - 1));
-            const int i0 = static_cast<int>(position);
-            result[std::size_t(i)] = {i0, std::min(i0 + 1, halfCount - 1), position - float(i0)};
-        }
-        return result;
-    };
-    const auto columns = taps(w, hw), lines = taps(h, hh);
-    for (int y = 0; y < h; ++y) {
-        const Tap& line = lines[std::size_t(y)];
-        const float* r0 = half_.data() + std::size_t(line.i0) * halfRow;
-        const float* r1 = half_.data() + std::size_t(line.i1) * halfRow;
-        std::uint8_t* out = destination.baseAddress() + std::size_t(y) * destination.bytesPerRow();
-        for (int x = 0; x < w; ++x) {
-            const Tap& column = columns[std::size_t(x)];
-            const std::size_t a = std::size_t(column.i0) * 4, b = std::size_t(column.i1) * 4;
-            for (int c = 0; c < 4; ++c) {
-                const float top = r0[a + c] + column.f * (r0[b + c] - r0[a + c]);
-                const float bottom = r1[a + c] + column.f * (r1[b + c] - r1[a + c]);
-                const float value = top + line.f * (bottom - top);
-                out[std::size_t(x) * 4 + c] = static_cast<std::uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
-            }
-        }
-    }
+    // Vertical pass back into the halved picture, through a column of rows padded the same way.
+    std::vector<const float*> column(std::size_t(hh + 2 * radius));
+    for (int y = -radius; y < hh + radius; ++y)
+        column[std::size_t(y + radius)] = pass_.data() + std::size_t(std::clamp(y, 0, hh - 1)) * halfRow;
+    for (int y = 0; y < hh; ++y)
+        convolveRows(column.data() + y, half_.data() + std::size_t(y) * halfRow, halfRow, weights);
+    doubleInto(half_.data(), hw, hh, destination, row_.data());
 }
 
-void ImageFilters::blendWithMask(const PixelBuffer& foreground, const PixelBuffer& background, const Mask8& mask,
+ORVESSA_VECTOR_CLONES void ImageFilters::blendWithMask(const PixelBuffer& foreground, const PixelBuffer& background, const Mask8& mask,
                                  PixelBuffer& destination) {
     const int w = destination.width(), h = destination.height();
     if (foreground.width() != w || foreground.height() != h || background.width() != w || background.height() != h ||

@@ -1,7 +1,7 @@
 #pragma once
 // One libswscale call that scales a BGRA picture with a Lanczos filter into an area of a BGRA or
-// YUV 4:2:0 picture, converting on the way (BT.709, limited range for YUV). The context is kept
-// while the sizes and formats stay the same.
+// YUV 4:2:0 picture, converting on the way (BT.709, limited range for YUV); a picture of the area's
+// size is only converted. The context is kept while the sizes and formats stay the same.
 #include "ImageFilters.h"
 #include "PixelBuffer.h"
 
