@@ -6,7 +6,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/video/LanczosScaler.h"
-#include "platform/video/PixelBufferPool.h"
 
 #include <cmath>
 

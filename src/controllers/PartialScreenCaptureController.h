@@ -27,7 +27,6 @@ namespace orvessa {
 
 class LanczosScaler;
 class OffscreenWindow;
-class PixelBufferPool;
 class ScreenCaptureStream;
 struct ShareableContent;
 class PartialScreenCaptureController;

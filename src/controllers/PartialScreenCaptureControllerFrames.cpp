@@ -7,7 +7,6 @@
 #include "camera_link/VirtualCameraFrameWriter.h"
 #include "platform/foundation/Log.h"
 #include "platform/video/LanczosScaler.h"
-#include "platform/video/PixelBufferPool.h"
 #include "ui/windows/OffscreenWindow.h"
 
 #include <QImage>
@@ -26,6 +25,8 @@ constexpr double previewSharpenIntensity = 0.5;
 constexpr double cameraSharpenIntensity = 0.7;
 constexpr double blurSigma = 10.0;
 constexpr int cameraPoolAllocationThreshold = 8;
+// Preview pictures, source copies and blur passes in use at once stay well below this.
+constexpr int scratchPoolLimit = 16;
 constexpr int framesPerSecondWithoutAppState = 30;
 constexpr double sixteenByNine = 16.0 / 9.0;
 
@@ -156,21 +157,24 @@ PixelBufferRef PartialScreenCaptureController::scratchBuffer(int width, int heig
     const SizeD size{double(width), double(height)};
     if (!scratchPool_ || scratchPoolSize_ != size) {
         scratchPoolSize_ = size;
-        scratchPool_ = width > 0 && height > 0 ? std::make_unique<PixelBufferPool>(width, height, PixelFormat::bgra) : nullptr;
+        scratchPool_ = width > 0 && height > 0 ? std::make_unique<PixelBufferPool>(width, height, PixelFormat::bgra, scratchPoolLimit)
+                                               : nullptr;
     }
-    return scratchPool_ ? scratchPool_->createPixelBuffer() : nullptr;
+    int status = 0;
+    return scratchPool_ ? scratchPool_->create(status) : nullptr;
 }
 
 PixelBufferRef PartialScreenCaptureController::cameraBuffer(int width, int height, PixelFormat format) {
     const SizeD size{double(width), double(height)};
     if (!cameraPool_ || cameraPoolSize_ != size || cameraPool_->pixelFormat() != format) {
         cameraPoolSize_ = size;
-        cameraPool_ = width > 0 && height > 0 ? std::make_unique<PixelBufferPool>(width, height, format) : nullptr;
+        cameraPool_ = width > 0 && height > 0 ? std::make_unique<PixelBufferPool>(width, height, format, cameraPoolAllocationThreshold)
+                                              : nullptr;
     }
     if (!cameraPool_) return nullptr;
-    auto status = PixelBufferPool::Status::ok;
-    auto buffer = cameraPool_->createPixelBuffer(cameraPoolAllocationThreshold, &status);
-    if (status == PixelBufferPool::Status::wouldExceedAllocationThreshold) {
+    int status = 0;
+    auto buffer = cameraPool_->create(status);
+    if (status == PixelBufferPool::outOfBuffers) {
         ++cameraPoolDrops_;
         if (cameraPoolDrops_ % 60 == 1)
             virtualCameraLog().error("camera buffer pool exhausted, dropping frame (total %d)", cameraPoolDrops_);

@@ -6,7 +6,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/video/ColorConversion.h"
-#include "support/StreamDecoder.h"
+#include "platform/video/DecompressionSession.h"
+#include "platform/video/NalUnits.h"
 #include "support/VideoCheck.h"
 
 #include <gtest/gtest.h>
@@ -509,11 +510,36 @@ TEST_F(FrameWriterTest, ThreadsCarryTheirSystemNames) {
 namespace {
 // The camera helper's side of an encoded stream, reduced to what the tests need: parameter sets
 // from keyframes, then decoding.
-// The frame of a link reply, decoded.
-PixelBufferRef decodeReply(test::StreamDecoder& decoder, const test::LinkReply& reply) {
-    return decoder.decode(static_cast<VideoCodec>(reply.header.pixelFormat), reply.header.reserved == 2, reply.payload,
-                          int(reply.header.width), int(reply.header.height));
-}
+class StreamReceiver {
+public:
+    PixelBufferRef receive(const test::LinkReply& reply) {
+        const auto codec = static_cast<VideoCodec>(reply.header.pixelFormat);
+        std::size_t offset = 0;
+        if (reply.header.reserved == 2) {
+            std::vector<std::vector<std::uint8_t>> sets;
+            nal::LengthPrefixedUnits walk(reply.payload);
+            while (const auto unit = walk.next()) {
+                if (!nal::isParameterSet(codec, nal::unitType(codec, unit->bytes))) break;
+                sets.emplace_back(unit->bytes.begin(), unit->bytes.end());
+                offset = unit->offset + 4 + unit->bytes.size();
+            }
+            leadingTypes.clear();
+            for (const auto& set : sets) leadingTypes.push_back(nal::unitType(codec, set));
+            int status = 0;
+            session_ = DecompressionSession::create(codec, sets, status);
+        }
+        if (!session_) return nullptr;
+        std::vector<std::uint8_t> data(reply.payload.begin() + std::ptrdiff_t(offset), reply.payload.end());
+        const std::size_t length = data.size();
+        data.resize(length + DecompressionSession::inputPadding);
+        int status = 0;
+        return session_->decode(data.data(), length, int(reply.header.width), int(reply.header.height), status);
+    }
+    std::vector<int> leadingTypes; // NAL types of the last keyframe's parameter sets
+
+private:
+    std::unique_ptr<DecompressionSession> session_;
+};
 } // namespace
 
 TEST(CameraEncoderSettings, BitRateIsAQuarterBitPerPixelWithinLimits) {
@@ -548,7 +574,7 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
     installEncoder(c.softwareHevc);
     EXPECT_EQ(writer_.preferredPixelFormat(), PixelFormat::bgra);
     auto first = startServing();
-    test::StreamDecoder firstReceiver, secondReceiver;
+    StreamReceiver firstReceiver, secondReceiver;
     std::optional<LinkTestClient> second;
     std::vector<std::uint32_t> kinds;
     for (int frame = 0; frame < 8; ++frame) {
@@ -562,7 +588,7 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
         EXPECT_EQ(reply->header.height, std::uint32_t(c.height));
         EXPECT_EQ(reply->header.bytesPerRow, 0u);
         kinds.push_back(reply->header.reserved);
-        auto picture = decodeReply(firstReceiver, *reply);
+        auto picture = firstReceiver.receive(*reply);
         if (frame == 0) {
             EXPECT_EQ(firstReceiver.leadingTypes, c.parameterSetTypes);
         }
@@ -573,7 +599,7 @@ TEST_P(EncodedStreamTest, FramesDecodeFromTheFirstKeyframeAndForANewClientFromIt
         if (second) {
             const auto joined = second->request();
             ASSERT_TRUE(joined);
-            auto late = decodeReply(secondReceiver, *joined);
+            auto late = secondReceiver.receive(*joined);
             ASSERT_TRUE(late) << "a client joining at frame 5 decodes frame " << frame;
             EXPECT_GT(test::psnr(*late, *source, c.width, c.height), 40.0);
         }

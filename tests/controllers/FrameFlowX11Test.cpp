@@ -1,9 +1,10 @@
 // The preview window under openbox, and frames end to end on the test X server: a pattern drawn by
 // another client is captured and shown in the preview window, or rendered for the camera, encoded
-// and pulled over the camera link.
+// and pulled over the camera link by the camera helper's frame reader.
 #include "FakeCaptureAppState.h"
 
 #include "camera_link/LinkTestClient.h"
+#include "camera_link/VirtualCameraFrameReader.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
 #include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/CoordinateSpaces.h"
@@ -12,7 +13,6 @@
 #include "platform/foundation/QtScheduler.h"
 #include "platform/windows/XProperties.h"
 #include "support/QtApplication.h"
-#include "support/StreamDecoder.h"
 #include "support/VideoCheck.h"
 #include "support/XClient.h"
 #include "ui/windows/OffscreenWindow.h"
@@ -238,8 +238,8 @@ TEST_F(FrameFlowX11, TheCameraPictureDecodesToThePatternBetweenBlackBars) {
 
     auto& writer = VirtualCameraFrameWriter::shared();
     writer.ensureReady();
-    LinkTestClient client(writer.port());
-    ASSERT_TRUE(client.connected());
+    VirtualCameraFrameReader reader(writer.port());
+    reader.setConsumerActive(true);
     ASSERT_TRUE(pumpUntil([&] { return writer.activeClientCount() == 1; }));
     state.camera = true;
     controller->setAppState(&state);
@@ -248,18 +248,16 @@ TEST_F(FrameFlowX11, TheCameraPictureDecodesToThePatternBetweenBlackBars) {
     EXPECT_FALSE(controller->previewWindow()) << "no preview window with the camera output";
 
     // 600 × 400 becomes 711 × 400 with the picture at column 56.
-    StreamDecoder decoder;
+    std::vector<std::uint8_t> raw(std::size_t(reader.payloadCapacity()));
     PixelBufferRef picture;
     int decoded = 0;
-    std::uint64_t lastFrame = 0;
     ASSERT_TRUE(pumpUntil([&] {
-        auto reply = client.request();
-        if (!reply || reply->payload.empty() || reply->header.frameCount == lastFrame) return false;
-        lastFrame = reply->header.frameCount;
-        EXPECT_EQ(reply->header.pixelFormat, pixelFormatH264);
-        EXPECT_EQ(reply->header.width, 711u);
-        EXPECT_EQ(reply->header.height, 400u);
-        if ((picture = decoder.decode(VideoCodec::h264, reply->header.reserved == 2, reply->payload, 711, 400))) ++decoded;
+        const auto result = reader.pollFrame(raw.data(), std::int64_t(raw.size()));
+        if (result.kind != VirtualCameraPollResult::Kind::decodedFrame) return false;
+        EXPECT_EQ(result.info.width, 711);
+        EXPECT_EQ(result.info.height, 400);
+        picture = result.pixelBuffer;
+        ++decoded;
         return decoded >= 5 && writer.preferredPixelFormat() == PixelFormat::yuv420p;
     }, 10s)) << decoded << " frames decoded";
     ASSERT_TRUE(picture);

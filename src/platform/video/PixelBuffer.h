@@ -62,6 +62,7 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    PixelFormat pixelFormat() const { return format_; }
 
 private:
     int width_, height_;
