@@ -191,7 +191,7 @@ struct OurRun {
 };
 
 OurRun runOurPath() {
-    PollScheduler loop;
+    PollScheduler loop(PollScheduler::Signals::ignored);
     Scheduler::setMain(&loop);
     std::string error;
     auto displays = X11DisplayList::open(&error);
@@ -255,10 +255,6 @@ FfmpegRun runFfmpeg() {
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     const pid_t child = fork();
     if (child == 0) {
-        // Our main loop blocked the termination signals; ffmpeg gets them back.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], 1);
         close(out[0]);
