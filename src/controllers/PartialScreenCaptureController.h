@@ -176,7 +176,6 @@ protected:
 
     // Frame handling and camera rendering, main thread unless said otherwise.
     CameraOutputQuality cameraOutputQuality() const;
-    std::pair<int, int> cameraOutputSize(int width, int height) const;
     // A buffer of the captured size for preview pictures and source copies. Any thread.
     PixelBufferRef scratchBuffer(int width, int height);
     // A camera buffer; none while 8 are out, a drop counted and logged at the 1st and every 60th.

@@ -47,6 +47,7 @@ void copyPicture(const PixelBuffer& source, PixelBuffer& destination) {
 } // namespace
 
 CameraPictureLayout PartialScreenCaptureController::cameraPictureLayout(int w, int h, CameraOutputQuality quality) {
+    if (w < 1 || h < 1) return {};
     const auto cap = maxDimension(quality);
     if (std::abs(double(w) / h - sixteenByNine) < 0.005) {
         int width = w, height = h;
@@ -75,11 +76,6 @@ CameraPictureLayout PartialScreenCaptureController::cameraPictureLayout(int w, i
 
 CameraOutputQuality PartialScreenCaptureController::cameraOutputQuality() const {
     return appState_ ? appState_->cameraOutputQuality() : CameraOutputQuality::balanced;
-}
-
-std::pair<int, int> PartialScreenCaptureController::cameraOutputSize(int width, int height) const {
-    const auto layout = cameraPictureLayout(width, height, cameraOutputQuality());
-    return {layout.width, layout.height};
 }
 
 void PartialScreenCaptureController::handleSampleBuffer(const PixelBufferRef& frame) {

@@ -104,6 +104,7 @@ TEST(CameraPicture, SizeAndPlacementFollowTheQualityCap) {
         {100, 100, Q::balanced, {178, 100, {38, 0, 100, 100}}},
         {100, 100, Q::max, {178, 100, {38, 0, 100, 100}}},
         {1, 1, Q::balanced, {2, 1, {0, 0, 1, 1}}},
+        {0, 100, Q::balanced, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PartialScreenCaptureController::cameraPictureLayout(c.w, c.h, c.quality), c.layout)
