@@ -214,8 +214,8 @@ TEST_F(CaptureControllerX11, LostConnectionIsReported) {
     ASSERT_TRUE(clients);
     for (auto it = xcb_res_query_clients_clients_iterator(clients); it.rem; xcb_res_client_next(&it)) {
         if (it.data->resource_base == mine) continue;
-        xcb_res_client_id_spec_t spec{it.data->resource_base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        auto* ids = xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+        xcb_res_client_id_spec_t clientId{it.data->resource_base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        auto* ids = xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &clientId), nullptr);
         if (!ids) continue;
         for (auto id = xcb_res_query_client_ids_ids_iterator(ids); id.rem; xcb_res_client_id_value_next(&id))
             if (id.data->length >= 4 && *xcb_res_client_id_value_value(id.data) == static_cast<std::uint32_t>(getpid()))

@@ -71,16 +71,16 @@ void PollScheduler::cancel(TaskId id) {
 }
 
 void PollScheduler::rearmTimer() {
-    itimerspec spec{};
+    itimerspec deadline{};
     if (const auto next = tasks_.nextDue()) {
         const auto due = next->time_since_epoch();
         auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due).count();
         if (ns <= 0) ns = 1; // 0 would disarm the timer
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        deadline.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        deadline.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     }
     // steady_clock is CLOCK_MONOTONIC on Linux, so its epoch is the timer's.
-    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
 }
 
 void PollScheduler::watch(int fd, std::function<void()> callback) { watched_[fd] = std::move(callback); }

@@ -87,11 +87,11 @@ std::vector<ApplicationOfWindow> AppIdentity::resolve(xcb_connection_t* c, XAtom
     std::vector<Pending> pending;
     pending.reserve(windows.size());
     for (auto window : windows) {
-        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_client_id_spec_t clientId{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         pending.push_back(Pending{PropertyRequest(c, window, gtkId, utf8), PropertyRequest(c, window, kdeFile, utf8),
                                   PropertyRequest(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
                                   PropertyRequest(c, window, netPid, XCB_ATOM_CARDINAL),
-                                  hasRes ? xcb_res_query_client_ids(c, 1, &spec) : xcb_res_query_client_ids_cookie_t{0}});
+                                  hasRes ? xcb_res_query_client_ids(c, 1, &clientId) : xcb_res_query_client_ids_cookie_t{0}});
     }
     std::function<bool(std::uint32_t)> check;
     {
