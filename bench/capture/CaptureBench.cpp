@@ -5,7 +5,7 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/windows/AppIdentity.h"
-#include "support/Xvfb.h"
+#include "support/XServer.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -23,7 +23,7 @@
 using namespace orvessa;
 
 namespace {
-pid_t xvfb = 0, painter = 0;
+pid_t painter = 0;
 
 xcb_window_t makeWindow(xcb_connection_t* c, int x, int y, int w, int h, std::uint32_t rgb, bool overrideRedirect) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -60,12 +60,12 @@ void startPainter() {
 }
 
 struct Fixture {
+    test::XServer server{/*windowManager=*/false, "3840x1080x24"}; // first made, last gone
     std::unique_ptr<XConnection> own;
     xcb_window_t leftOut = 0;
     DisplayID display = 0;
 
     Fixture() {
-        xvfb = bench::startXvfb("3840x1080x24");
         startPainter();
         std::string error;
         own = XConnection::open(&error);
@@ -77,10 +77,8 @@ struct Fixture {
     }
     ~Fixture() {
         own.reset();
-        for (pid_t pid : {painter, xvfb}) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        kill(painter, SIGTERM);
+        waitpid(painter, nullptr, 0);
     }
     void showOwnWindow(bool shown) {
         if (shown) xcb_map_window(own->get(), leftOut);

@@ -10,7 +10,7 @@
 #include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/PollScheduler.h"
-#include "support/Xvfb.h"
+#include "support/XServer.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -42,7 +42,7 @@ constexpr int width = 1920, height = 1080, fps = 30;
 constexpr double warmUpSeconds = 2, measuredSeconds = 8;
 constexpr int rounds = 3; // ours and ffmpeg in turn, so that both see the same machine
 
-pid_t xvfb = 0, painter = 0;
+pid_t painter = 0;
 
 // Another client scrolls a page of coloured lines over a gradient, 4 rows a frame, with a block
 // moving across it: every frame changes everywhere, as a scrolled document does.
@@ -126,8 +126,8 @@ double processCpuSeconds() {
 }
 
 struct Environment {
+    test::XServer server{/*windowManager=*/false, "1920x1080x24"};
     Environment() {
-        xvfb = bench::startXvfb("1920x1080x24");
         startPainter();
         // Xvfb and the painter keep the cores they were started with; we and ffmpeg get two.
         pinToTwoCores();
@@ -137,10 +137,8 @@ struct Environment {
         xcb_disconnect(c);
     }
     ~Environment() {
-        for (pid_t pid : {painter, xvfb}) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        kill(painter, SIGTERM);
+        waitpid(painter, nullptr, 0);
     }
 };
 

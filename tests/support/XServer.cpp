@@ -59,9 +59,9 @@ bool windowManagerHandlesMaps(const std::string& display) {
 }
 } // namespace
 
-XServer::XServer(bool windowManager) : runtimeDir_(std::make_unique<TempDir>()) {
+XServer::XServer(bool windowManager, const std::string& screen) : runtimeDir_(std::make_unique<TempDir>()) {
     // -displayfd picks a free display number and prints it once the server accepts clients.
-    xvfb_ = std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "3840x1080x24",
+    xvfb_ = std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen,
                                                                "-nolisten", "tcp", "-noreset"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (xvfb_->out().find('\n') == std::string::npos) {
@@ -69,7 +69,8 @@ XServer::XServer(bool windowManager) : runtimeDir_(std::make_unique<TempDir>()) 
             throw std::runtime_error("Xvfb did not start: " + xvfb_->err());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    display_ = ":" + xvfb_->out().substr(0, xvfb_->out().find('\n'));
+    display_ = xvfb_->out().substr(0, xvfb_->out().find('\n'));
+    display_.insert(display_.begin(), ':');
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtimeDir_->path().c_str(), 1);
     if (windowManager) {

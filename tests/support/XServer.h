@@ -12,8 +12,9 @@ namespace orvessa::test {
 
 class XServer {
 public:
-    // Starts Xvfb (3840 x 1080, 24 bits) and, when asked, openbox; throws when either fails.
-    explicit XServer(bool windowManager = true);
+    // Starts Xvfb (`screen`, 3840 x 1080 at 24 bits unless given) and, when asked, openbox; throws
+    // when either fails.
+    explicit XServer(bool windowManager = true, const std::string& screen = "3840x1080x24");
     ~XServer();
 
     const std::string& display() const { return display_; }
