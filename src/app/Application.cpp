@@ -58,12 +58,6 @@ std::string xDisplayProblem() {
 TerminationSignals::TerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
-    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
-        char drained[16];
-        (void)!::read(signalPipe[0], drained, sizeof drained);
-        QCoreApplication::quit();
-    });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -71,9 +65,18 @@ TerminationSignals::TerminationSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+void TerminationSignals::quitEventLoopOnSignal() {
+    if (signalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char drained[16];
+        (void)!::read(signalPipe[0], drained, sizeof drained);
+        QCoreApplication::quit();
+    });
+}
+
 TerminationSignals::~TerminationSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-    notifier_.reset();
     for (int& fd : signalPipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -5,7 +5,6 @@
 #include <string>
 
 class QObject;
-class QSocketNotifier;
 class QSystemTrayIcon;
 
 namespace orvessa {
@@ -13,7 +12,9 @@ namespace orvessa {
 // Empty when an X display can be reached; otherwise the reason, as one line.
 std::string xDisplayProblem();
 
-// SIGINT, SIGTERM and SIGHUP quit the Qt event loop through a self-pipe (signal-safe).
+// SIGINT, SIGTERM and SIGHUP quit the Qt event loop through a self-pipe (signal-safe). Made first
+// thing, before the application object: a signal that comes during start-up waits in the pipe and
+// ends the loop as soon as it runs.
 class TerminationSignals {
 public:
     TerminationSignals();
@@ -21,8 +22,8 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-private:
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // Once the application object exists: the loop reads the pipe (the watch ends with the application).
+    void quitEventLoopOnSignal();
 };
 
 // The status icon with its menu; logs one line when no tray has appeared 5 s after start.

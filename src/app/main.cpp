@@ -11,6 +11,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    // First: a desktop session may send SIGHUP or SIGTERM while we are still starting.
+    orvessa::TerminationSignals terminationSignals;
     orvessa::Log::setIdent("orvessa");
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     // Qt aborts without a display; say what is wrong and leave cleanly instead.
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     orvessa::QtScheduler scheduler;
-    orvessa::TerminationSignals terminationSignals;
+    terminationSignals.quitEventLoopOnSignal();
     orvessa::StatusIcon statusIcon;
     const int status = QApplication::exec();
     return status;

@@ -158,6 +158,7 @@ bool VirtualCameraFrameReader::connectIfNeeded() {
         std::lock_guard guard(lock_);
         if (generation_ == generation) {
             connectionFD_ = fd;
+            ++connectionSerial_;
             return true;
         }
     }
@@ -195,18 +196,27 @@ VirtualCameraPollResult VirtualCameraFrameReader::pollFrame(std::uint8_t* buffer
         return VirtualCameraPollResult::disconnected();
     }
     int fd = -1;
+    std::uint64_t connection = 0;
     {
         std::lock_guard guard(lock_);
         fd = connectionFD_;
         if (fd < 0) return VirtualCameraPollResult::disconnected();
+        connection = connectionSerial_;
         exchanging_ = true;
     }
+    // The server starts every connection with a keyframe: whatever came before counts no more.
+    if (connection != decodingConnection_) {
+        decodingConnection_ = connection;
+        lastAcceptedFrameCount_.reset();
+        keyframeRequestedAt_ = Clock::now();
+    }
     auto result = exchange(fd, buffer, capacity);
+    const bool reconnect = std::exchange(reconnectForKeyframe_, false);
     bool keep = false;
     {
         std::lock_guard guard(lock_);
         exchanging_ = false;
-        keep = result && connectionFD_ == fd;
+        keep = result && !reconnect && connectionFD_ == fd;
         if (!keep && connectionFD_ == fd) connectionFD_ = -1;
     }
     if (!keep) ::close(fd);
@@ -302,8 +312,9 @@ VirtualCameraPollResult VirtualCameraFrameReader::decodeCompressed(const Virtual
                                                                    std::size_t capacity) {
     const auto codec = static_cast<VideoCodec>(header.pixelFormat);
     const bool hevc = codec == VideoCodec::hevc;
+    const bool keyframe = header.reserved == static_cast<std::uint32_t>(VirtualCameraFrameKind::keyframe);
     std::size_t offset = 0;
-    if (header.reserved == static_cast<std::uint32_t>(VirtualCameraFrameKind::keyframe)) {
+    if (keyframe) {
         const auto found = parseParameterSets(data, length, hevc);
         offset = static_cast<std::size_t>(found.consumed);
         // Without a complete set the current decoder stays.
@@ -314,8 +325,18 @@ VirtualCameraPollResult VirtualCameraFrameReader::decodeCompressed(const Virtual
             ensureDecoder(std::move(sets), header);
         }
     }
-    if (offset >= length || !decompressionSession_ || decompressionSession_->codec() != codec)
+    if (offset >= length || !decompressionSession_ || decompressionSession_->codec() != codec) {
+        if (!keyframe) awaitKeyframe();
         return VirtualCameraPollResult::idle();
+    }
+    // A delta decoded against any picture but the one before it smears until the next keyframe.
+    if (!keyframe && lastAcceptedFrameCount_ != header.frameCount - 1) {
+        if (lastAcceptedFrameCount_)
+            virtualCameraLog().info("frame %llu missed, waiting for a keyframe",
+                                    static_cast<unsigned long long>(*lastAcceptedFrameCount_ + 1));
+        awaitKeyframe();
+        return VirtualCameraPollResult::idle();
+    }
 
     // The decoder reads the frame in place and needs zero bytes after it; a frame that fills the
     // buffer is decoded from a copy.
@@ -332,6 +353,15 @@ VirtualCameraPollResult VirtualCameraFrameReader::decodeCompressed(const Virtual
     int status = 0;
     auto picture =
         decompressionSession_->decode(frame, frameLength, static_cast<int>(header.width), static_cast<int>(header.height), status);
+    if (status < 0) {
+        // What the decoder refused is no reference for the frames after it.
+        if (lastAcceptedFrameCount_ || keyframe)
+            virtualCameraLog().info("frame %llu could not be decoded (%d), waiting for a keyframe",
+                                    static_cast<unsigned long long>(header.frameCount), status);
+        awaitKeyframe();
+        return VirtualCameraPollResult::idle();
+    }
+    lastAcceptedFrameCount_ = header.frameCount;
     if (!picture) return VirtualCameraPollResult::idle();
     const VirtualCameraFrameInfo info{picture->width(), picture->height(), picture->bytesPerRow(),
                                       header.frameCount, header.timestamp, static_cast<std::int64_t>(length)};
@@ -343,7 +373,18 @@ void VirtualCameraFrameReader::ensureDecoder(DecoderSets sets, const VirtualCame
     // Remembered before the decoder is made: sets that fail are not tried again until others come.
     decoderParameterSets_ = std::move(sets);
     decompressionSession_.reset();
+    lastAcceptedFrameCount_.reset();
     decompressionSession_ = makeFormatDescription(*decoderParameterSets_, header);
+}
+
+void VirtualCameraFrameReader::awaitKeyframe() {
+    lastAcceptedFrameCount_.reset();
+    // Without a decoder the sets themselves failed: a new keyframe would bring the same ones.
+    if (!decompressionSession_) return;
+    const auto now = Clock::now();
+    if (now - keyframeRequestedAt_ < keyframeRequestInterval) return;
+    keyframeRequestedAt_ = now;
+    reconnectForKeyframe_ = true;
 }
 
 std::unique_ptr<DecompressionSession> VirtualCameraFrameReader::makeFormatDescription(const DecoderSets& sets,

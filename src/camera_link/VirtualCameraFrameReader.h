@@ -3,6 +3,7 @@
 // 127.0.0.1, pulls one frame per request, and hands raw pictures (in the caller's buffer) or
 // decoded ones back to the poll loop.
 #include "WireHeader.h"
+#include "platform/foundation/Clock.h"
 #include "platform/video/NalUnits.h"
 #include "platform/video/PixelBuffer.h"
 
@@ -62,6 +63,9 @@ public:
     static constexpr std::size_t drainChunkSize = 1u << 20;
     static constexpr int connectTimeoutMs = 500;
     static constexpr int receiveTimeoutSeconds = 2;
+    // While deltas are skipped for want of a keyframe, the connection is made anew (which brings
+    // one) at most this often.
+    static constexpr Clock::duration keyframeRequestInterval = std::chrono::seconds(1);
 
     // The parameter sets at the start of a keyframe: the last unit of each type (views into the
     // payload; empty when absent) and the bytes up to the first unit that is not a parameter set.
@@ -118,6 +122,9 @@ private:
     // A decoder opened with the sets (they are parsed and checked here); nothing on failure.
     std::unique_ptr<DecompressionSession> makeFormatDescription(const DecoderSets& sets,
                                                                 const VirtualCameraWireHeader& header);
+    // Skips deltas until the next keyframe and, at most once per keyframeRequestInterval, asks for
+    // one by ending the connection after this exchange.
+    void awaitKeyframe();
 
     const std::uint16_t port_;
 
@@ -126,6 +133,7 @@ private:
     int connectionFD_ = -1;
     bool exchanging_ = false;      // the polling thread is using connectionFD_
     std::uint64_t generation_ = 0; // raised by each disconnect
+    std::uint64_t connectionSerial_ = 0; // raised by each new connection
     std::optional<VirtualCameraWireHeader> lastHeader_;
     std::uint64_t failedClaimCount_ = 0;
     std::int64_t largestPayloadSize_ = 0;
@@ -137,6 +145,12 @@ private:
     // Decoder state: polling thread only.
     std::optional<DecoderSets> decoderParameterSets_;
     std::unique_ptr<DecompressionSession> decompressionSession_;
+    // A delta decodes only right after the frame before it: the number of the last frame the
+    // decoder took on this connection, none while a keyframe is awaited.
+    std::optional<std::uint64_t> lastAcceptedFrameCount_;
+    std::uint64_t decodingConnection_ = 0;    // the connectionSerial_ of lastAcceptedFrameCount_
+    Clock::time_point keyframeRequestedAt_{}; // a new connection counts as a request
+    bool reconnectForKeyframe_ = false;       // end the connection after this exchange
 };
 
 } // namespace orvessa

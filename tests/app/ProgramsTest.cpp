@@ -11,16 +11,18 @@
 using namespace orvessa::test;
 
 namespace {
-// True once the process has a handler for `signal` (SigCgt in /proc), i.e. it is up and listening.
-bool catches(int pid, int signal, std::chrono::seconds timeout) {
+// True once `signal` is in the process's mask named `mask` in /proc: "SigCgt" once it has a handler,
+// "SigBlk" once it blocks the signal to read it from a signalfd. A signal that is only blocked would
+// still end a process that means to catch it but has no handler yet.
+bool hasInMask(int pid, const std::string& mask, int signal, std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) == 0 || line.rfind("SigBlk:", 0) == 0) {
-                const auto mask = std::stoull(line.substr(7), nullptr, 16);
-                if (mask & (1ULL << (signal - 1))) return true;
+            if (line.rfind(mask + ":", 0) == 0) {
+                const auto bits = std::stoull(line.substr(mask.size() + 1), nullptr, 16);
+                if (bits & (1ULL << (signal - 1))) return true;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -41,7 +43,7 @@ class ApplicationSignals : public testing::TestWithParam<int> {};
 
 TEST_P(ApplicationSignals, LeaveTheEventLoopAndExitZero) {
     Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", ""}});
-    ASSERT_TRUE(catches(app.pid(), GetParam(), std::chrono::seconds(20))) << app.err();
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", GetParam(), std::chrono::seconds(20))) << app.err();
     app.signal(GetParam());
     EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
 }
@@ -73,7 +75,7 @@ class CameraHelperSignals : public testing::TestWithParam<int> {};
 
 TEST_P(CameraHelperSignals, EndTheLoopAndExitZero) {
     Process helper({toolPath("orvessa-virtual-camera")});
-    ASSERT_TRUE(catches(helper.pid(), GetParam(), std::chrono::seconds(10)));
+    ASSERT_TRUE(hasInMask(helper.pid(), "SigBlk", GetParam(), std::chrono::seconds(10)));
     EXPECT_EQ(threadCount(helper.pid()), 1); // idles in its loop, no worker threads
     helper.signal(GetParam());
     EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();

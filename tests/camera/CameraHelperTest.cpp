@@ -10,12 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <numeric>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -83,6 +92,167 @@ TEST_P(CameraHelperEndToEnd, PicturesReadFromTheFifoShowWhatTheApplicationServes
     EXPECT_TRUE(helper.running());
     helper.signal(SIGTERM);
     EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
+}
+
+// The camera's pictures read from its YUV4MPEG2 FIFO on a thread of their own, each kept as every
+// fourth luma sample of every fourth row of the 1440-wide area that a 4:3 picture fills unscaled.
+class CameraPictures {
+public:
+    static constexpr int step = 4;
+
+    explicit CameraPictures(const std::filesystem::path& fifo)
+        : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] { run(); }) {}
+    ~CameraPictures() {
+        stopping_ = true;
+        thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::vector<std::vector<std::uint8_t>> pictures() {
+        std::lock_guard guard(mutex_);
+        return pictures_;
+    }
+    std::size_t count() {
+        std::lock_guard guard(mutex_);
+        return pictures_.size();
+    }
+
+private:
+    // False once stopping, or when the writer has gone (before the first writer, poll() waits).
+    bool readExactly(char* bytes, std::size_t count) {
+        while (count > 0 && !stopping_) {
+            pollfd readable{fd_, POLLIN, 0};
+            if (::poll(&readable, 1, 100) < 1) continue;
+            const ssize_t got = ::read(fd_, bytes, count);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got < 1) return false;
+            bytes += got;
+            count -= std::size_t(got);
+        }
+        return count == 0;
+    }
+    bool readLine(std::string& line) {
+        line.clear();
+        for (char c = 0; readExactly(&c, 1);) {
+            if (c == '\n') return true;
+            line.push_back(c);
+        }
+        return false;
+    }
+    void run() {
+        std::string line;
+        if (fd_ < 0 || !readLine(line)) return;
+        std::vector<char> frame(std::size_t(width) * height * 3 / 2);
+        while (readLine(line) && line.rfind("FRAME", 0) == 0 && readExactly(frame.data(), frame.size())) {
+            std::vector<std::uint8_t> luma;
+            for (int y = 0; y < height; y += step)
+                for (int x = areaX; x < areaX + areaWidth; x += step)
+                    luma.push_back(static_cast<std::uint8_t>(frame[std::size_t(y) * width + std::size_t(x)]));
+            std::lock_guard guard(mutex_);
+            pictures_.push_back(std::move(luma));
+        }
+    }
+
+    const int fd_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> pictures_;
+    std::thread thread_;
+};
+
+// The luma samples CameraPictures keeps, of a BGRA picture as the camera would show it (BT.601, limited).
+std::vector<std::uint8_t> expectedLuma(const PixelBuffer& picture) {
+    std::vector<std::uint8_t> luma;
+    for (int y = 0; y < picture.height(); y += CameraPictures::step) {
+        const auto* row = picture.baseAddress() + std::size_t(y) * picture.bytesPerRow();
+        for (int x = 0; x < picture.width(); x += CameraPictures::step) {
+            const auto* pixel = row + 4 * x;
+            luma.push_back(static_cast<std::uint8_t>(std::lround(16 + (65.481 * pixel[2] + 128.553 * pixel[1] + 24.966 * pixel[0]) / 255)));
+        }
+    }
+    return luma;
+}
+
+double lumaPsnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double squared = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) squared += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    const double mse = squared / double(a.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A delta frame replaced before the helper asked for it (the helper is stopped meanwhile, as a busy
+// machine would hold it): the helper waits for the keyframe that connecting anew brings, and the
+// camera never shows a delta decoded against the wrong picture. Each picture published differs a lot
+// from the one before (its white block jumps), so such a picture would match none of them.
+TEST(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
+    LogLines log;
+    const auto port = unusedLoopbackPort();
+    VirtualCameraFrameWriter writer(port);
+    writer.setEncoder(std::make_unique<VirtualCameraEncoder>(writer, EncoderEnvironment{false, [] { return false; }}));
+    writer.beginFrameServing();
+    writer.ensureReady();
+
+    TempDir dir;
+    const auto fifo = dir / "camera.y4m";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Process helper({toolPath("orvessa-virtual-camera"), "--device", fifo.string()},
+                   {{"ORVESSA_CAMERA_LINK_PORT", std::to_string(port)}});
+    std::vector<std::vector<std::uint8_t>> published;
+    const auto publish = [&] {
+        const auto picture = testPattern(areaWidth, height, 37 * int(published.size()));
+        published.push_back(expectedLuma(*picture));
+        writer.enqueuePublish(picture, 30);
+        writer.waitUntilPublished();
+    };
+    // Ten pictures a second, until `done` or 20 s.
+    const auto publishUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            publish();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return done();
+    };
+    {
+        CameraPictures camera(fifo);
+        ASSERT_TRUE(publishUntil([&] { return camera.count() >= 30; })) << helper.err();
+
+        helper.signal(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a request it sent before is answered
+        publish();
+        publish(); // replaces the frame before it, which the helper never asked for
+        const std::size_t lastMissed = published.size() - 2;
+        helper.signal(SIGCONT);
+        const std::size_t shownBefore = camera.count();
+        ASSERT_TRUE(publishUntil([&] { return camera.count() >= shownBefore + 60; }));
+        helper.signal(SIGTERM);
+        EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
+
+        const auto pictures = camera.pictures();
+        ASSERT_FALSE(pictures.empty());
+        std::size_t shown = 0, newest = 0;
+        for (std::size_t index = 0; index < pictures.size(); ++index) {
+            const auto& picture = pictures[index];
+            const double mean = std::accumulate(picture.begin(), picture.end(), 0.0) / double(picture.size());
+            if (mean < 20) continue; // black, before the first frame
+            double best = 0;
+            std::size_t match = 0;
+            for (std::size_t candidate = 0; candidate < published.size(); ++candidate) {
+                const double quality = lumaPsnr(picture, published[candidate]);
+                if (quality > best) best = quality, match = candidate;
+            }
+            EXPECT_GT(best, 32.0) << "camera picture " << index << " of " << pictures.size() << " is none of those published";
+            newest = std::max(newest, match);
+            ++shown;
+        }
+        EXPECT_GE(shown, 30u);
+        EXPECT_GT(newest, lastMissed + 1) << "pictures published after the missed frame reach the camera";
+    }
+    std::size_t missedLines = 0;
+    for (auto at = helper.err().find("missed, waiting for a keyframe"); at != std::string::npos;
+         at = helper.err().find("missed, waiting for a keyframe", at + 1))
+        ++missedLines;
+    EXPECT_EQ(missedLines, 1u) << helper.err();
+    EXPECT_GE(log.countStartingWith("camera client connected (1 active)"), 2u) << "the helper connected anew";
 }
 
 TEST(CameraHelperProgram, DescribesTheCameraAndExits) {

@@ -5,6 +5,7 @@
 #include "camera_link/VirtualCameraEncoder.h"
 #include "camera_link/VirtualCameraFrameReader.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
+#include "platform/foundation/ManualScheduler.h"
 #include "platform/video/CompressionSession.h"
 #include "platform/video/NalUnits.h"
 #include "support/VideoCheck.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -422,6 +424,73 @@ TEST_P(FrameReaderDecoding, FrameFillingTheBufferIsDecodedAndBadSetsAreNotRetrie
                                                                 : "CMVideoFormatDescriptionCreateFromH264ParameterSets failed: "),
               1u);
     expectDecoded(stream[0]);
+}
+
+// The frame with the slice data of every picture unit zeroed: its slice header cannot be parsed,
+// so the decoder refuses the frame.
+LinkFrame withBrokenSlices(LinkFrame frame, VideoCodec codec) {
+    const std::size_t headerBytes = codec == VideoCodec::hevc ? 2 : 1;
+    std::vector<std::uint8_t> data;
+    const auto units = nal::splitLengthPrefixed(frame.data).value();
+    for (const auto unit : units) {
+        std::vector<std::uint8_t> bytes(unit.begin(), unit.end());
+        if (!nal::isParameterSet(codec, nal::unitType(codec, unit)))
+            std::fill(bytes.begin() + std::ptrdiff_t(std::min(headerBytes, bytes.size())), bytes.end(), 0);
+        nal::appendLengthPrefixed(data, bytes);
+    }
+    frame.data = std::move(data);
+    frame.header.payloadSize = frame.parameterSets.size() + frame.data.size();
+    return frame;
+}
+
+// Deltas after a frame that never reached the decoder (missed on the link, or refused by it) are
+// skipped, not decoded against the wrong picture; the reader connects anew, which brings a keyframe.
+TEST_P(FrameReaderDecoding, AfterAMissedOrRefusedFrameDeltasWaitForTheKeyframeOfANewConnection) {
+    ManualScheduler clock(false);
+    const auto codec = GetParam();
+    std::uint64_t frameCount = 0;
+    const auto stream = encodeStream(codec, 320, 180, 12, 6, frameCount); // keyframes at 0 and 6
+    ASSERT_EQ(stream.size(), 12u);
+    ASSERT_FALSE(stream[6].parameterSets.empty());
+    const auto missedLines = [&] { return log_.countStartingWith("frame 3 missed, waiting for a keyframe"); };
+
+    for (int frame = 0; frame < 2; ++frame) expectDecoded(stream[std::size_t(frame)]);
+    clock.advance(1.0); // the connection's own keyframe came a while ago
+    send(stream[3]); // frame 3 (stream[2]) was replaced before it was asked for
+    EXPECT_EQ(poll().kind, Kind::idle);
+    EXPECT_EQ(missedLines(), 1u);
+    EXPECT_EQ(server_.connections(), 1);
+
+    // The next poll comes on a new connection; its deltas are skipped without another line.
+    send(stream[4]);
+    EXPECT_EQ(poll().kind, Kind::idle);
+    EXPECT_EQ(server_.connections(), 2);
+    send(stream[5]);
+    EXPECT_EQ(poll().kind, Kind::idle);
+    // A second later still no keyframe: one more new connection, and only one.
+    clock.advance(1.0);
+    send(stream[5]);
+    EXPECT_EQ(poll().kind, Kind::idle);
+    send(stream[5]);
+    EXPECT_EQ(poll().kind, Kind::idle);
+    EXPECT_EQ(server_.connections(), 3);
+    EXPECT_EQ(missedLines(), 1u);
+
+    for (std::size_t frame = 6; frame < 9; ++frame) expectDecoded(stream[frame]);
+
+    // A frame the decoder refuses is no reference either.
+    clock.advance(1.0);
+    send(withBrokenSlices(stream[9], codec));
+    EXPECT_EQ(poll().kind, Kind::idle);
+    EXPECT_EQ(log_.countStartingWith("frame 10 could not be decoded ("), 1u);
+    send(stream[10]);
+    EXPECT_EQ(poll().kind, Kind::idle);
+    EXPECT_EQ(server_.connections(), 4);
+    send(stream[6]); // the keyframe the new connection brings
+    const auto result = poll();
+    ASSERT_EQ(result.kind, Kind::decodedFrame);
+    EXPECT_GT(test::psnr(*result.pixelBuffer, *stream[6].source, 320, 180), 40.0);
+    EXPECT_EQ(missedLines(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, FrameReaderDecoding, testing::Values(VideoCodec::h264, VideoCodec::hevc),
