@@ -2,6 +2,7 @@
 // The one application state: every user setting and every piece of run-time state that several
 // windows, views and services share, with the stored key of each setting, its debounced saving,
 // its loading and the one-time migrations of older stores. Main thread only.
+#include "AppStateToolbar.h"
 #include "models/AppRules.h"
 #include "models/AspectRatio.h"
 #include "models/Color.h"
@@ -26,6 +27,7 @@ class DefaultsStore;
 class NotificationCenter;
 class SessionTimer;
 class Timer;
+class Toolbar;
 
 class AppState : public ObservableObject {
 public:
@@ -143,6 +145,8 @@ public:
     std::map<std::string, DisplayID> displaySetupPreferences;
     Cancellable frameRectCancellable;
     Cancellable showToolbarCancellable;
+    // The frame overlay's toolbar model: made by the first createFrameOverlay() and kept.
+    std::shared_ptr<Toolbar> toolbar;
     std::shared_ptr<Timer> saveSettingsTimer;
     bool hasPendingSave = false;
 
@@ -243,8 +247,8 @@ public:
     // Converts entries still in points to fractions of the selected display and, when anything
     // changed, writes the map back at once.
     std::map<std::string, RectD> migrateFrameRectsToRelativeCoordinates(const std::map<std::string, RectD>& rects);
-    // Builds the frame overlay on the selected display; there is no frame overlay yet, so this does
-    // nothing.
+    // Builds the frame overlay on the selected display. The frame's windows are not built yet: this
+    // makes the toolbar model on the first call and gives it the current button size on every call.
     void createFrameOverlay();
 
 private:
@@ -259,6 +263,7 @@ private:
     DefaultsStore& store_;
     DisplayList& displays_;
     NotificationCenter& center_;
+    AppStateToolbarAdapter toolbarAdapter_{*this};
 };
 
 } // namespace orvessa

@@ -2,6 +2,7 @@
 // rectangles in points and as fractions of a display.
 #include "AppState.h"
 #include "AppStateCoding.h"
+#include "services/Toolbar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,12 @@ std::map<std::string, RectD> AppState::migrateFrameRectsToRelativeCoordinates(
     return migrated;
 }
 
-void AppState::createFrameOverlay() {}
+void AppState::createFrameOverlay() {
+    if (!toolbar) {
+        toolbar = Toolbar::create();
+        toolbar->setAppState(&toolbarAdapter_);
+    }
+    toolbar->toolbarSize = size(toolbarSize.get());
+}
 
 } // namespace orvessa

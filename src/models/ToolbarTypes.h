@@ -3,6 +3,7 @@
 // out and the requests a click produces.
 #include "Color.h"
 #include "RawEnum.h"
+#include "platform/display/Rects.h"
 
 #include <optional>
 #include <string>
@@ -126,12 +127,8 @@ struct ToolbarButton {
         std::string tooltipText() const;
     };
 
-    // The button's area in points (origin and size).
-    struct Rect {
-        double x = 0, y = 0, width = 0, height = 0;
-    };
-
-    Rect rect;
+    // Display-local points.
+    RectL rect;
     ButtonType type;
 };
 

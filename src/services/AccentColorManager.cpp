@@ -1,6 +1,7 @@
 #include "AccentColorManager.h"
 
 #include "models/ColorQt.h"
+#include "models/SystemColors.h"
 #include "platform/foundation/DefaultsStore.h"
 
 #include <QGuiApplication>
@@ -11,9 +12,6 @@ namespace {
 
 constexpr const char* accentColorKey = "selectedAccentColor";
 constexpr const char* customColorKey = "customAccentColor";
-
-// The desktop's named colours, in their light and dark appearance.
-Color named(bool dark, const char* light, const char* darkVariant) { return Color::fromHex(dark ? darkVariant : light); }
 
 } // namespace
 
@@ -36,16 +34,16 @@ Color AccentColorManager::color(AccentColorOption option) const {
     const bool dark = system.dark;
     switch (option) {
     case AccentColorOption::systemAccent: return system.accent;
-    case AccentColorOption::blue: return named(dark, "#007AFF", "#0A84FF");
-    case AccentColorOption::purple: return named(dark, "#AF52DE", "#BF5AF2");
-    case AccentColorOption::pink: return named(dark, "#FF2D55", "#FF375F");
-    case AccentColorOption::red: return named(dark, "#FF3B30", "#FF453A");
-    case AccentColorOption::orange: return named(dark, "#FF9500", "#FF9F0A");
+    case AccentColorOption::blue: return systemColor(SystemColor::blue, dark);
+    case AccentColorOption::purple: return systemColor(SystemColor::purple, dark);
+    case AccentColorOption::pink: return systemColor(SystemColor::pink, dark);
+    case AccentColorOption::red: return systemColor(SystemColor::red, dark);
+    case AccentColorOption::orange: return systemColor(SystemColor::orange, dark);
     case AccentColorOption::yellow: return Color::fromHex("#C4C412");
     case AccentColorOption::green: return Color::fromHex("#59BA82");
-    case AccentColorOption::teal: return named(dark, "#30B0C7", "#40C8E0");
-    case AccentColorOption::indigo: return named(dark, "#5856D6", "#5E5CE6");
-    case AccentColorOption::gray: return named(dark, "#8E8E93", "#98989D");
+    case AccentColorOption::teal: return systemColor(SystemColor::teal, dark);
+    case AccentColorOption::indigo: return systemColor(SystemColor::indigo, dark);
+    case AccentColorOption::gray: return systemColor(SystemColor::gray, dark);
     case AccentColorOption::charcoal: return Color::fromHex("#37474F");
     case AccentColorOption::navy: return Color::fromHex("#001F3F");
     case AccentColorOption::slate: return Color::fromHex("#708090");

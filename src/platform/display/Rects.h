@@ -26,6 +26,8 @@ struct RectD {
     double maxX() const { return x + width; }
     double maxY() const { return y + height; }
     bool isEmpty() const { return !(width > 0) || !(height > 0); }
+    // The minimum edges belong to the rectangle, the maximum edges to its neighbours.
+    bool contains(const PointD& p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
     bool operator==(const RectD&) const = default;
 };
 
