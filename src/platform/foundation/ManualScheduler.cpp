@@ -1,5 +1,7 @@
 #include "ManualScheduler.h"
 
+#include "SerialQueue.h"
+
 namespace orvessa {
 
 ManualScheduler::ManualScheduler(bool asMain) : now_(std::chrono::steady_clock::now()), asMain_(asMain) {
@@ -8,6 +10,9 @@ ManualScheduler::ManualScheduler(bool asMain) : now_(std::chrono::steady_clock::
 }
 
 ManualScheduler::~ManualScheduler() {
+    // Background work a test started may still read this clock or post here; what it posts now is
+    // dropped below.
+    GlobalQueue::waitUntilSharedQueueIsIdle();
     Clock::setSource(nullptr);
     if (asMain_) Scheduler::setMain(nullptr);
     // Destroy tasks outside the lock: a task's captures may call back into cancel().

@@ -8,18 +8,35 @@
 namespace orvessa {
 namespace {
 std::atomic<Scheduler*> mainScheduler{nullptr};
-}
+std::atomic<bool> mainSchedulerWasSet{false};
+
+// Where main-queue work goes once the main loop has ended: background work that finishes while the
+// program quits has nothing left to run on.
+class DiscardingScheduler final : public Scheduler {
+public:
+    void post(Task) override {}
+    TaskId schedule(Clock::duration, Task) override { return nextId(); }
+    void cancel(TaskId) override {}
+};
+} // namespace
 
 Scheduler& Scheduler::main() {
     Scheduler* scheduler = mainScheduler.load(std::memory_order_acquire);
     if (!scheduler) {
+        if (mainSchedulerWasSet.load(std::memory_order_acquire)) {
+            static DiscardingScheduler discarding;
+            return discarding;
+        }
         std::fputs("orvessa: main scheduler used before it was set\n", stderr);
         std::abort();
     }
     return *scheduler;
 }
 
-void Scheduler::setMain(Scheduler* scheduler) { mainScheduler.store(scheduler, std::memory_order_release); }
+void Scheduler::setMain(Scheduler* scheduler) {
+    if (scheduler) mainSchedulerWasSet.store(true, std::memory_order_release);
+    mainScheduler.store(scheduler, std::memory_order_release);
+}
 
 bool Scheduler::hasMain() { return mainScheduler.load(std::memory_order_acquire) != nullptr; }
 

@@ -3,6 +3,7 @@
 #include "ThreadNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 
 namespace orvessa {
@@ -77,9 +78,21 @@ void SerialQueue::loop() {
     }
 }
 
+namespace {
+std::atomic<GlobalQueue*> sharedGlobalQueue{nullptr};
+}
+
 GlobalQueue& GlobalQueue::shared() {
     static GlobalQueue queue(std::clamp(std::thread::hardware_concurrency(), 2U, 4U));
+    sharedGlobalQueue.store(&queue, std::memory_order_release);
     return queue;
+}
+
+void GlobalQueue::waitUntilSharedQueueIsIdle() {
+    GlobalQueue* queue = sharedGlobalQueue.load(std::memory_order_acquire);
+    if (!queue) return;
+    std::unique_lock lock(queue->mutex_);
+    queue->idle_.wait(lock, [queue] { return queue->tasks_.empty() && queue->running_ == 0; });
 }
 
 GlobalQueue::GlobalQueue(unsigned threads) {
@@ -116,8 +129,12 @@ void GlobalQueue::loop() {
             if (tasks_.empty()) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++running_;
         }
         task();
+        task = nullptr; // its captures go before the task counts as done
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0 && tasks_.empty()) idle_.notify_all();
     }
 }
 

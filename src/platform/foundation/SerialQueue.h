@@ -48,6 +48,9 @@ class GlobalQueue {
 public:
     static GlobalQueue& shared();
     void async(std::function<void()> task);
+    // Returns once no task is queued or running on the shared queue (at once when it was never
+    // made). For a test's manual clock, which must outlive the background work its test started.
+    static void waitUntilSharedQueueIsIdle();
 
     explicit GlobalQueue(unsigned threads);
     ~GlobalQueue();
@@ -59,7 +62,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<std::function<void()>> tasks_;
+    int running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -1,9 +1,11 @@
 #include "platform/foundation/HostClock.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/PollScheduler.h"
+#include "platform/foundation/SerialQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <pthread.h>
@@ -49,6 +51,38 @@ TEST(ManualScheduler, CancelledWorkNeverRuns) {
     scheduler.advance(1.0);
     EXPECT_EQ(runs, 0);
     MainQueue::cancel(id); // unknown by now: ignored
+}
+
+// Background work that outlives its test's manual clock: the clock waits for it, and what it posts
+// meanwhile is dropped with the clock rather than run by a later test's clock.
+TEST(ManualScheduler, OutlivesTheBackgroundWorkStartedUnderIt) {
+    std::atomic<bool> posted{false}, ran{false};
+    {
+        ManualScheduler scheduler;
+        GlobalQueue::shared().async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            MainQueue::async([&] { ran = true; });
+            (void)Clock::now();
+            posted = true;
+        });
+    }
+    EXPECT_TRUE(posted);
+    ManualScheduler next;
+    next.runPending();
+    EXPECT_FALSE(ran);
+}
+
+// Once the main loop has ended (its scheduler set and then cleared), main-queue work from late
+// background completions is dropped; the program does not abort on its way out.
+TEST(MainQueue, WorkPostedAfterTheMainLoopEndedIsDropped) {
+    {
+        ManualScheduler scheduler;
+    }
+    EXPECT_FALSE(Scheduler::hasMain());
+    bool ran = false;
+    MainQueue::async([&] { ran = true; });
+    MainQueue::cancel(MainQueue::after(1.0, [&] { ran = true; }));
+    EXPECT_FALSE(ran);
 }
 
 TEST(Timer, OneShotFiresOnceAfterItsInterval) {
