@@ -33,13 +33,6 @@ namespace {
 
 constexpr std::size_t cameraFrameBytes = 1920 * 1080 * 3 / 2;
 
-bool spinUntil(const std::function<bool()>& done) {
-    return waitUntil([&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    });
-}
-
 // The reading end of the helper's FIFO: pictures after the stream header, until the helper closes it.
 class FifoReader {
 public:
@@ -113,12 +106,12 @@ protected:
     // Starts the helper through the manager and waits until its pictures come through the FIFO.
     void activateAndWatch(FifoReader& camera) {
         manager->install();
-        ASSERT_TRUE(spinUntil([&] {
+        ASSERT_TRUE(spinEventsUntil([&] {
             camera.pump();
             return manager->status.get() == Status::active() && manager->isCameraDevicePresent.get();
         })) << int(manager->status.get().kind());
         EXPECT_TRUE(installer->isHelperChildRunning());
-        ASSERT_TRUE(spinUntil([&] { return camera.pump() && camera.sawBrightFrame(); }));
+        ASSERT_TRUE(spinEventsUntil([&] { return camera.pump() && camera.sawBrightFrame(); }));
     }
 
     std::uint16_t port;
@@ -142,12 +135,12 @@ TEST_F(VirtualCameraManagerEndToEnd, RunsTheHelperWhosePicturesReachTheFifoUntil
     // The camera's reader keeps reading, as a camera client would: a helper blocked on a full FIFO
     // could not see its SIGTERM.
     manager->deactivate();
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(spinEventsUntil([&] {
         camera.pump();
         return !manager->isCameraDevicePresent.get() && manager->status.get() == Status::unknown();
     }));
     EXPECT_FALSE(installer->isHelperChildRunning());
-    EXPECT_TRUE(spinUntil([&] { return !camera.pump(); })) << "the helper closed its end";
+    EXPECT_TRUE(spinEventsUntil([&] { return !camera.pump(); })) << "the helper closed its end";
     EXPECT_EQ(log.countStartingWith("the camera helper did not end within 2 s"), 0u) << "it ended on SIGTERM";
 }
 
@@ -162,7 +155,7 @@ TEST_F(VirtualCameraManagerEndToEnd, ShuttingDownEndsTheHelper) {
     });
     manager->shutDown();
     EXPECT_FALSE(installer->isHelperChildRunning());
-    EXPECT_TRUE(waitUntil([&] { return ended.load(); })) << "the helper has closed its end";
+    EXPECT_TRUE(spinEventsUntil([&] { return ended.load(); })) << "the helper has closed its end";
     ended = true;
     reader.join();
 }

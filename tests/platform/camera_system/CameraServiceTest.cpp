@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the event loop until `done` or 20 s.
-bool spinUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -65,14 +55,14 @@ protected:
             failure = result;
             done = true;
         });
-        EXPECT_TRUE(spinUntil([&] { return done; }));
+        EXPECT_TRUE(spinEventsUntil([&] { return done; }));
         return failure;
     }
     CameraSetupOutcome setup() {
         std::optional<CameraSetupOutcome> outcome;
         installer->onSetupFinished([&](const CameraSetupOutcome& result) { outcome = result; });
         EXPECT_FALSE(installer->startSetup());
-        EXPECT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+        EXPECT_TRUE(spinEventsUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(CameraSetupOutcome{});
     }
 
@@ -108,7 +98,7 @@ TEST_F(CameraServiceTest, TheUnitIsWrittenEnabledRewrittenOnlyWhenItChangesAndRe
 
     bool removed = false;
     installer->removeHelper([&] { removed = true; });
-    ASSERT_TRUE(spinUntil([&] { return removed; }));
+    ASSERT_TRUE(spinEventsUntil([&] { return removed; }));
     EXPECT_FALSE(fs::exists(unitFile));
     const auto calls = system.calls();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
@@ -148,12 +138,12 @@ TEST(QtCommandRunner, ReportsAProgramThatCannotStartAndNothingOfOneLetGo) {
     std::optional<CommandResult> missing, letGo;
     runner.run("/nonexistent/program", {}, {}, [&](const CommandResult& result) { missing = result; });
     const auto sleeper = runner.run("/bin/sleep", {"30"}, {}, [&](const CommandResult& result) { letGo = result; });
-    ASSERT_TRUE(spinUntil([&] { return missing.has_value(); }));
+    ASSERT_TRUE(spinEventsUntil([&] { return missing.has_value(); }));
     EXPECT_EQ(missing->ending, CommandResult::Ending::failedToStart);
     runner.letGo(sleeper);
     std::optional<CommandResult> shell;
     runner.run("/bin/sh", {"-c", "echo first >&2; echo 'second line' >&2; exit 7"}, {}, [&](const CommandResult& result) { shell = result; });
-    ASSERT_TRUE(spinUntil([&] { return shell.has_value(); }));
+    ASSERT_TRUE(spinEventsUntil([&] { return shell.has_value(); }));
     EXPECT_EQ(shell->ending, CommandResult::Ending::exited);
     EXPECT_EQ(shell->exitCode, 7);
     EXPECT_EQ(shell->lastErrorLine, "second line");
