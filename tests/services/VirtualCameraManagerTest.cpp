@@ -335,6 +335,7 @@ TEST_F(VirtualCameraManagerTest, WithoutAUserManagerTheHelperRunsAsOurChildUntil
     EXPECT_TRUE(helpers[0].options.helper);
     EXPECT_EQ(helpers[0].arguments, (std::vector<std::string>{"--device", (system.path() / "camera.y4m").string()}));
     EXPECT_EQ(pkexecRuns(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(config / "orvessa-virtual-camera.service")) << "no unit without a user manager";
 
     manager->deactivate();
     scheduler.advance(1);

@@ -45,6 +45,29 @@ CameraSetupOutcome serviceFailure(const char* step, const CommandResult& result,
                   {{"step", step}, {"reason", std::move(reason)}});
 }
 
+struct UnitWrite {
+    std::optional<CameraSetupOutcome> failure;
+    bool changed = false;
+};
+
+// The helper's unit, written when its text differs from what is there.
+UnitWrite writeUnitFile(const std::filesystem::path& helper, const std::filesystem::path& unitFile) {
+    if (::access(helper.c_str(), X_OK) != 0 || !std::filesystem::is_regular_file(helper))
+        return {failed(CameraSetupFailure::Kind::serviceFailed, CameraInstaller::serviceDomain, -1,
+                       {{"path", helper.string()}, {"reason", "missing"}})};
+    const auto unit = cameraServiceUnit(helper);
+    if (!unit)
+        return {failed(CameraSetupFailure::Kind::serviceFailed, CameraInstaller::serviceDomain, -1,
+                       {{"path", helper.string()}, {"reason", "cannot be written into a unit file"}})};
+    if (readSmallFile(unitFile) == *unit) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(unitFile.parent_path(), ec);
+    if (const auto error = AtomicFile::write(unitFile, *unit, 0644); !error.empty())
+        return {failed(CameraSetupFailure::Kind::serviceFailed, CameraInstaller::serviceDomain, -1,
+                       {{"path", unitFile.string()}, {"reason", error}})};
+    return {std::nullopt, true};
+}
+
 const Log& installerLog() {
     static const Log log("com.tevandel.Orvessa", "default");
     return log;
@@ -135,30 +158,31 @@ void CameraInstaller::preparationStep(std::uint64_t generation,
     const auto cancelled = [this, generation] { return generation != preparationGeneration_; };
     if (cancelled()) return finish(std::nullopt);
 
-    if (::access(paths_.helper.c_str(), X_OK) != 0 || !std::filesystem::is_regular_file(paths_.helper))
-        return finish(failed(CameraSetupFailure::Kind::serviceFailed, serviceDomain, -1,
-                             {{"path", paths_.helper.string()}, {"reason", "missing"}}));
-    const auto unit = cameraServiceUnit(paths_.helper);
-    if (!unit)
-        return finish(failed(CameraSetupFailure::Kind::serviceFailed, serviceDomain, -1,
-                             {{"path", paths_.helper.string()}, {"reason", "cannot be written into a unit file"}}));
-    const bool changed = readSmallFile(paths_.unitFile) != *unit;
-    if (changed) {
-        std::error_code ec;
-        std::filesystem::create_directories(paths_.unitFile.parent_path(), ec);
-        const auto error = AtomicFile::write(paths_.unitFile, *unit, 0644);
-        if (!error.empty())
-            return finish(failed(CameraSetupFailure::Kind::serviceFailed, serviceDomain, -1,
-                                 {{"path", paths_.unitFile.string()}, {"reason", error}}));
-    }
+    // The unit is written off the main thread (it is flushed to disk); the rest continues here.
+    background_([helper = paths_.helper, unitFile = paths_.unitFile, mailbox = mailbox_, alive = std::weak_ptr<bool>(alive_),
+                 this, finish, cancelled] {
+        auto written = writeUnitFile(helper, unitFile);
+        mailbox->post([alive, this, finish, cancelled, written = std::move(written)] {
+            if (!alive.lock() || isShutDown_) return;
+            if (cancelled()) return finish(std::nullopt);
+            if (written.failure) return finish(written.failure);
+            reloadAndStart(written.changed, finish, cancelled);
+        });
+    });
+}
 
+void CameraInstaller::reloadAndStart(bool changed, const std::function<void(std::optional<CameraSetupOutcome>)>& finish,
+                                     const std::function<bool()>& cancelled) {
     runSystemctl({"daemon-reload"}, [this, changed, finish, cancelled](const CommandResult& reload, bool timedOut) {
         if (cancelled()) return finish(std::nullopt);
         if (timedOut || !reload.succeeded()) {
-            // No user manager to run the service: the helper runs as our child, as long as we do.
+            // No user manager to run the service: the helper runs as our child, as long as we do,
+            // and no unit is left to look installed.
             if (mode_ != HelperMode::child)
                 installerLog().notice("no systemd user manager; the camera helper runs as a child of Orvessa");
             mode_ = HelperMode::child;
+            std::error_code ec;
+            std::filesystem::remove(paths_.unitFile, ec);
             startHelperChild();
             return finish(std::nullopt);
         }
@@ -187,11 +211,7 @@ void CameraInstaller::removeHelper(std::function<void()> done) {
                 done();
                 startNextJob();
             };
-            std::error_code ec;
-            if (mode_ == HelperMode::child) {
-                std::filesystem::remove(paths_.unitFile, ec);
-                return end();
-            }
+            if (mode_ == HelperMode::child) return end(); // no service, no unit
             runSystemctl({"disable", "--now", cameraServiceName}, [this, end](const CommandResult&, bool) {
                 std::error_code ec;
                 std::filesystem::remove(paths_.unitFile, ec);
@@ -253,8 +273,7 @@ void CameraInstaller::helperChildEnded(const CommandResult& result) {
 // MARK: - The device
 
 bool CameraInstaller::helperInstalled(bool unitFileExists) const {
-    if (helperCommand_ && !helperStopping_) return true;
-    return mode_ != HelperMode::child && unitFileExists;
+    return (helperCommand_ && !helperStopping_) || unitFileExists;
 }
 
 void CameraInstaller::probeDevice(std::function<void(bool present)> done) {

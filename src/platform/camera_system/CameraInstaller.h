@@ -2,7 +2,8 @@
 // The camera's setup on this machine: the helper as a systemd user service (or, without a user
 // manager, as our own child process), the administrator's one-time setup of the device through
 // pkexec and the setup program, and whether the device "Orvessa Camera" is there. Main thread;
-// the device list is read by the background function, and what it finds comes back on the main queue.
+// the device list and the unit file are read and written by the background function, and what it
+// finds comes back on the main queue.
 #include "CameraSystemPaths.h"
 #include "CommandRunner.h"
 
@@ -46,7 +47,7 @@ public:
     static constexpr double helperStopTimeout = 2.0;
     static constexpr double helperRestartDelay = 2.0;
 
-    // `background` runs the device list reads off the main thread (the global queue).
+    // `background` runs file work off the main thread (the global queue).
     CameraInstaller(CameraSystemPaths paths, std::unique_ptr<CommandRunner> runner, Background background);
     // As shutDown().
     ~CameraInstaller();
@@ -57,13 +58,14 @@ public:
 
     // Writes the helper's unit when its text differs, reloads the user manager, enables and starts
     // the service (restarting it when the unit changed). Without a user manager (the reload fails or
-    // times out) it runs the helper as our child instead. `done` gets the failure, or nothing;
-    // it is not called once cancelPreparation() has run. Service work runs one job at a time.
+    // times out) it removes the unit again and runs the helper as our child instead. `done` gets
+    // the failure, or nothing; it is not called once cancelPreparation() has run. Service work runs
+    // one job at a time.
     void prepareHelper(std::function<void(std::optional<CameraSetupOutcome>)> done);
     // Preparations queued or under way stop at their next step, silently.
     void cancelPreparation();
     // Stops our helper child, then disables and stops the service, removes its unit and reloads
-    // the user manager (only the unit when we ran the helper ourselves). Failures are ignored.
+    // the user manager (none of that when we ran the helper ourselves). Failures are ignored.
     void removeHelper(std::function<void()> done);
 
     // Whether the device is listed and the helper installed (its unit is there, or it runs as our
@@ -92,6 +94,8 @@ private:
     void runSystemctl(std::vector<std::string> arguments,
                       std::function<void(const CommandResult&, bool timedOut)> done);
     void preparationStep(std::uint64_t generation, std::function<void(std::optional<CameraSetupOutcome>)> done);
+    void reloadAndStart(bool changed, const std::function<void(std::optional<CameraSetupOutcome>)>& finish,
+                        const std::function<bool()>& cancelled);
     void startHelperChild();
     void stopHelperChild(std::function<void()> stopped);
     void helperChildEnded(const CommandResult& result);
