@@ -127,6 +127,15 @@ void CameraInstaller::runSystemctl(std::vector<std::string> arguments,
         std::erase(systemctlCommands_, run->id);
         done(result, timedOut);
     };
+    // Like the setup's programs, systemctl must be one nobody else could have swapped; one that
+    // cannot be used counts as failing, as where there is no user manager.
+    if (const auto problem = trustProblem(pathChain(paths_.systemctl, paths_.trustedRoot), paths_.trustedOwner)) {
+        installerLog().notice("%s cannot be used: %s", problem->path.string(), problem->reason);
+        MainQueue::async([alive = std::weak_ptr<bool>(alive_), this, end] {
+            if (alive.lock() && !isShutDown_) end({CommandResult::Ending::failedToStart, -1, {}}, false);
+        });
+        return;
+    }
     arguments.insert(arguments.begin(), "--user");
     run->id = runner_->run(paths_.systemctl.string(), arguments, {}, [alive = std::weak_ptr<bool>(alive_), this, end](const CommandResult& result) {
         if (alive.lock() && !isShutDown_) end(result, false);

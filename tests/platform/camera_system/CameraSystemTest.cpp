@@ -227,6 +227,19 @@ TEST_F(InstallerTest, AReloadThatHangsMeansNoUserManagerAfterTenSeconds) {
     EXPECT_EQ(runner->lines().back(), "true --device " + (system.path() / "camera.y4m").string());
 }
 
+TEST_F(InstallerTest, ASystemctlOthersCouldHaveSwappedIsNeverRun) {
+    fs::permissions(system.path() / "bin/systemctl", fs::perms::others_write, fs::perm_options::add);
+    ASSERT_TRUE(prepare());
+    EXPECT_FALSE(*prepared);
+    EXPECT_TRUE(runner->callsOf("systemctl").empty());
+    EXPECT_TRUE(installer->isHelperChildRunning()) << "as without a user manager";
+    bool removed = false;
+    installer->removeHelper([&] { removed = true; });
+    scheduler.advance(3);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(runner->callsOf("systemctl").empty());
+}
+
 TEST_F(InstallerTest, AFailingEnableIsAServiceFailureWithItsReason) {
     runner->script = [](const FakeCommandRunner::Call& call) -> std::optional<FakeCommandRunner::Ending> {
         const bool enable = call.arguments.size() > 1 && call.arguments[1] == "enable";
