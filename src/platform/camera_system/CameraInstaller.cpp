@@ -68,10 +68,6 @@ UnitWrite writeUnitFile(const std::filesystem::path& helper, const std::filesyst
     return {std::nullopt, true};
 }
 
-const Log& installerLog() {
-    static const Log log("com.tevandel.Orvessa", "default");
-    return log;
-}
 } // namespace
 
 // Results of background work reach the main queue through it; once closed (at quit, while the
@@ -130,7 +126,7 @@ void CameraInstaller::runSystemctl(std::vector<std::string> arguments,
     // Like the setup's programs, systemctl must be one nobody else could have swapped; one that
     // cannot be used counts as failing, as where there is no user manager.
     if (const auto problem = trustProblem(pathChain(paths_.systemctl, paths_.trustedRoot), paths_.trustedOwner)) {
-        installerLog().notice("%s cannot be used: %s", problem->path.string(), problem->reason);
+        defaultLog().notice("%s cannot be used: %s", problem->path.string(), problem->reason);
         MainQueue::async([alive = std::weak_ptr<bool>(alive_), this, end] {
             if (alive.lock() && !isShutDown_) end({CommandResult::Ending::failedToStart, -1, {}}, false);
         });
@@ -188,7 +184,7 @@ void CameraInstaller::reloadAndStart(bool changed, const std::function<void(std:
             // No user manager to run the service: the helper runs as our child, as long as we do,
             // and no unit is left to look installed.
             if (mode_ != HelperMode::child)
-                installerLog().notice("no systemd user manager; the camera helper runs as a child of Orvessa");
+                defaultLog().notice("no systemd user manager; the camera helper runs as a child of Orvessa");
             mode_ = HelperMode::child;
             std::error_code ec;
             std::filesystem::remove(paths_.unitFile, ec);
@@ -250,7 +246,7 @@ void CameraInstaller::stopHelperChild(std::function<void()> stopped) {
     runner_->terminate(command);
     Timer::scheduled(helperStopTimeout, false, [alive = std::weak_ptr<bool>(alive_), this, command](Timer&) {
         if (!alive.lock() || isShutDown_ || helperCommand_ != command) return;
-        installerLog().notice("the camera helper did not end within 2 s of SIGTERM; killing it");
+        defaultLog().notice("the camera helper did not end within 2 s of SIGTERM; killing it");
         runner_->kill(command);
         helperChildEnded({CommandResult::Ending::crashed, 9, {}});
     });
@@ -265,15 +261,15 @@ void CameraInstaller::helperChildEnded(const CommandResult& result) {
     }
     if (!helperWanted_ || mode_ != HelperMode::child) return;
     if (result.ending == CommandResult::Ending::failedToStart) {
-        installerLog().error("the camera helper cannot be started: %s", paths_.helper.string());
+        defaultLog().error("the camera helper cannot be started: %s", paths_.helper.string());
         return;
     }
     // As the service would (Restart=on-failure, RestartSec=2).
     if (result.succeeded()) return;
     if (result.ending == CommandResult::Ending::crashed)
-        installerLog().notice("the camera helper ended by signal %d; starting it again in 2 s", result.exitCode);
+        defaultLog().notice("the camera helper ended by signal %d; starting it again in 2 s", result.exitCode);
     else
-        installerLog().notice("the camera helper ended with status %d; starting it again in 2 s", result.exitCode);
+        defaultLog().notice("the camera helper ended with status %d; starting it again in 2 s", result.exitCode);
     Timer::scheduled(helperRestartDelay, false, [alive = std::weak_ptr<bool>(alive_), this](Timer&) {
         if (alive.lock() && !isShutDown_ && helperWanted_ && mode_ == HelperMode::child) startHelperChild();
     });

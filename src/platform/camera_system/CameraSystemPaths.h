@@ -15,8 +15,8 @@ struct CameraSystemPaths {
     std::filesystem::path systemctl;
     std::filesystem::path pkexec;
     std::filesystem::path setupProgram;
-    // pkexec and the setup program, and every folder above them up to trustedRoot, must be owned by
-    // trustedOwner and writable by nobody else.
+    // systemctl, pkexec and the setup program, and every folder above them up to trustedRoot, must
+    // be owned by trustedOwner and writable by nobody else.
     std::filesystem::path trustedRoot;
     unsigned trustedOwner = 0;
     std::filesystem::path unitFile;
