@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/QtScheduler.h"
+#include "services/VirtualCameraManager.h"
 
 #include <QApplication>
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
 
     orvessa::QtScheduler scheduler;
     terminationSignals.quitEventLoopOnSignal();
+    // Its first device check runs now; when the application quits it ends a camera helper it runs.
+    orvessa::VirtualCameraManager::shared();
     orvessa::StatusIcon statusIcon;
     const int status = QApplication::exec();
     return status;

@@ -2,11 +2,22 @@
 // The virtual camera's setup and health: whether the camera device "Orvessa Camera" exists and its
 // helper runs, folded with the state of the application's frame server into one observable status.
 // The application refuses to mirror to the camera unless the status is active.
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Published.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace orvessa {
+
+class CameraInstaller;
+struct CameraSetupOutcome;
+struct CameraSetupFailure;
+class Timer;
 
 class VirtualCameraManager : public ObservableObject {
 public:
@@ -35,12 +46,23 @@ public:
     // Who wants the device checks to repeat: they run while any of them does.
     enum class PollingOwner { session, settingsTab, accessCard };
 
+    static constexpr double activationTimeoutInterval = 30.0;
+    static constexpr double presenceCheckInterval = 5.0;
+
     // Our help page's section on setting up the camera (opened where the system's settings would be).
     static constexpr const char* cameraExtensionsSettingsURL = "virtual-camera";
 
+    // The one instance, made on first use (once the application object and the main scheduler
+    // exist) and never released; when the application is about to quit it shuts down.
     static VirtualCameraManager& shared();
 
+    // Over this machine's camera system (or the test one named by ORVESSA_TEST_CAMERA_SYSTEM), the
+    // default notification centre and the application's frame writer.
     VirtualCameraManager();
+    // Over `installer`; `center` brings "VirtualCameraListenerStatusDidChange"; `reopenFrameServer`
+    // asks the frame writer to open its listener again.
+    VirtualCameraManager(std::unique_ptr<CameraInstaller> installer, NotificationCenter& center,
+                         std::function<void()> reopenFrameServer);
     ~VirtualCameraManager();
     VirtualCameraManager(const VirtualCameraManager&) = delete;
     VirtualCameraManager& operator=(const VirtualCameraManager&) = delete;
@@ -57,6 +79,43 @@ public:
     void startPolling(PollingOwner owner);
     void stopPolling(PollingOwner owner);
     void checkCameraDevicePresence();
+    bool isPollingEnabled() const { return !pollingOwners_.empty(); }
+
+    // For quitting: ends a helper the manager runs itself (waiting at most 2 s) and waits for
+    // nothing else; afterwards nothing changes any more.
+    void shutDown();
+
+private:
+    void submitActivationRequest();
+    void submitFreshActivationRequest(bool interactive);
+    void scheduleActivationTimeout();
+    void cancelActivationTimeout();
+    void startActivationSequence(bool interactive);
+    void recheckDeviceForPendingRequest();
+    void finishActivation(const CameraSetupOutcome& outcome);
+    void deactivationFinished();
+    void listenerStatusDidChange(const Notification& notification);
+    void scheduleNextPresenceCheck();
+    static std::string activationFailureMessage(const CameraSetupFailure& failure);
+    // Runs `block` unless the manager is gone or shut down by then.
+    std::function<void()> whileAlive(std::function<void()> block);
+
+    std::unique_ptr<CameraInstaller> installer_;
+    std::function<void()> reopenFrameServer_;
+    std::optional<std::uint64_t> activationRequest_;
+    std::optional<std::uint64_t> deactivationRequest_;
+    std::uint64_t lastRequest_ = 0;
+    std::shared_ptr<Timer> presentCheckTimer_;
+    std::shared_ptr<Timer> activationTimeout_;
+    std::set<PollingOwner> pollingOwners_;
+    bool hasListenerError_ = false;
+    // The steps of one activation (service, device, setup); a newer sequence or a deactivation
+    // makes the steps of older ones stop.
+    bool sequenceActive_ = false;
+    std::uint64_t sequence_ = 0;
+    bool isShutDown_ = false;
+    ObserverToken listenerObserver_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace orvessa

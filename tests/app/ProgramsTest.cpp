@@ -1,4 +1,5 @@
 // Both programs start, idle and end cleanly on the signals a desktop session sends.
+#include "support/FakeCameraSystem.h"
 #include "support/Process.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,31 @@ TEST(Application, WithoutADisplayPrintsOneLineAndExitsOne) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find("display"), std::string::npos) << err;
     }
+}
+
+// Waits until standard error holds `text`, for at most 20 s.
+bool waitForError(Process& process, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (process.err().find(text) == std::string::npos && process.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return process.err().find(text) != std::string::npos;
+}
+
+TEST(Application, UsesATestCameraSystemOnlyFromAnAbsoluteFolderOfItsUser) {
+    FakeCameraSystem system(true);
+    Process app({toolPath("orvessa")}, {{"ORVESSA_TEST_CAMERA_SYSTEM", system.path().string()}});
+    EXPECT_TRUE(waitForError(app, "orvessa: test camera system in use: " + system.path().string() + "\n")) << app.err();
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20)));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
+    EXPECT_TRUE(system.calls().empty()) << "starting runs nothing of the camera system";
+
+    Process ignored({toolPath("orvessa")}, {{"ORVESSA_TEST_CAMERA_SYSTEM", "relative/folder"}});
+    EXPECT_TRUE(waitForError(ignored, "ORVESSA_TEST_CAMERA_SYSTEM is ignored")) << ignored.err();
+    ASSERT_TRUE(hasInMask(ignored.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20)));
+    ignored.signal(SIGTERM);
+    EXPECT_EQ(ignored.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(ignored.err().find("test camera system in use"), std::string::npos);
 }
 
 class CameraHelperSignals : public testing::TestWithParam<int> {};

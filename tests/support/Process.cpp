@@ -135,8 +135,7 @@ void Process::closeInput() {
 std::string toolPath(const std::string& name) {
     const char* build = std::getenv("ORVESSA_BUILD_DIR");
     const std::string root = build ? build : ".";
-    if (name == "orvessa" || name == "orvessa-virtual-camera")
-        return root + "/src/" + (name == "orvessa" ? "app/" : "camera/") + name;
+    if (name.rfind("orvessa", 0) == 0) return root + "/bin/" + name;
     return root + "/tests/tools/" + name;
 }
 

@@ -38,7 +38,7 @@ private:
     std::optional<int> status_;
 };
 
-// The path of a program built in this tree (tools or the two programs).
+// The path of a program built in this tree (a test tool, or one of the programs in bin/).
 std::string toolPath(const std::string& name);
 
 } // namespace orvessa::test

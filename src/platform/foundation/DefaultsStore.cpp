@@ -248,21 +248,18 @@ std::optional<std::string> DefaultsValue::asString() const {
     return std::nullopt;
 }
 
-std::filesystem::path DefaultsStore::defaultPath() {
-    std::filesystem::path base;
+std::filesystem::path userConfigHome() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') {
-            const passwd* entry = getpwuid(getuid());
-            home = entry && entry->pw_dir ? entry->pw_dir : "/tmp";
-        }
-        base = std::filesystem::path(home) / ".config";
+    if (config && config[0] == '/') return config;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* entry = getpwuid(getuid());
+        home = entry && entry->pw_dir ? entry->pw_dir : "/tmp";
     }
-    return base / "orvessa" / "defaults.json";
+    return std::filesystem::path(home) / ".config";
 }
+
+std::filesystem::path DefaultsStore::defaultPath() { return userConfigHome() / "orvessa" / "defaults.json"; }
 
 DefaultsStore& DefaultsStore::shared() {
     static DefaultsStore store(defaultPath());
