@@ -3,6 +3,7 @@
 #include "services/HelpPage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -14,8 +15,9 @@ namespace orvessa {
 int MessageBoxPresenter::runModal(const AlertContent& alert) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(alert.messageText));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
-    // After the informative text exists, so that it is plain text too.
+    // The box's own setting leaves the informative text's label guessing; each label is told.
     box.setTextFormat(Qt::PlainText);
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
         const bool last = i + 1 == alert.buttons.size();
