@@ -27,7 +27,6 @@
 namespace orvessa {
 
 class AlertPresenter;
-class CaptureAppState;
 class DefaultsStore;
 class PartialScreenCaptureController;
 class SessionParts;
@@ -327,9 +326,6 @@ public:
     void toggleZoomPointerAction();
     void toggleTimerAction();
     void togglePausePlayAction();
-
-protected:
-    SessionParts& parts() { return *parts_; }
 
 private:
     class CaptureLink;
