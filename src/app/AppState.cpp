@@ -1,5 +1,8 @@
 #include "AppState.h"
+#include "AppStateCaptureLink.h"
+#include "SessionParts.h"
 
+#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
@@ -23,8 +26,12 @@ AppState::DefaultValues AppState::computeDefaultValues(const DisplayList& displa
     return values;
 }
 
-AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCenter& center)
-    : defaultValues_(computeDefaultValues(displays)), store_(store), displays_(displays), center_(center) {
+AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCenter& center, AppStateServices services)
+    : defaultValues_(computeDefaultValues(displays)), store_(store), displays_(displays), center_(center),
+      services_(std::move(services)), captureLink_(std::make_unique<CaptureLink>(*this)) {
+    if (!services_.makeCaptureController) services_.makeCaptureController = PartialScreenCaptureController::create;
+    if (!services_.parts) ownParts_ = std::make_unique<SessionParts>();
+    parts_ = services_.parts ? services_.parts : ownParts_.get();
     // The session timer, display-number badge, window snap manager and toolbar countdown are made
     // here once they exist.
     clearUserDefaultsBecauseOfBreakingChanges();
@@ -34,11 +41,15 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     loadAvailableDisplays();
     loadSettings();
     initializeHotkeyLetters();
+    displayChangeCancellable_ = displays_.onChanged([this] { handleDisplayChange(); });
+    setupFrameRectObserver();
 }
 
-// A write still scheduled does nothing once the state is gone.
 AppState::~AppState() {
+    // A write still scheduled does nothing once the state is gone, and a capture that still runs
+    // (at quit) reports to nobody.
     if (saveSettingsTimer) saveSettingsTimer->invalidate();
+    if (captureController) captureController->setAppState(nullptr);
 }
 
 void AppState::clearUserDefaultsBecauseOfBreakingChanges() {

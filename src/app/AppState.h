@@ -11,10 +11,14 @@
 #include "platform/display/DisplayList.h"
 #include "platform/display/Rects.h"
 #include "platform/foundation/Cancellable.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Published.h"
+#include "platform/system/LoginItem.h"
+#include "services/VirtualCameraManager.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,11 +27,24 @@
 
 namespace orvessa {
 
+class AlertPresenter;
 class DefaultsStore;
-class NotificationCenter;
+class PartialScreenCaptureController;
+class SessionParts;
 class SessionTimer;
 class Timer;
 class Toolbar;
+
+// What the state uses beyond its store, displays and notification centre. Empty fields take the
+// application's own: PartialScreenCaptureController::create, no alerts (each counts as cancelled),
+// parts that do nothing, and the login item of the running program.
+struct AppStateServices {
+    std::function<std::shared_ptr<PartialScreenCaptureController>(DisplayList&)> makeCaptureController;
+    AlertPresenter* alerts = nullptr; // not owned; outlives the state
+    SessionParts* parts = nullptr;    // not owned; outlives the state
+    std::optional<LoginItem> loginItem;
+    VirtualCameraManager* cameraManager = nullptr; // not owned; VirtualCameraManager::shared() when none
+};
 
 class AppState : public ObservableObject {
 public:
@@ -43,9 +60,10 @@ public:
 
     // Builds the state from `store` (DefaultsStore::shared() in the application): the wipe of old
     // stores, the migrations, the registered defaults, the displays of `displays` and the stored
-    // settings. `center` carries the hotkey notifications.
-    AppState(DefaultsStore& store, DisplayList& displays, NotificationCenter& center);
-    ~AppState();
+    // settings; then it follows display changes and the frame rectangle. `center` carries the
+    // hotkey, frame and session notifications.
+    AppState(DefaultsStore& store, DisplayList& displays, NotificationCenter& center, AppStateServices services = {});
+    virtual ~AppState();
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -145,6 +163,8 @@ public:
     std::map<std::string, DisplayID> displaySetupPreferences;
     Cancellable frameRectCancellable;
     Cancellable showToolbarCancellable;
+    // The capture of the running mirroring run; none while idle.
+    std::shared_ptr<PartialScreenCaptureController> captureController;
     // The frame overlay's toolbar model: made by the first createFrameOverlay() and kept.
     std::shared_ptr<Toolbar> toolbar;
     std::shared_ptr<Timer> saveSettingsTimer;
@@ -247,11 +267,74 @@ public:
     // Converts entries still in points to fractions of the selected display and, when anything
     // changed, writes the map back at once.
     std::map<std::string, RectD> migrateFrameRectsToRelativeCoordinates(const std::map<std::string, RectD>& rects);
-    // Builds the frame overlay on the selected display. The frame's windows are not built yet: this
-    // makes the toolbar model on the first call and gives it the current button size on every call.
-    void createFrameOverlay();
+    // The frame overlay: built or rebuilt on the selected display, removed, and its pointers and
+    // menus switched off. The frame's windows are not built yet: the build makes the toolbar model
+    // on the first call and gives it the current button size on every call; the others do nothing.
+    virtual void createFrameOverlay();
+    virtual void removeFrameOverlay();
+    virtual void disableDrawingAndPointers();
+
+    // Mirroring runs (AppStateSession.cpp). Callers start only while not mirroring; stopping is
+    // always safe.
+    void startCapture();
+    void stopCapture();
+    // The modal refusal to mirror to a camera that is not ready.
+    void showVirtualCameraUnavailableDialog(const VirtualCameraManager::Status& status);
+    // The one-time rating request, on the main queue.
+    static void showStoreReviewDialog();
+    // Observers of "CaptureFPSChanged" and "WindowObserverMatchingWindowsDidChange" during a run.
+    void handleFrameRateChange(const Notification& notification);
+    void handleExcludedWindowsChange(const Notification& notification);
+    // The capture of `controller` failed.
+    void captureDidFail(const PartialScreenCaptureController& controller, const std::string& error);
+
+    // The frame and the capture rectangle (AppStateGeometry.cpp), in the selected display's points.
+    RectL calculateCaptureRect();
+    // The frame view's rectangle into frameRect and the capture; nothing without a frame view.
+    void updateCaptureRect();
+    // Observer of "FramePositionChanged" during a run: the capture follows, and the frame is kept
+    // for the selected ratio.
+    void handleFramePositionChange(const Notification& notification);
+    // The window tracker follows every frame rectangle.
+    void setupFrameRectObserver();
+    // Applies a typed custom size while the frame is shown or mirroring runs.
+    void updateCustomFrameIfNeeded();
+
+    // Aspect ratios (AppStateRatios.cpp).
+    AspectRatio getEffectiveAspectRatio() const;
+    bool isUserCreatedRatioSelected() const;
+    bool isRatioLocked() const;
+    void addSavedRatio();
+    void selectSavedRatio(const SavedRatio& ratio);
+    void updateSavedRatio(const SavedRatio& ratio);
+    // The hotkey of a preset or saved ratio (its id, without "ratio_").
+    void applyRatioHotkey(const std::string& id);
+    void deleteSavedRatio(const std::string& id);
+
+    // Display changes (AppStateDisplays.cpp).
+    void savePreferredDisplayForCurrentSetup(DisplayID display);
+    void handleDisplayChange();
+    // After the user picked another display during a run.
+    void updateDisplayWhileMirroring(DisplayID previousDisplay);
+
+    // Session observers and settings actions (AppStateActions.cpp).
+    void updateWindowTrackerState();
+    void updateWindowObserverState();
+    void updateCaptureFPS(CaptureFPS fps);
+    void setVirtualCameraEnabled(bool enabled);
+    void updateLaunchAtLogin();
+    // The modifiers of every global hotkey as Carbon's masks: Command 0x100, Shift 0x200,
+    // Option 0x800, Control 0x1000.
+    std::uint32_t modifierMask() const;
+    void toggleKeystrokesAction();
+    void refreshKeystrokeOverlay();
+    void toggleLaserPointerAction();
+    void toggleZoomPointerAction();
+    void toggleTimerAction();
+    void togglePausePlayAction();
 
 private:
+    class CaptureLink;
     static DefaultValues computeDefaultValues(const DisplayList& displays);
     void registerDefaults();
     void performSaveSettings();
@@ -260,9 +343,36 @@ private:
     void loadSelectedRatio();
     void loadFrameRects();
 
+    // A new controller for the run with `captureRect` (else calculateCaptureRect()), set up and
+    // showing its preview.
+    void startCaptureController(std::optional<RectL> captureRect);
+    void stopCapture(bool announce);
+    // The run captures the selected display: its controller moves there, or a new one starts there.
+    void moveCaptureToSelectedDisplay();
+    // Remembers the frame for the selected ratio and switches to `ratio`.
+    void switchAspectRatio(const AspectRatio& ratio, bool useCustomSize);
+    // The frame of the selected ratio on the selected display, from its stored fractions.
+    std::optional<RectL> storedFrameRectForSelectedRatio() const;
+    // After a ratio switch: the overlay (or its removal) and the capture follow the new frame.
+    void layOutFrameForRatio();
+    void storeFrameRectForSelectedRatio();
+    // The identifiers of the enabled blurred applications, in list order.
+    std::vector<std::string> enabledBlurredAppIdentifiers() const;
+
     DefaultsStore& store_;
     DisplayList& displays_;
     NotificationCenter& center_;
+    VirtualCameraManager& cameraManager() const;
+
+    AppStateServices services_;
+    std::unique_ptr<SessionParts> ownParts_;
+    SessionParts* parts_ = nullptr;
+    std::unique_ptr<CaptureLink> captureLink_;
+    Cancellable displayChangeCancellable_;
+    // The observers of one mirroring run.
+    ObserverToken framePositionObserver_;
+    ObserverToken captureFPSObserver_;
+    ObserverToken excludedWindowsObserver_;
     AppStateToolbarAdapter toolbarAdapter_{*this};
 };
 

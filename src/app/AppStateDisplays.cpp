@@ -1,8 +1,10 @@
-// The displays the state knows, the display preference per set of displays, and the frame
-// rectangles in points and as fractions of a display.
+// The displays the state knows, the display preference per set of displays, display changes, and
+// the frame rectangles in points and as fractions of a display.
 #include "AppState.h"
 #include "AppStateCoding.h"
 #include "services/Toolbar.h"
+
+#include "controllers/PartialScreenCaptureController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,61 @@ std::optional<DisplayID> AppState::preferredDisplayForCurrentSetup() const {
     const auto& available = availableDisplays.get();
     if (std::find(available.begin(), available.end(), it->second) == available.end()) return std::nullopt;
     return it->second;
+}
+
+void AppState::savePreferredDisplayForCurrentSetup(DisplayID display) {
+    displaySetupPreferences.insert_or_assign(setupKey(availableDisplays.get()), display);
+    saveSettings();
+}
+
+void AppState::handleDisplayChange() {
+    const std::vector<DisplayID> before = availableDisplays.get();
+    loadAvailableDisplays();
+    const std::vector<DisplayID> after = availableDisplays.get();
+    auto contains = [](const std::vector<DisplayID>& list, DisplayID id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    if (!contains(after, selectedDisplay.get())) {
+        selectedDisplay = displays_.snapshot().mainDisplayID;
+        frameRect = std::nullopt;
+    }
+    // While idle the display set may bring back the display the user wants for it; a run keeps its
+    // display unless it went away.
+    if (!isMirroring.get()) {
+        const std::string afterKey = setupKey(after);
+        std::optional<DisplayID> candidate;
+        if (auto preferred = displaySetupPreferences.find(afterKey);
+            setupKey(before) != afterKey && preferred != displaySetupPreferences.end()) {
+            candidate = preferred->second;
+        } else if (lastSelectedDisplayID && !contains(before, *lastSelectedDisplayID) &&
+                   contains(after, *lastSelectedDisplayID)) {
+            candidate = lastSelectedDisplayID;
+        }
+        if (candidate && contains(after, *candidate) && *candidate != selectedDisplay.get()) {
+            selectedDisplay = *candidate;
+            frameRect = storedFrameRectForSelectedRatio();
+        }
+    }
+    if (showFrame.get() || isMirroring.get()) {
+        removeFrameOverlay();
+        createFrameOverlay();
+    }
+    if (isMirroring.get()) moveCaptureToSelectedDisplay();
+    saveSettings();
+}
+
+void AppState::updateDisplayWhileMirroring(DisplayID) {
+    disableDrawingAndPointers();
+    removeFrameOverlay();
+    createFrameOverlay();
+    moveCaptureToSelectedDisplay();
+    if (showOverlay.get()) createFrameOverlay();
+}
+
+void AppState::moveCaptureToSelectedDisplay() {
+    const RectL rect = calculateCaptureRect();
+    if (captureController) captureController->updateDisplay(selectedDisplay.get(), rect);
+    else startCaptureController(rect);
 }
 
 RectL AppState::getDisplayBounds(DisplayID display) const {
@@ -81,5 +138,7 @@ void AppState::createFrameOverlay() {
     }
     toolbar->toolbarSize = size(toolbarSize.get());
 }
+void AppState::removeFrameOverlay() {}
+void AppState::disableDrawingAndPointers() {}
 
 } // namespace orvessa

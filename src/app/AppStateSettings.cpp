@@ -232,11 +232,7 @@ void AppState::performSaveSettings() {
 void AppState::writeFrameRects() {
     if (!frameRect.get()) return;
     const RectL rect = *frameRect.get();
-    if (auto relative = absoluteToRelativeRect(rect, selectedDisplay.get())) {
-        auto rects = frameRectByRatio.get();
-        rects.insert_or_assign(selectedAspectRatio.get().id, *relative);
-        frameRectByRatio = std::move(rects);
-    }
+    storeFrameRectForSelectedRatio();
     store_.set(kFrameRectByRatioKey, appstate::archived(frameRectByRatio.get()));
     if (appstate::isFinite(rect)) store_.set("frameRect", appstate::archived(rect));
 }
@@ -345,11 +341,10 @@ void AppState::loadSelectedDisplay() {
 
 void AppState::loadSelectedRatio() {
     if (auto id = store_.stringForKey(kSelectedAspectRatioNameKey)) {
-        const auto& presets = AspectRatio::presets();
         const auto& saved = savedRatios.get();
-        auto preset = std::find_if(presets.begin(), presets.end(), [&](const AspectRatio& r) { return r.id == *id; });
+        const AspectRatio* preset = AspectRatio::preset(*id);
         auto own = std::find_if(saved.begin(), saved.end(), [&](const SavedRatio& r) { return r.id == *id; });
-        if (preset != presets.end()) {
+        if (preset) {
             selectedAspectRatio = *preset;
             useCustomSize = preset->id == "Custom";
         } else if (own != saved.end()) {

@@ -1,7 +1,13 @@
 // orvessa: the tray application.
+#include "AppState.h"
 #include "Application.h"
+#include "MessageBoxPresenter.h"
+#include "SessionParts.h"
 
+#include "platform/display/X11DisplayList.h"
+#include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/QtScheduler.h"
 #include "services/VirtualCameraManager.h"
 
@@ -34,6 +40,19 @@ int main(int argc, char** argv) {
     terminationSignals.quitEventLoopOnSignal();
     // Its first device check runs now; when the application quits it ends a camera helper it runs.
     orvessa::VirtualCameraManager::shared();
+    std::string error;
+    auto displays = orvessa::X11DisplayList::open(&error);
+    if (!displays) {
+        std::fprintf(stderr, "orvessa: %s\n", error.c_str());
+        return 1;
+    }
+    orvessa::MessageBoxPresenter alerts;
+    orvessa::SessionParts sessionParts; // the clock, tracker, observer and overlay are not built yet
+    orvessa::AppStateServices services;
+    services.alerts = &alerts;
+    services.parts = &sessionParts;
+    orvessa::AppState appState(orvessa::DefaultsStore::shared(), *displays, orvessa::NotificationCenter::defaultCenter(),
+                               std::move(services));
     orvessa::StatusIcon statusIcon;
     const int status = QApplication::exec();
     return status;

@@ -11,6 +11,8 @@
 
 namespace orvessa {
 
+class PartialScreenCaptureController;
+
 class CaptureAppState {
 public:
     // The capture frame rate in frames per second (15, 24, 30, 60 or 120).
@@ -34,8 +36,9 @@ public:
     // The window number of the frame overlay's window; nothing without an overlay or its window.
     virtual std::optional<std::int64_t> frameOverlayWindowNumber() const = 0;
     virtual void setMirroringPaused(bool paused) = 0;
-    // The capture could not be set up, or stopped by itself: the session ends the run with an error.
-    virtual void captureDidFail(const std::string& error) = 0;
+    // `controller` could not set up its capture, or its capture stopped by itself: the session ends
+    // the run with an error, unless `controller` no longer runs it.
+    virtual void captureDidFail(const PartialScreenCaptureController& controller, const std::string& error) = 0;
 
 protected:
     ~CaptureAppState() = default;

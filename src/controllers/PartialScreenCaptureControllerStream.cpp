@@ -23,7 +23,7 @@ void PartialScreenCaptureController::beginFrameServing() { VirtualCameraFrameWri
 void PartialScreenCaptureController::endFrameServing() { VirtualCameraFrameWriter::shared().endFrameServing(); }
 
 void PartialScreenCaptureController::reportFailure(const std::string& error) {
-    if (appState_) appState_->captureDidFail(error);
+    if (appState_) appState_->captureDidFail(*this, error);
 }
 
 void PartialScreenCaptureController::setupCapture(RectL captureRect, bool captureCursor, bool captureMouseClicks,

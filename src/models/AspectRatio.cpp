@@ -18,6 +18,12 @@ const std::vector<AspectRatio>& AspectRatio::presets() {
     return presets;
 }
 
+const AspectRatio* AspectRatio::preset(std::string_view id) {
+    for (const auto& ratio : presets())
+        if (ratio.id == id) return &ratio;
+    return nullptr;
+}
+
 AspectRatio SavedRatio::toAspectRatio() const {
     return {id, name.empty() ? localizedString("new_position_placeholder", "Name\u2026") : name, width, height, false};
 }

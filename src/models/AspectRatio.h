@@ -2,6 +2,7 @@
 // The frame's aspect ratio, its eight presets, and the ratios the user saves.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvessa {
@@ -18,6 +19,8 @@ struct AspectRatio {
     // Full Screen, 16:9, 4:3, 1:1, 21:9, 3:2, 9:16, Custom. The two localised names are looked up
     // once, on first use.
     static const std::vector<AspectRatio>& presets();
+    // The preset with this id; nullptr when there is none.
+    static const AspectRatio* preset(std::string_view id);
 };
 
 struct SavedRatio {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,7 +56,7 @@ public:
     AppState& relaunch() {
         state.reset();
         store = std::make_unique<DefaultsStore>(file());
-        state = std::make_unique<AppState>(*store, displays, center);
+        state = make(*store, displays, center);
         return *state;
     }
 
@@ -64,6 +65,11 @@ public:
     NotificationCenter center;
     FakeDisplayList displays;
     std::unique_ptr<DefaultsStore> store;
+    // Makes each state; session tests make one with their doubles.
+    std::function<std::unique_ptr<AppState>(DefaultsStore&, DisplayList&, NotificationCenter&)> make =
+        [](DefaultsStore& store, DisplayList& displays, NotificationCenter& center) {
+            return std::make_unique<AppState>(store, displays, center);
+        };
     std::unique_ptr<AppState> state;
 };
 

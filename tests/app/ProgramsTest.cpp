@@ -1,6 +1,7 @@
 // Both programs start, idle and end cleanly on the signals a desktop session sends.
 #include "support/FakeCameraSystem.h"
 #include "support/Process.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ int threadCount(int pid) {
 class ApplicationSignals : public testing::TestWithParam<int> {};
 
 TEST_P(ApplicationSignals, LeaveTheEventLoopAndExitZero) {
-    Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", ""}});
+    TempDir home; // with no XDG_CONFIG_HOME the settings go below HOME
+    Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", ""}, {"HOME", home.path().string()}});
     ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", GetParam(), std::chrono::seconds(20))) << app.err();
     app.signal(GetParam());
     EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();

@@ -7,6 +7,7 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "support/XClient.h"
+#include "support/XReadBack.h"
 
 #include <gtest/gtest.h>
 #include <xcb/res.h>
@@ -20,13 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 PixelRect clientArea(std::uint32_t window) {
     auto connection = XConnection::open(nullptr);
-    auto* c = connection->get();
-    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, connection->root(), 0, 0), nullptr);
-    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    PixelRect r{at->dst_x, at->dst_y, size->width, size->height};
-    free(at);
-    free(size);
-    return r;
+    return test::clientArea(connection->get(), connection->root(), window);
 }
 
 class CaptureControllerX11 : public testing::Test {

@@ -43,7 +43,7 @@ public:
     bool showPipWindow() const override { return pip; }
     std::optional<std::int64_t> frameOverlayWindowNumber() const override { return overlayWindow; }
     void setMirroringPaused(bool value) override { paused = value; }
-    void captureDidFail(const std::string& error) override { failures.push_back(error); }
+    void captureDidFail(const PartialScreenCaptureController&, const std::string& error) override { failures.push_back(error); }
 };
 
 inline CustomExcludeRule excludeRule(std::string app, std::string pattern, bool enabled = true) {

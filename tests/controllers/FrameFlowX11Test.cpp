@@ -15,15 +15,13 @@
 #include "support/QtApplication.h"
 #include "support/VideoCheck.h"
 #include "support/XClient.h"
+#include "support/XReadBack.h"
 #include "ui/windows/OffscreenWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
-
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -57,15 +55,8 @@ protected:
         scheduler.reset();
     }
 
-    // Runs Qt's event loop (and with it the main queue) until `done`, or until `timeout`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(1ms);
-        }
+        return processEventsUntil(done, timeout);
     }
     void pumpFor(std::chrono::milliseconds time) {
         pumpUntil([] { return false; }, time);
@@ -77,16 +68,7 @@ protected:
     bool has(const std::vector<std::uint32_t>& values, const char* atom) {
         return std::find(values.begin(), values.end(), (*atoms)[atom]) != values.end();
     }
-    // A client window's content area in root pixels.
-    PixelRect clientArea(std::uint32_t window) {
-        auto* c = x->get();
-        auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr);
-        auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        PixelRect r{at->dst_x, at->dst_y, size->width, size->height};
-        std::free(at);
-        std::free(size);
-        return r;
-    }
+    PixelRect clientArea(std::uint32_t window) { return test::clientArea(x->get(), x->root(), window); }
     // Where the window manager put a client's outer frame.
     PixelRect actualFrame(std::uint32_t window) {
         PixelRect r = clientArea(window);
@@ -103,22 +85,7 @@ protected:
     RectL captureRect(const PixelRect& area) {
         return RectL(area.x, displays->snapshot().main()->bounds.height - area.y - area.height, area.width, area.height);
     }
-    // What a window or the root shows in an area, as BGRA.
-    PixelBufferRef grab(std::uint32_t drawable, const PixelRect& r) {
-        auto* c = x->get();
-        auto* image = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(r.x), std::int16_t(r.y),
-                                                           std::uint16_t(r.width), std::uint16_t(r.height), ~0u), nullptr);
-        if (!image) return nullptr;
-        auto picture = PixelBuffer::create(r.width, r.height, PixelFormat::bgra);
-        const auto* data = xcb_get_image_data(image);
-        for (int y = 0; y < r.height; ++y) {
-            auto* row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
-            std::memcpy(row, data + std::size_t(y) * r.width * 4, std::size_t(r.width) * 4);
-            for (int i = 0; i < r.width; ++i) row[4 * i + 3] = 255;
-        }
-        std::free(image);
-        return picture;
-    }
+    PixelBufferRef grab(std::uint32_t drawable, const PixelRect& r) { return test::grab(x->get(), drawable, r); }
     std::uint32_t previewXWindow() { return static_cast<std::uint32_t>(controller->previewWindow()->winId()); }
     // The preview is mapped and the placement has settled.
     bool showPreviewAndSettle() {

@@ -3,34 +3,13 @@
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/system/PermissionProbe.h"
 #include "services/PermissionManager.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <string>
-
 using namespace orvessa;
-
-namespace {
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-} // namespace
+using orvessa::test::ScopedEnv;
 
 TEST(PermissionProbeX11, GrantedWhileConnectedToAnX11Session) {
     ScopedEnv session("XDG_SESSION_TYPE", "x11");

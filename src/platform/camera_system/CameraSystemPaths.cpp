@@ -1,7 +1,7 @@
 #include "CameraSystemPaths.h"
 
 #include "platform/camera_device/ServiceUnit.h"
-#include "platform/foundation/DefaultsStore.h"
+#include "platform/foundation/UserFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -36,9 +36,9 @@ FakeDisplayList::FakeDisplayList(DisplaySnapshot snapshot) : snapshot_(std::move
 
 DisplaySnapshot FakeDisplayList::snapshot() const { return snapshot_; }
 
-void FakeDisplayList::set(DisplaySnapshot snapshot) {
+void FakeDisplayList::set(DisplaySnapshot snapshot, bool notify) {
     snapshot_ = std::move(snapshot);
-    notifyChanged();
+    if (notify) notifyChanged();
 }
 
 DisplaySnapshot FakeDisplayList::single(DisplayID id, double width, double height, double scale) {

@@ -55,12 +55,13 @@ private:
     std::shared_ptr<Observers> observers_;
 };
 
-// A display list with fixed contents that tests set; set() notifies at once.
+// A display list with fixed contents that tests set; set() notifies at once unless told not to (a
+// change whose notice is still on its way).
 class FakeDisplayList final : public DisplayList {
 public:
     explicit FakeDisplayList(DisplaySnapshot snapshot = {});
     DisplaySnapshot snapshot() const override;
-    void set(DisplaySnapshot snapshot);
+    void set(DisplaySnapshot snapshot, bool notify = true);
     // One display of `width` x `height` points at the root origin with backing scale `scale`.
     static DisplaySnapshot single(DisplayID id, double width, double height, double scale);
 

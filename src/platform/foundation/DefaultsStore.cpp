@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Base64.h"
+#include "UserFolders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,16 +248,6 @@ std::optional<std::string> DefaultsValue::asString() const {
     return std::nullopt;
 }
 
-std::filesystem::path userConfigHome() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return config;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* entry = getpwuid(getuid());
-        home = entry && entry->pw_dir ? entry->pw_dir : "/tmp";
-    }
-    return std::filesystem::path(home) / ".config";
-}
 
 std::filesystem::path DefaultsStore::defaultPath() { return userConfigHome() / "orvessa" / "defaults.json"; }
 

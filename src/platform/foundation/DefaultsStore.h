@@ -91,9 +91,6 @@ std::optional<T> exactInteger(const DefaultsValue& value) {
     return static_cast<T>(number);
 }
 
-// ${XDG_CONFIG_HOME:-~/.config}: the user's configuration folder.
-std::filesystem::path userConfigHome();
-
 class DefaultsStore {
 public:
     // The store of this user: ${XDG_CONFIG_HOME:-~/.config}/orvessa/defaults.json.

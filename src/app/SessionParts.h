@@ -1,0 +1,54 @@
+#pragma once
+// The parts of a mirroring run that other subsystems own: the elapsed-mirroring clock, the window
+// intersection tracker, the window observer and the frame overlay with its frame view. The session
+// drives them through this interface; each call is named as its owner names it. The defaults do
+// what the application does while a part does not exist yet: nothing. Main thread.
+#include "models/AppRules.h"
+#include "models/ToolbarTypes.h"
+#include "platform/display/DisplayList.h"
+#include "platform/display/Rects.h"
+#include "platform/windows/WindowList.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvessa {
+
+class SessionParts {
+public:
+    virtual ~SessionParts() = default;
+
+    // AppState::sessionTimer: SessionTimer start and stop.
+    virtual void startSessionTimer() {}
+    virtual void stopSessionTimer() {}
+
+    // WindowIntersectionTracker::shared(): its frame rectangle and display (each assignment
+    // refreshes its visible rectangles, not forced), what it blurs, and its polling.
+    virtual void setTrackerFrameRect(const RectL&) {}
+    virtual void setTrackerDisplayID(DisplayID) {}
+    virtual void setTrackerBlurSpecificApps(bool) {}
+    virtual void setTrackerBlurredAppBundleIdentifiers(const std::vector<std::string>&) {}
+    virtual void startTracking() {}
+    virtual void stopTracking() {}
+
+    // WindowObserver::shared(): starts observing with `rules`; an observer that observes already
+    // takes `rules` in place of those it holds. The window numbers whose titles match now.
+    virtual void startObserving(const std::vector<CustomExcludeRule>&) {}
+    virtual void stopObserving() {}
+    virtual std::set<WindowID> getMatchingWindowIDs() { return {}; }
+
+    // AppState's frame overlay and its FrameView: each does nothing (or answers nothing) while
+    // there is no overlay whose content is a frame view.
+    virtual std::optional<RectL> calculateFrameRect() { return std::nullopt; }
+    virtual void clearDrawings() {}
+    virtual void resetFramePosition() {}
+    virtual void handleToolbarAction(const ToolbarAction&) {}
+    virtual void setFrameViewNeedsDisplay() {}
+    // The X window number of the overlay's window.
+    virtual std::optional<std::int64_t> frameOverlayWindowNumber() { return std::nullopt; }
+};
+
+} // namespace orvessa

@@ -1,0 +1,17 @@
+#include "ReviewRequest.h"
+
+#include "platform/foundation/Log.h"
+
+namespace orvessa {
+namespace {
+int requests = 0;
+} // namespace
+
+void ReviewRequest::requestReview() {
+    ++requests;
+    defaultLog().info("rating request: there is no store to ask on this system");
+}
+
+int ReviewRequest::requestCount() { return requests; }
+
+} // namespace orvessa

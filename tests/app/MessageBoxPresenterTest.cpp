@@ -1,0 +1,62 @@
+// The session's alert as a desktop message box: plain text, the buttons in their order, the answer.
+#include "app/MessageBoxPresenter.h"
+#include "support/QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace orvessa;
+
+namespace {
+// Once the box runs: checks it with `check`, then answers with `answer`.
+void whenShown(const std::function<void(QMessageBox&)>& check, const std::function<void(QMessageBox&)>& answer) {
+    QTimer::singleShot(0, [check, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        check(*box);
+        answer(*box);
+    });
+}
+} // namespace
+
+TEST(MessageBoxPresenter, AWarningInPlainTextWhoseButtonsAnswerByTheirIndex) {
+    test::qtApplication();
+    MessageBoxPresenter presenter;
+    const AlertContent alert{"Virtual <i>Camera</i>", "<b>v4l2loopback</b> & co", {"Show Setup Instructions", "Set Up", "Cancel"}};
+    whenShown(
+        [&](QMessageBox& box) {
+            EXPECT_EQ(box.icon(), QMessageBox::Warning);
+            EXPECT_EQ(box.text().toStdString(), alert.messageText);
+            EXPECT_EQ(box.informativeText().toStdString(), alert.informativeText);
+            for (auto* label : box.findChildren<QLabel*>()) {
+                if (label->text().isEmpty()) continue;
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
+            std::vector<std::string> texts;
+            for (auto* button : box.buttons()) texts.push_back(button->text().toStdString());
+            std::sort(texts.begin(), texts.end());
+            EXPECT_EQ(texts, (std::vector<std::string>{"Cancel", "Set Up", "Show Setup Instructions"}));
+            EXPECT_EQ(box.defaultButton()->text().toStdString(), "Show Setup Instructions");
+        },
+        [](QMessageBox& box) {
+            for (auto* button : box.buttons()) {
+                if (button->text() == "Set Up") button->click();
+            }
+        });
+    EXPECT_EQ(presenter.runModal(alert), 1);
+
+    // Escape is the last button, Cancel.
+    whenShown([](QMessageBox&) {},
+              [](QMessageBox& box) {
+                  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                  QCoreApplication::sendEvent(&box, &escape);
+              });
+    EXPECT_EQ(presenter.runModal(alert), 2);
+}

@@ -1,0 +1,34 @@
+#include "XReadBack.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace orvessa::test {
+
+PixelRect clientArea(xcb_connection_t* c, std::uint32_t root, std::uint32_t window) {
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    PixelRect r;
+    if (at && size) r = {at->dst_x, at->dst_y, size->width, size->height};
+    std::free(at);
+    std::free(size);
+    return r;
+}
+
+PixelBufferRef grab(xcb_connection_t* c, std::uint32_t drawable, const PixelRect& r) {
+    auto* image = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(r.x), std::int16_t(r.y),
+                                                       std::uint16_t(r.width), std::uint16_t(r.height), ~0u), nullptr);
+    if (!image) return nullptr;
+    auto picture = PixelBuffer::create(r.width, r.height, PixelFormat::bgra);
+    const auto* data = xcb_get_image_data(image);
+    for (int y = 0; y < r.height; ++y) {
+        auto* row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
+        std::memcpy(row, data + std::size_t(y) * r.width * 4, std::size_t(r.width) * 4);
+        for (int i = 0; i < r.width; ++i) row[4 * i + 3] = 255;
+    }
+    std::free(image);
+    return picture;
+}
+
+} // namespace orvessa::test

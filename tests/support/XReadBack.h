@@ -1,0 +1,17 @@
+#pragma once
+// What the X server shows: where a window's content lies on the root, and the pixels of an area.
+#include "platform/display/Rects.h"
+#include "platform/video/PixelBuffer.h"
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+namespace orvessa::test {
+
+// A window's content area in root pixels.
+PixelRect clientArea(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window);
+// What a window or the root shows in an area of it, as opaque BGRA; nothing when the server refuses.
+PixelBufferRef grab(xcb_connection_t* connection, std::uint32_t drawable, const PixelRect& area);
+
+} // namespace orvessa::test
