@@ -12,7 +12,9 @@
 // published frame (`cpu_ms`) and per thread (`poll_ms`, `timer_ms`, `main_ms`), the pictures the
 // camera delivered per second (`camera_fps`). Mode `idle` publishes one frame and then nothing: the
 // poll loop's requests every 2 ms answered "nothing new", with the held picture re-sent on every
-// third tick; its counters are CPU milliseconds per second instead.
+// third tick; mode `stopped` stops serving after it (as the application does when mirroring stops),
+// so that every answer says "serving nothing" and the camera shows black. Their counters are CPU
+// milliseconds per second instead.
 #include "camera/FrameCopy.h"
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraEncoder.h"
@@ -149,7 +151,7 @@ BENCHMARK(BM_HelperFrame1080p)->ArgName("h264")->Arg(1)->Arg(0)->Iterations(150)
 
 namespace {
 
-enum class Feed { raw, h264, idle };
+enum class Feed { raw, h264, idle, stopped };
 
 // CPU seconds of each thread of `pid` by name, and of all of them under "" (the scheduler's own
 // nanosecond count; the helper's threads live as long as it does).
@@ -218,9 +220,13 @@ void BM_HelperProcess1080p30(benchmark::State& state) {
         std::thread publisher([&] {
             auto next = std::chrono::steady_clock::now();
             for (int index = 0; publishing; ++index) {
-                if (feed != Feed::idle || index == 0) {
+                if ((feed != Feed::idle && feed != Feed::stopped) || index == 0) {
                     writer.enqueuePublish(frames[std::size_t(index) % frames.size()], rate);
                     ++published;
+                }
+                if (feed == Feed::stopped && index == 1) {
+                    writer.waitUntilPublished();
+                    writer.endFrameServing();
                 }
                 next += std::chrono::microseconds(1'000'000 / rate);
                 std::this_thread::sleep_until(next);
@@ -242,8 +248,8 @@ void BM_HelperProcess1080p30(benchmark::State& state) {
         publishing = false;
         publisher.join();
 
-        // Per published frame, or per second when idle.
-        const double divisor = feed == Feed::idle ? elapsed : double(frameCount);
+        // Per published frame, or per second when nothing new is published.
+        const double divisor = frameCount == 0 ? elapsed : double(frameCount);
         const auto used = [&](const std::string& name) {
             const auto from = before.find(name), to = after.find(name);
             if (from == before.end() || to == after.end()) return 0.0;
@@ -266,6 +272,7 @@ BENCHMARK(BM_HelperProcess1080p30)
     ->Arg(int(Feed::h264))
     ->Arg(int(Feed::raw))
     ->Arg(int(Feed::idle))
+    ->Arg(int(Feed::stopped))
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

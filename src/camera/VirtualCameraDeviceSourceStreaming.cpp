@@ -257,6 +257,9 @@ void VirtualCameraDeviceSource::pollPass(std::int64_t generation) {
         case Kind::cleared:
             clearFrameSlot();
             lastFreshFrameDate_ = distantPast();
+            // The server says so at every request until it serves again: asked at once, it would
+            // be asked without pause.
+            pause = seconds(idlePollPause);
             break;
         case Kind::disconnected:
             clearFrameSlot();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace orvessa;
 using test::describePictures;
@@ -279,6 +280,25 @@ TEST(CameraFrameCopy, DecodedPicturesAreCutOrPaddedWithZeroRows) {
     EXPECT_EQ(std::count(target->baseAddress() + 2 * row, target->baseAddress() + 4 * row, 0), std::ptrdiff_t(2 * row));
     copyDecodedFrame(*wide, *target); // other row length: what fits of each row
     EXPECT_EQ(std::memcmp(target->baseAddress() + 3 * row, wide->baseAddress() + 3 * wide->bytesPerRow(), row), 0);
+}
+
+// A server that serves nothing says so at every request: it is asked every 2 ms, not without pause.
+TEST(CameraEngineThreads, WhileTheServerServesNothingItIsAskedEvery2ms) {
+    test::ScriptedServer server;
+    server.setDefaultReply(emptyReply(true));
+    MemorySink sink;
+    SchedulerThread timerQueue("com.tevandel.Orvessa.VirtualCamera.timer");
+    SchedulerThread pollQueue("com.tevandel.Orvessa.VirtualCamera.poll");
+    VirtualCameraDeviceSource device("Orvessa Camera", std::make_unique<VirtualCameraFrameReader>(server.port()), timerQueue, pollQueue);
+    device.streamSource().setSink(&sink);
+    device.startStreaming();
+    ASSERT_TRUE(waitUntil([&] { return server.requests() > 0; }));
+    const int before = server.requests();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // At most one request per 2 ms pause (a busy machine only makes fewer).
+    EXPECT_LE(server.requests() - before, 101);
+    EXPECT_EQ(describePictures(sink.pictures()).find('F'), std::string::npos);
+    device.stopStreaming();
 }
 
 // The program's own threads against the application's frame writer.
