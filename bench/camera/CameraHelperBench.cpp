@@ -1,8 +1,8 @@
 // The camera helper's cost per 1080p frame.
 //
 // BM_HelperFrame1080p, stage by stage, as the median over the run (counters in milliseconds): pull
-// (one request and its reply over loopback), decode (H.264; none for raw), convert (the copy into an
-// output picture and the letterboxed YUYV picture for the device), write (the picture into a memory
+// (one request and its reply over loopback), decode (H.264; none for raw), convert (the one
+// conversion into the device's YUYV picture, taken from a pool), write (the picture into a memory
 // file, standing in for the v4l2loopback node, which copies it the same way). `reader_ms` is pull
 // and decode through the helper's own frame reader, for comparison.
 //
@@ -94,8 +94,8 @@ void BM_HelperFrame1080p(benchmark::State& state) {
     std::vector<PixelBufferRef> frames;
     for (int i = 0; i < 30; ++i) frames.push_back(test::testPattern(1920, 1080, i * 5));
     std::vector<std::uint8_t> readerBuffer(std::size_t(2 * reader.payloadCapacity()));
-    PixelBufferPool pool(1920, 1080, PixelFormat::bgra, 5);
-    Letterboxer letterbox(SinkPixelFormat::yuyv, 1920, 1080);
+    PixelBufferPool pool(1920, 1080, PixelFormat::yuyv, 5);
+    Letterboxer letterbox;
     const int device = memfd_create("camera", MFD_CLOEXEC);
     Decoder decoder;
 
@@ -122,13 +122,14 @@ void BM_HelperFrame1080p(benchmark::State& state) {
         const auto t2 = Clock::now();
         int status = 0;
         auto output = pool.create(status);
-        if (picture) copyDecodedFrame(*picture, *output);
-        else copyRawFrame(reply->payload.data(), std::int64_t(reply->payload.size()),
-                          {reply->header.width, reply->header.height, reply->header.bytesPerRow, 0, 0,
-                           std::int64_t(reply->payload.size())}, *output);
-        const auto& yuyv = letterbox.render(output.get());
+        if (!picture)
+            picture = rawFramePicture(reply->payload.data(), std::int64_t(reply->payload.size()),
+                                      {reply->header.width, reply->header.height, reply->header.bytesPerRow, 0, 0,
+                                       std::int64_t(reply->payload.size())});
+        letterbox.render(*picture, *output);
         const auto t3 = Clock::now();
-        if (::pwrite(device, yuyv.data(), yuyv.size(), 0) != ssize_t(yuyv.size())) state.SkipWithError("write failed");
+        const auto size = std::size_t(output->bytesPerRow()) * std::size_t(output->height());
+        if (::pwrite(device, output->baseAddress(), size, 0) != ssize_t(size)) state.SkipWithError("write failed");
         const auto t4 = Clock::now();
 
         pull.push_back(milliseconds(t1 - t0));
