@@ -19,6 +19,8 @@ namespace {
 // A reader that stops reading without closing gets this long before the sink gives up on it, so
 // that the frame timer never hangs in a write.
 constexpr int writeTimeoutMs = 2000;
+// What an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
+constexpr int pipeSize = 1 << 20;
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -177,6 +179,8 @@ bool Y4mSink::openFile(int flags) {
     // A FIFO stays non-blocking: a reader that stalls is given up on after writeTimeoutMs.
     fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0) openError_ = errno;
+    // A pipe that takes a good part of a picture at once: a few writes a picture, not fifty.
+    else if (fifo_) ::fcntl(fd_, F_SETPIPE_SZ, pipeSize);
     headerWritten_ = false;
     return fd_ >= 0;
 }
