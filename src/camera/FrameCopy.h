@@ -1,6 +1,6 @@
 #pragma once
-// Filling the camera's output pictures: from a received raw frame, from a decoded picture, or
-// with zeros (black).
+// A raw frame in the frame slot's receive block, seen as the picture it holds, for the one
+// conversion into the camera's picture.
 #include "camera_link/VirtualCameraFrameReader.h"
 #include "platform/video/PixelBuffer.h"
 
@@ -8,15 +8,9 @@
 
 namespace orvessa {
 
-// Copies the raw frame described by `info` from `block`, of which `received` bytes hold the frame,
-// into `buffer` of the same size. Only received bytes are read; rows they do not cover stay zero.
-// Nothing is copied when the sizes differ.
-void copyRawFrame(const std::uint8_t* block, std::int64_t received, const VirtualCameraFrameInfo& info, PixelBuffer& buffer);
-
-// Copies the rows both pictures have; target rows beyond the source's are zeroed. Widths are not
-// compared: each row gets what fits of the source row.
-void copyDecodedFrame(const PixelBuffer& source, PixelBuffer& target);
-
-void zeroFill(PixelBuffer& buffer);
+// The BGRA picture that the raw frame described by `info` forms in `block` (no copy; valid while
+// the block is). Nothing when the `received` bytes do not hold all its rows, or its sides or row
+// length are not a picture's.
+PixelBufferRef rawFramePicture(std::uint8_t* block, std::int64_t received, const VirtualCameraFrameInfo& info);
 
 } // namespace orvessa

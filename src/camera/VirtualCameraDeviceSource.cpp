@@ -35,6 +35,11 @@ void VirtualCameraStreamSource::startStream() { device_.startStreaming(); }
 
 void VirtualCameraStreamSource::stopStream() { device_.stopStreaming(); }
 
+PictureForm VirtualCameraStreamSource::pictureForm(int width, int height) const {
+    FrameSink* sink = sink_.load();
+    return sink ? sink->pictureForm(width, height) : PictureForm{PixelFormat::bgra, width, height};
+}
+
 bool VirtualCameraStreamSource::send(const PixelBufferRef& picture) {
     FrameSink* sink = sink_.load();
     return sink && sink->write(picture);
@@ -51,8 +56,6 @@ VirtualCameraDeviceSource::VirtualCameraDeviceSource(std::string localizedName,
       timerQueue_(timerQueue), pollQueue_(pollQueue), gate_(std::make_shared<TaskGate>()) {
     const auto [width, height] = initialDimensions();
     createVideoFormat(width, height, currentFrameRate());
-    poolWidth_ = width;
-    poolHeight_ = height;
     streamSource_ = std::make_unique<VirtualCameraStreamSource>(VirtualCameraStreamSource::streamName,
                                                                 Uuid::random().text(), currentStreamFormat(), *this);
 }
@@ -102,10 +105,20 @@ VideoFormatDescription VirtualCameraDeviceSource::videoDescription() const {
 // pictures taken from the old pool stay valid while they are held.
 void VirtualCameraDeviceSource::createVideoFormat(std::int32_t width, std::int32_t height, std::uint32_t frameRate) {
     videoDescription_ = {static_cast<std::uint32_t>(PixelFormat::bgra), width, height};
-    bufferPool_ = std::make_unique<PixelBufferPool>(width, height, PixelFormat::bgra, bufferAllocationThreshold);
+    poolWidth_ = width;
+    poolHeight_ = height;
+    createBufferPool();
     const auto format = streamFormatForRate(frameRate);
     if (streamSource_) streamSource_->setStreamFormat(format);
     defaultLog().info("stream format BGRA %dx%d, frame duration 1/%d s", width, height, format.maxFrameDuration.timescale);
+}
+
+// A pool of pictures in the form the sink takes for pictures of the pool's size (under frameLock_
+// once the device exists).
+void VirtualCameraDeviceSource::createBufferPool() {
+    const auto form = streamSource_ ? streamSource_->pictureForm(poolWidth_, poolHeight_)
+                                    : PictureForm{PixelFormat::bgra, poolWidth_, poolHeight_};
+    bufferPool_ = std::make_unique<PixelBufferPool>(form.width, form.height, form.format, bufferAllocationThreshold);
 }
 
 } // namespace orvessa

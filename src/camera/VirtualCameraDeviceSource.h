@@ -1,10 +1,12 @@
 #pragma once
 // The camera device "Orvessa Camera" with its one BGRA stream "Orvessa Camera Stream": the format
-// it offers, the pool its pictures come from, and its streaming engine. While camera clients
-// stream, a poll loop pulls frames over the camera link as fast as they come and keeps the newest
-// in a frame slot, and a strict frame timer sends one picture per tick: a new frame, the held one
-// again every third tick, or black once the link has been lost or cleared.
+// it offers, the pool its pictures come from (in the form its sink takes), and its streaming
+// engine. While camera clients stream, a poll loop pulls frames over the camera link as fast as they
+// come and keeps the newest in a frame slot, and a strict frame timer sends one picture per tick: a
+// new frame, converted once into the sink's form; the held one again every third tick, as it was
+// converted; or black once the link has been lost or cleared.
 #include "camera_link/VirtualCameraFrameReader.h"
+#include "platform/camera_device/Letterbox.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/video/PixelBuffer.h"
@@ -31,7 +33,8 @@ struct FrameDuration {
     bool operator==(const FrameDuration&) const = default;
 };
 
-// A video format: codec type and picture size.
+// A video format: codec type and picture size, as camera clients are told (the pictures themselves
+// are in the form the sink takes).
 struct VideoFormatDescription {
     std::uint32_t codecType = static_cast<std::uint32_t>(PixelFormat::bgra);
     std::int32_t width = 0;
@@ -68,7 +71,11 @@ public:
     void stopStream();
 
     void setSink(FrameSink* sink) { sink_.store(sink); }
-    // Sends one picture (nullptr: black) to camera clients; false when it could not go out.
+    // The pictures the sink takes for pictures of `width` × `height` (BGRA of that size while there
+    // is no sink).
+    PictureForm pictureForm(int width, int height) const;
+    // Sends one picture of that form (nullptr: black) to camera clients; false when it could not go
+    // out.
     bool send(const PixelBufferRef& picture);
     void setFrameRate(std::uint32_t rate);
 
@@ -153,6 +160,7 @@ private:
     Scheduler::Task guarded(F work);
     CameraStreamFormat streamFormatForRate(std::uint32_t rate) const;
     void createVideoFormat(std::int32_t width, std::int32_t height, std::uint32_t frameRate);
+    void createBufferPool();
 
     // Frame timer.
     void scheduleTick(FrameTimer& timer, Clock::time_point now);
@@ -197,6 +205,11 @@ private:
     std::int64_t currentRawIndex_ = 0;
     PixelBufferRef latestDecodedBuffer_;
     std::optional<VirtualCameraFrameInfo> cachedFrameInfo_;
+    std::uint64_t slotSerial_ = 0; // counts the frames the slot has taken
+    // The picture last built from the slot, sent again while the slot holds the same frame.
+    PixelBufferRef builtPicture_;
+    std::uint64_t builtSlotSerial_ = 0;
+    Letterboxer letterbox_;
     bool pollStopRequested_ = false;
     std::int64_t pollGeneration_ = 0;
     Scheduler::TaskId pendingPoll_ = 0;

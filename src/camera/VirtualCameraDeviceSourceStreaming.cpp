@@ -180,23 +180,27 @@ PixelBufferRef VirtualCameraDeviceSource::buildPicture(std::uint32_t rate) {
         constexpr std::int64_t maxSide = std::numeric_limits<std::int32_t>::max();
         if (info.width < 1 || info.height < 1 || info.width > maxSide || info.height > maxSide) return nullptr;
         createVideoFormat(static_cast<std::int32_t>(info.width), static_cast<std::int32_t>(info.height), rate);
-        poolWidth_ = static_cast<std::int32_t>(info.width);
-        poolHeight_ = static_cast<std::int32_t>(info.height);
         streamSource_->setStreamFormat(streamFormatForRate(rate));
     }
+    const auto form = streamSource_->pictureForm(poolWidth_, poolHeight_);
+    if (!bufferPool_ || bufferPool_->form() != form) createBufferPool(); // another sink
+    // The held frame goes out again as it was converted.
+    if (builtPicture_ && builtSlotSerial_ == slotSerial_ && builtPicture_->form() == form) return builtPicture_;
     int status = 0;
-    auto buffer = bufferPool_ ? bufferPool_->create(status) : nullptr;
+    auto buffer = bufferPool_->create(status);
     if (!buffer) {
         if (status == PixelBufferPool::outOfBuffers) defaultLog().error("Out of pixel buffers: %d", status);
         return nullptr;
     }
     if (latestDecodedBuffer_) {
-        copyDecodedFrame(*latestDecodedBuffer_, *buffer);
-    } else if (const std::uint8_t* block = rawBuffer(currentRawIndex_)) {
-        copyRawFrame(block, std::min(info.payloadSize, rawBufferSize_), info, *buffer);
+        letterbox_.render(*latestDecodedBuffer_, *buffer);
+    } else if (const auto raw = rawFramePicture(rawBuffer(currentRawIndex_), std::min(info.payloadSize, rawBufferSize_), info)) {
+        letterbox_.render(*raw, *buffer);
     } else {
-        zeroFill(*buffer);
+        fillBlack(*buffer);
     }
+    builtPicture_ = buffer;
+    builtSlotSerial_ = slotSerial_;
     return buffer;
 }
 
@@ -247,16 +251,21 @@ void VirtualCameraDeviceSource::pollPass(std::int64_t generation) {
             currentRawIndex_ = 1 - index;
             latestDecodedBuffer_.reset();
             cachedFrameInfo_ = result.info;
+            ++slotSerial_;
             lastFreshFrameDate_ = Clock::now();
             break;
         case Kind::decodedFrame:
             latestDecodedBuffer_ = std::move(result.pixelBuffer);
             cachedFrameInfo_ = result.info;
+            ++slotSerial_;
             lastFreshFrameDate_ = Clock::now();
             break;
         case Kind::cleared:
             clearFrameSlot();
             lastFreshFrameDate_ = distantPast();
+            // The server says so at every request until it serves again: asked at once, it would
+            // be asked without pause.
+            pause = seconds(idlePollPause);
             break;
         case Kind::disconnected:
             clearFrameSlot();
@@ -294,6 +303,7 @@ void VirtualCameraDeviceSource::growRawBuffers(std::int64_t size) {
 void VirtualCameraDeviceSource::clearFrameSlot() {
     cachedFrameInfo_.reset();
     latestDecodedBuffer_.reset();
+    builtPicture_.reset();
 }
 
 } // namespace orvessa

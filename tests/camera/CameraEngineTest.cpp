@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace orvessa;
 using test::describePictures;
@@ -177,7 +178,7 @@ TEST_F(CameraEngineTest, FormatAndPoolFollowThePictureSizeOnTheTickThatSendsIt) 
     EXPECT_EQ(device_.videoDescription(), (VideoFormatDescription{0x42475241, 8, 4}));
     EXPECT_EQ(device_.streamSource().streamFormat().description, device_.videoDescription());
     EXPECT_EQ(device_.initialDimensions(), (VirtualCameraDeviceSource::Dimensions{16, 16}));
-    const auto picture = sink_.pictures().back().bgra;
+    const auto picture = sink_.pictures().back().picture;
     EXPECT_EQ(picture->width(), 8);
     EXPECT_EQ(picture->height(), 4);
     EXPECT_EQ(log_.countStartingWith("stream format BGRA 8x4, frame duration 1/30 s"), 1u);
@@ -195,15 +196,16 @@ TEST_F(CameraEngineTest, FrameLargerThanTheBlocksIsSkippedAndTheNextOfItsSizeArr
     server_.reply(bigFrame(2)); // above 1920x1080x4: drained; the blocks grow on the next pass
     EXPECT_EQ(afterTick() + afterTick(), "");
     EXPECT_EQ(afterTick(), "F1"); // the held frame moved into the grown block
-    EXPECT_EQ(std::count(sink_.pictures().back().bgra->baseAddress(), sink_.pictures().back().bgra->baseAddress() + 32, 1), 32);
+    EXPECT_EQ(std::count(sink_.pictures().back().picture->baseAddress(), sink_.pictures().back().picture->baseAddress() + 32, 1), 32);
     server_.reply(bigFrame(3));
     EXPECT_EQ(afterTick(), "F3");
-    EXPECT_EQ(sink_.pictures().back().bgra->width(), 2000);
+    EXPECT_EQ(sink_.pictures().back().picture->width(), 2000);
 }
 
 // Keeps every picture it is given, as a client that does not let go would.
 class HoldingSink final : public FrameSink {
 public:
+    PictureForm pictureForm(int width, int height) const override { return {PixelFormat::bgra, width, height}; }
     bool write(const PixelBufferRef& picture) override {
         held.push_back(picture);
         return true;
@@ -235,50 +237,52 @@ TEST_F(CameraEngineTest, PoolThatRefusesAPictureSendsNothingAndTheFrameCountsAsS
     device_.streamSource().setSink(&sink_);
 }
 
-TEST(CameraFrameCopy, RawCopiesOnlyWhatWasReceivedAndFits) {
-    auto buffer = PixelBuffer::create(4, 3, PixelFormat::bgra); // rows of 64 bytes
-    const int row = buffer->bytesPerRow();
+TEST(CameraFrameCopy, RawFrameIsAPictureOverItsBlockOnlyWhenAllItsRowsArrived) {
     struct Case {
         const char* what;
         std::int64_t width, bytesPerRow, received;
-        std::vector<int> copied; // bytes per row; empty: the buffer is left as it was
+        bool picture;
     };
     const Case cases[] = {
-        {"same rows: one move", 4, row, 3 * row, {row, row, row}},
-        {"narrower rows", 4, 16, 48, {16, 16, 16}},
-        {"wider rows", 4, 2 * row, 6 * row, {row, row, row}},
-        {"fewer bytes than rows", 4, 16, 20, {16, 4, 0}},
-        {"same rows, fewer bytes", 4, row, row + 8, {row, 8, 0}},
-        {"another size", 5, 20, 60, {}},
+        {"rows of the picture's width", 4, 16, 48, true},
+        {"longer rows", 4, 40, 120, true},
+        {"the last row short", 4, 40, 119, false},
+        {"rows shorter than the width", 4, 12, 48, false},
+        {"no width", 0, 16, 48, false},
     };
     for (const auto& c : cases) {
         // Exactly the received bytes: a read past them is caught by the address sanitizer.
-        std::vector<std::uint8_t> block(std::size_t(c.received), 0xAB);
-        std::memset(buffer->baseAddress(), 0x11, buffer->dataSize());
-        copyRawFrame(block.data(), c.received, {c.width, 3, c.bytesPerRow, 1, 0, c.received}, *buffer);
-        for (int y = 0; y < 3; ++y) {
-            const auto* line = buffer->baseAddress() + y * row;
-            if (c.copied.empty()) {
-                EXPECT_EQ(std::count(line, line + row, 0x11), row) << c.what;
-                continue;
-            }
-            EXPECT_EQ(std::count(line, line + row, 0xAB), c.copied[y]) << c.what << " row " << y;
-            EXPECT_EQ(std::count(line, line + row, 0), row - c.copied[y]) << c.what << " row " << y;
-        }
+        std::vector<std::uint8_t> block(std::size_t(c.received));
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
+        const auto picture = rawFramePicture(block.data(), c.received, {c.width, 3, c.bytesPerRow, 1, 0, c.received});
+        ASSERT_EQ(bool(picture), c.picture) << c.what;
+        if (!picture) continue;
+        EXPECT_EQ(picture->baseAddress(), block.data()) << c.what; // no copy
+        auto copy = PixelBuffer::create(4, 3, PixelFormat::bgra);
+        ASSERT_TRUE(Letterboxer().render(*picture, *copy));
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(std::memcmp(copy->baseAddress() + y * copy->bytesPerRow(), block.data() + y * c.bytesPerRow, 16), 0)
+                << c.what << " row " << y;
     }
 }
 
-TEST(CameraFrameCopy, DecodedPicturesAreCutOrPaddedWithZeroRows) {
-    const auto tall = test::testPattern(8, 6, 0), shortOne = test::testPattern(8, 2, 0), wide = test::testPattern(40, 4, 0);
-    auto target = PixelBuffer::create(8, 4, PixelFormat::bgra);
-    const auto row = std::size_t(target->bytesPerRow());
-    copyDecodedFrame(*tall, *target);
-    EXPECT_EQ(std::memcmp(target->baseAddress(), tall->baseAddress(), 4 * row), 0);
-    copyDecodedFrame(*shortOne, *target);
-    EXPECT_EQ(std::memcmp(target->baseAddress(), shortOne->baseAddress(), 2 * row), 0);
-    EXPECT_EQ(std::count(target->baseAddress() + 2 * row, target->baseAddress() + 4 * row, 0), std::ptrdiff_t(2 * row));
-    copyDecodedFrame(*wide, *target); // other row length: what fits of each row
-    EXPECT_EQ(std::memcmp(target->baseAddress() + 3 * row, wide->baseAddress() + 3 * wide->bytesPerRow(), row), 0);
+// A server that serves nothing says so at every request: it is asked every 2 ms, not without pause.
+TEST(CameraEngineThreads, WhileTheServerServesNothingItIsAskedEvery2ms) {
+    test::ScriptedServer server;
+    server.setDefaultReply(emptyReply(true));
+    MemorySink sink;
+    SchedulerThread timerQueue("com.tevandel.Orvessa.VirtualCamera.timer");
+    SchedulerThread pollQueue("com.tevandel.Orvessa.VirtualCamera.poll");
+    VirtualCameraDeviceSource device("Orvessa Camera", std::make_unique<VirtualCameraFrameReader>(server.port()), timerQueue, pollQueue);
+    device.streamSource().setSink(&sink);
+    device.startStreaming();
+    ASSERT_TRUE(waitUntil([&] { return server.requests() > 0; }));
+    const int before = server.requests();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // At most one request per 2 ms pause (a busy machine only makes fewer).
+    EXPECT_LE(server.requests() - before, 101);
+    EXPECT_EQ(describePictures(sink.pictures()).find('F'), std::string::npos);
+    device.stopStreaming();
 }
 
 // The program's own threads against the application's frame writer.
@@ -296,7 +300,7 @@ TEST(CameraEngineThreads, FramesFromTheWriterReachTheSinkOnTheTimerThread) {
     device.streamSource().setSink(&sink);
     const auto hasFrame = [&] {
         const auto pictures = sink.pictures();
-        return !pictures.empty() && pictures.back().bgra && pictures.back().bgra->width() == 64;
+        return !pictures.empty() && pictures.back().picture && pictures.back().picture->width() == 64;
     };
     for (int round = 0; round < 2; ++round) {
         device.startStreaming();
@@ -307,7 +311,7 @@ TEST(CameraEngineThreads, FramesFromTheWriterReachTheSinkOnTheTimerThread) {
         device.stopStreaming();
         EXPECT_TRUE(waitUntil([&] { return writer.activeClientCount() == 0; }));
     }
-    EXPECT_EQ(test::psnr(*sink.pictures().back().bgra, *source, 64, 36), 99.0);
+    EXPECT_EQ(test::psnr(*sink.pictures().back().picture, *source, 64, 36), 99.0);
     device.startStreaming(); // destroyed while streaming
 }
 

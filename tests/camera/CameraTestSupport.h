@@ -28,7 +28,7 @@ inline std::string describePictures(const std::vector<MemorySink::Picture>& pict
     std::string text;
     for (std::size_t i = from; i < pictures.size(); ++i) {
         if (!text.empty()) text += ' ';
-        text += pictures[i].bgra ? "F" + std::to_string(pictures[i].bgra->baseAddress()[0]) : "B";
+        text += pictures[i].picture ? "F" + std::to_string(pictures[i].picture->baseAddress()[0]) : "B";
     }
     return text;
 }

@@ -344,7 +344,7 @@ protected:
         EXPECT_EQ(result.info, (VirtualCameraFrameInfo{frame.header.width, frame.header.height, picture.bytesPerRow(),
                                                        frame.header.frameCount, frame.header.timestamp,
                                                        std::int64_t(frame.header.payloadSize)}));
-        EXPECT_EQ(picture.pixelFormat(), PixelFormat::bgra);
+        EXPECT_EQ(picture.pixelFormat(), PixelFormat::yuv420p);
         EXPECT_GT(test::psnr(picture, *frame.source, picture.width(), picture.height()), 40.0) << frame.header.frameCount;
     }
 };

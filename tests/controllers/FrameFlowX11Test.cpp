@@ -223,7 +223,7 @@ TEST_F(FrameFlowX11, TheCameraPictureDecodesToThePatternBetweenBlackBars) {
         if (result.kind != VirtualCameraPollResult::Kind::decodedFrame) return false;
         EXPECT_EQ(result.info.width, 711);
         EXPECT_EQ(result.info.height, 400);
-        picture = result.pixelBuffer;
+        picture = shownAsBgra(result.pixelBuffer);
         ++decoded;
         return decoded >= 5 && writer.preferredPixelFormat() == PixelFormat::yuv420p;
     }, 10s)) << decoded << " frames decoded";

@@ -1,5 +1,7 @@
 #include "support/VideoCheck.h"
 
+#include "platform/video/ColorConversion.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,21 @@ PixelBufferRef gradientPattern(int width, int height) {
 
 double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height) { return psnr(a, 0, 0, b, width, height); }
 
-double psnr(const PixelBuffer& a, int ax, int ay, const PixelBuffer& b, int width, int height) {
+namespace {
+PixelBufferRef convertedToBgra(const PixelBuffer& picture) {
+    auto bgra = PixelBuffer::create(picture.width(), picture.height(), PixelFormat::bgra);
+    ColorConverter().convert(picture, *bgra);
+    return bgra;
+}
+} // namespace
+
+PixelBufferRef shownAsBgra(const PixelBufferRef& picture) {
+    return picture->pixelFormat() == PixelFormat::bgra ? picture : convertedToBgra(*picture);
+}
+
+double psnr(const PixelBuffer& picture, int ax, int ay, const PixelBuffer& b, int width, int height) {
+    const auto shown = picture.pixelFormat() == PixelFormat::bgra ? nullptr : convertedToBgra(picture);
+    const PixelBuffer& a = shown ? *shown : picture;
     double squared = 0;
     for (int y = 0; y < height; ++y) {
         const auto* rowA = a.baseAddress() + std::size_t(y + ay) * a.bytesPerRow() + std::size_t(ax) * 4;

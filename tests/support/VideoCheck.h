@@ -12,7 +12,11 @@ PixelBufferRef testPattern(int width, int height, int frame);
 // A BGRA picture of smooth colour gradients only (no edges): filters and codecs keep it closely.
 PixelBufferRef gradientPattern(int width, int height);
 
-// PSNR in dB over the B, G and R bytes of the common `width` × `height` area (99 when equal).
+// A decoded picture (YUV 4:2:0) as it is shown, in BGRA through BT.709; a BGRA picture as it is.
+PixelBufferRef shownAsBgra(const PixelBufferRef& picture);
+
+// PSNR in dB over the B, G and R bytes of the common `width` × `height` area (99 when equal). The
+// first picture may be YUV 4:2:0 as decoded: it is compared as shown, in RGB through BT.709.
 double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height);
 // The same for the area of `a` at (`ax`, `ay`) against the top-left area of `b`.
 double psnr(const PixelBuffer& a, int ax, int ay, const PixelBuffer& b, int width, int height);

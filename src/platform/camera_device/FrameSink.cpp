@@ -1,5 +1,7 @@
 #include "FrameSink.h"
 
+#include "Letterbox.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,8 @@ namespace {
 // A reader that stops reading without closing gets this long before the sink gives up on it, so
 // that the frame timer never hangs in a write.
 constexpr int writeTimeoutMs = 2000;
+// What an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
+constexpr int pipeSize = 1 << 20;
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -44,6 +48,27 @@ int ioctlRetrying(int fd, unsigned long request, void* argument) {
         result = ::ioctl(fd, request, argument);
     } while (result < 0 && errno == EINTR);
     return result;
+}
+
+// A black picture of the form.
+PixelBufferRef blackPicture(const PictureForm& form) {
+    auto picture = PixelBuffer::create(form.width, form.height, form.format);
+    if (picture) fillBlack(*picture);
+    return picture;
+}
+
+// Each plane's rows, together where nothing lies between them.
+bool writePlanes(int fd, const PixelBuffer& picture) {
+    for (int plane = 0; plane < picture.planeCount(); ++plane) {
+        const auto row = std::size_t(picture.rowBytes(plane)), rows = std::size_t(picture.planeHeight(plane));
+        if (std::size_t(picture.bytesPerRow(plane)) == row) {
+            if (!writeAll(fd, picture.baseAddress(plane), row * rows)) return false;
+            continue;
+        }
+        for (std::size_t y = 0; y < rows; ++y)
+            if (!writeAll(fd, picture.baseAddress(plane) + y * std::size_t(picture.bytesPerRow(plane)), row)) return false;
+    }
+    return true;
 }
 
 std::string trimmed(std::string text) {
@@ -112,7 +137,8 @@ std::unique_ptr<V4l2Sink> V4l2Sink::open(const std::filesystem::path& node, std:
     return sink;
 }
 
-V4l2Sink::V4l2Sink(int fd, std::filesystem::path node) : fd_(fd), node_(std::move(node)) {}
+V4l2Sink::V4l2Sink(int fd, std::filesystem::path node)
+    : fd_(fd), node_(std::move(node)), black_(blackPicture(pictureForm(sinkWidth, sinkHeight))) {}
 
 V4l2Sink::~V4l2Sink() {
     int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
@@ -121,8 +147,11 @@ V4l2Sink::~V4l2Sink() {
 }
 
 bool V4l2Sink::write(const PixelBufferRef& picture) {
-    const auto& frame = letterbox_.render(picture.get());
-    return writeAll(fd_, frame.data(), frame.size());
+    const PixelBuffer* frame = picture ? picture.get() : black_.get();
+    // Each write is one frame for the device: the rows must follow each other.
+    if (!frame || frame->form() != pictureForm(sinkWidth, sinkHeight) || frame->bytesPerRow() != frame->rowBytes(0))
+        return false;
+    return writeAll(fd_, frame->baseAddress(), std::size_t(frame->bytesPerRow()) * std::size_t(frame->height()));
 }
 
 void V4l2Sink::setFrameRate(std::uint32_t rate) {
@@ -135,7 +164,8 @@ void V4l2Sink::setFrameRate(std::uint32_t rate) {
 
 std::string V4l2Sink::describe() const { return "v4l2loopback " + node_.string() + " YUYV 1920x1080"; }
 
-Y4mSink::Y4mSink(std::filesystem::path path, std::uint32_t frameRate) : path_(std::move(path)), frameRate_(frameRate) {
+Y4mSink::Y4mSink(std::filesystem::path path, std::uint32_t frameRate)
+    : path_(std::move(path)), frameRate_(frameRate), black_(blackPicture(pictureForm(sinkWidth, sinkHeight))) {
     struct stat st {};
     fifo_ = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
     // A writer must survive a reader that goes away.
@@ -149,6 +179,8 @@ bool Y4mSink::openFile(int flags) {
     // A FIFO stays non-blocking: a reader that stalls is given up on after writeTimeoutMs.
     fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0) openError_ = errno;
+    // A pipe that takes a good part of a picture at once: a few writes a picture, not fifty.
+    else if (fifo_) ::fcntl(fd_, F_SETPIPE_SZ, pipeSize);
     headerWritten_ = false;
     return fd_ >= 0;
 }
@@ -171,6 +203,8 @@ bool Y4mSink::isOpen() const {
 }
 
 bool Y4mSink::write(const PixelBufferRef& picture) {
+    const PixelBuffer* frame = picture ? picture.get() : black_.get();
+    if (!frame || frame->form() != pictureForm(sinkWidth, sinkHeight)) return false;
     std::lock_guard guard(mutex_);
     if (fd_ < 0) return false;
     if (!headerWritten_) {
@@ -183,8 +217,7 @@ bool Y4mSink::write(const PixelBufferRef& picture) {
         headerWritten_ = true;
     }
     static constexpr std::uint8_t frameMarker[] = {'F', 'R', 'A', 'M', 'E', '\n'};
-    const auto& frame = letterbox_.render(picture.get());
-    if (!writeAll(fd_, frameMarker, sizeof frameMarker) || !writeAll(fd_, frame.data(), frame.size())) {
+    if (!writeAll(fd_, frameMarker, sizeof frameMarker) || !writePlanes(fd_, *frame)) {
         closeFile(); // the reader went away (EPIPE)
         return false;
     }
@@ -203,11 +236,7 @@ std::string Y4mSink::describe() const {
 
 bool MemorySink::write(const PixelBufferRef& picture) {
     PixelBufferRef copy;
-    if (picture) {
-        copy = PixelBuffer::create(picture->width(), picture->height(), picture->pixelFormat());
-        if (!copy) return false;
-        std::memcpy(copy->baseAddress(), picture->baseAddress(), picture->dataSize());
-    }
+    if (picture && !(copy = picture->copy())) return false;
     std::lock_guard guard(mutex_);
     pictures_.push_back({copy, frameRate_});
     return true;

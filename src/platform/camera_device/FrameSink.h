@@ -1,14 +1,15 @@
 #pragma once
 // Where the camera helper's pictures go: the v4l2loopback device that camera programs open, a
-// YUV4MPEG2 file or pipe, or memory (tests). Every sink keeps one picture size for its life and
-// letterboxes pictures of other sizes into it.
-#include "Letterbox.h"
+// YUV4MPEG2 file or pipe, or memory (tests). Each sink says in which form it takes pictures; the
+// device and the YUV4MPEG2 sink keep one size for their life, into which the helper letterboxes
+// pictures of other sizes.
 #include "platform/video/PixelBuffer.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace orvessa {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // Sends one BGRA picture (nullptr: black). False when it could not be delivered. A sink that
-    // keeps the picture holds it out of its pool until it lets go.
+    // The pictures the sink takes for pictures of `width` × `height` from the link.
+    virtual PictureForm pictureForm(int width, int height) const = 0;
+    // Sends one picture of that form (nullptr: black). False when it could not be delivered, or
+    // is of another form. A sink that keeps the picture holds it out of its pool until it lets go.
     virtual bool write(const PixelBufferRef& picture) = 0;
     // The rate camera clients are told (frames per second).
     virtual void setFrameRate(std::uint32_t rate) = 0;
@@ -41,6 +44,7 @@ public:
     static std::unique_ptr<V4l2Sink> open(const std::filesystem::path& node, std::string& error);
     ~V4l2Sink() override;
 
+    PictureForm pictureForm(int, int) const override { return {PixelFormat::yuyv, sinkWidth, sinkHeight}; }
     bool write(const PixelBufferRef& picture) override;
     void setFrameRate(std::uint32_t rate) override;
     std::string describe() const override;
@@ -50,7 +54,7 @@ private:
     V4l2Sink(int fd, std::filesystem::path node);
     int fd_;
     std::filesystem::path node_;
-    Letterboxer letterbox_{SinkPixelFormat::yuyv, sinkWidth, sinkHeight};
+    PixelBufferRef black_;
 };
 
 // YUV4MPEG2 to a regular file (streams from the start) or a FIFO (while a reader holds it open).
@@ -59,6 +63,7 @@ public:
     explicit Y4mSink(std::filesystem::path path, std::uint32_t frameRate = 30);
     ~Y4mSink() override;
 
+    PictureForm pictureForm(int, int) const override { return {PixelFormat::yuv420p, sinkWidth, sinkHeight}; }
     bool write(const PixelBufferRef& picture) override;
     void setFrameRate(std::uint32_t rate) override;
     std::string describe() const override;
@@ -80,22 +85,29 @@ private:
     mutable std::mutex mutex_;
     int fd_ = -1;
     bool headerWritten_ = false;
-    Letterboxer letterbox_{SinkPixelFormat::i420, sinkWidth, sinkHeight};
+    PixelBufferRef black_;
 };
 
 // Keeps copies of what it was given; for tests.
 class MemorySink final : public FrameSink {
 public:
+    // Takes BGRA pictures of the link's size, or pictures of `form` whatever their size.
+    explicit MemorySink(std::optional<PictureForm> form = std::nullopt) : form_(form) {}
+
     struct Picture {
-        PixelBufferRef bgra; // nullptr for black
+        PixelBufferRef picture; // nullptr for black
         std::uint32_t frameRate;
     };
+    PictureForm pictureForm(int width, int height) const override {
+        return form_ ? *form_ : PictureForm{PixelFormat::bgra, width, height};
+    }
     bool write(const PixelBufferRef& picture) override;
     void setFrameRate(std::uint32_t rate) override;
     std::string describe() const override { return "memory"; }
     std::vector<Picture> pictures() const;
 
 private:
+    const std::optional<PictureForm> form_;
     mutable std::mutex mutex_;
     std::vector<Picture> pictures_;
     std::uint32_t frameRate_ = 30;

@@ -1,49 +1,42 @@
 #pragma once
-// Fitting camera pictures into a fixed output size: the centred picture area (even offsets and
-// sizes, for 4:2:0 chroma) and the conversion of a BGRA picture into YUYV or I420 with black bars,
-// BT.601 limited range (what camera clients assume for these formats).
+// The one conversion of a camera picture: from what the link brings (BGRA, or YUV 4:2:0 in BT.709
+// limited range as decoded) straight into a picture of the sink's form: BGRA of the same size, or
+// YUYV or planar YUV 4:2:0 of any size in BT.601 limited range (what camera clients assume for these
+// formats), scaled to fit, centred (even offsets and sizes, for 4:2:0 chroma) between black bars.
+#include "platform/video/ImageFilters.h"
 #include "platform/video/PixelBuffer.h"
-
-#include <cstdint>
-#include <vector>
 
 struct SwsContext;
 
 namespace orvessa {
 
-struct PictureArea {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const PictureArea&) const = default;
-};
-
 // Where a `width` × `height` picture goes inside `outWidth` × `outHeight`, keeping its aspect.
 PictureArea letterboxArea(int width, int height, int outWidth, int outHeight);
 
-enum class SinkPixelFormat { yuyv, i420 };
-
-// Bytes of one output picture.
-std::size_t sinkFrameSize(SinkPixelFormat format, int width, int height);
+// Black in the picture's form: video black for YUV (Y 16, U and V 128), zero bytes for BGRA.
+void fillBlack(PixelBuffer& picture);
 
 class Letterboxer {
 public:
-    Letterboxer(SinkPixelFormat format, int width, int height);
+    Letterboxer() = default;
     ~Letterboxer();
     Letterboxer(const Letterboxer&) = delete;
     Letterboxer& operator=(const Letterboxer&) = delete;
 
-    // The output picture for `picture` (BGRA, any size); a black picture for nullptr.
-    const std::vector<std::uint8_t>& render(const PixelBuffer* picture);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    SinkPixelFormat format() const { return format_; }
+    // Renders `source` into `target` in one pass; a YUV source that must be scaled is scaled apart
+    // first. False, with `target` black, when the two do not go together (BGRA of another size) or
+    // libswscale has no context for them.
+    bool render(const PixelBuffer& source, PixelBuffer& target);
 
 private:
-    void fillBlack();
-    SinkPixelFormat format_;
-    int width_, height_;
-    std::vector<std::uint8_t> frame_;
-    PictureArea lastArea_{};
+    bool renderInto(const PixelBuffer& source, PixelBuffer& target);
+    // libswscale from all of `source` into `planes` of `width` × `height` in `format`.
+    bool scale(const PixelBuffer& source, PixelFormat format, int width, int height, std::uint8_t* const planes[],
+               const int strides[]);
+    PixelBuffer* staging(int width, int height, PixelFormat format);
+
     ::SwsContext* context_ = nullptr;
+    PixelBufferRef staging_; // a scaled picture on its way into its area
 };
 
 } // namespace orvessa

@@ -13,10 +13,9 @@ AVPixelFormat avFormat(PixelFormat format) { return format == PixelFormat::bgra 
 
 void copyPlanes(const PixelBuffer& source, std::uint8_t* const planes[], const int strides[]) {
     for (int plane = 0; plane < source.planeCount(); ++plane) {
-        const int rowBytes = source.pixelFormat() == PixelFormat::bgra ? source.width() * 4 : source.planeWidth(plane);
         for (int y = 0; y < source.planeHeight(plane); ++y)
             std::memcpy(planes[plane] + std::size_t(y) * strides[plane],
-                        source.baseAddress(plane) + std::size_t(y) * source.bytesPerRow(plane), std::size_t(rowBytes));
+                        source.baseAddress(plane) + std::size_t(y) * source.bytesPerRow(plane), std::size_t(source.rowBytes(plane)));
     }
 }
 } // namespace

@@ -17,24 +17,51 @@ struct DecompressionSession::Impl {
     AVCodecContext* context = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    SwsContext* toBgra = nullptr;
+    SwsContext* toYuv420 = nullptr;
     std::vector<PixelBufferRef> outputs; // reused once nobody else holds them
 
     ~Impl() {
         avcodec_free_context(&context);
         av_packet_free(&packet);
         av_frame_free(&frame);
-        sws_freeContext(toBgra);
+        sws_freeContext(toYuv420);
     }
 
     PixelBufferRef outputBuffer(int width, int height) {
         for (auto& buffer : outputs)
             if (buffer.use_count() == 1 && buffer->width() == width && buffer->height() == height) return buffer;
-        auto buffer = PixelBuffer::create(width, height, PixelFormat::bgra);
+        auto buffer = PixelBuffer::create(width, height, PixelFormat::yuv420p);
         if (!buffer) return nullptr;
         if (outputs.size() >= outputBuffers) outputs.erase(outputs.begin());
         outputs.push_back(buffer);
         return buffer;
+    }
+
+    // The decoded frame, cropped, as a picture that holds it. Another sampling than 8-bit 4:2:0
+    // (which the encoder never makes) is converted into a picture of our own.
+    PixelBufferRef picture(int width, int height, int& status) {
+        if (frame->format == AV_PIX_FMT_YUV420P) {
+            std::shared_ptr<AVFrame> held(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+            if (!held) {
+                status = AVERROR(ENOMEM);
+                return nullptr;
+            }
+            av_frame_move_ref(held.get(), frame);
+            const int strides[3] = {held->linesize[0], held->linesize[1], held->linesize[2]};
+            return PixelBuffer::wrap(width, height, PixelFormat::yuv420p, held->data, strides, held);
+        }
+        auto picture = outputBuffer(width, height);
+        if (!picture) return nullptr;
+        toYuv420 = sws_getCachedContext(toYuv420, width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!toYuv420) {
+            status = AVERROR(ENOMEM);
+            return nullptr;
+        }
+        std::uint8_t* planes[4] = {picture->baseAddress(0), picture->baseAddress(1), picture->baseAddress(2)};
+        const int strides[4] = {picture->bytesPerRow(0), picture->bytesPerRow(1), picture->bytesPerRow(2)};
+        sws_scale(toYuv420, frame->data, frame->linesize, 0, height, planes, strides);
+        return picture;
     }
 };
 
@@ -108,22 +135,7 @@ PixelBufferRef DecompressionSession::decode(std::uint8_t* data, std::size_t leng
     if (status < 0) return nullptr;
     PixelBufferRef picture;
     const int cropWidth = std::min(width, impl.frame->width), cropHeight = std::min(height, impl.frame->height);
-    if (cropWidth > 0 && cropHeight > 0) picture = impl.outputBuffer(cropWidth, cropHeight);
-    if (picture) {
-        impl.toBgra = sws_getCachedContext(impl.toBgra, cropWidth, cropHeight, static_cast<AVPixelFormat>(impl.frame->format),
-                                           cropWidth, cropHeight, AV_PIX_FMT_BGRA,
-                                           SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-        if (impl.toBgra) {
-            const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-            sws_setColorspaceDetails(impl.toBgra, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-            std::uint8_t* planes[4] = {picture->baseAddress()};
-            const int strides[4] = {picture->bytesPerRow()};
-            sws_scale(impl.toBgra, impl.frame->data, impl.frame->linesize, 0, cropHeight, planes, strides);
-        } else {
-            picture.reset();
-            status = AVERROR(ENOMEM);
-        }
-    }
+    if (cropWidth > 0 && cropHeight > 0) picture = impl.picture(cropWidth, cropHeight, status);
     av_frame_unref(impl.frame);
     return picture;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Decodes length-prefixed HEVC or H.264 frames (libavcodec, one thread, low delay) into BGRA
-// pictures, BT.709 limited range like the encoder, cropped to the picture's true size.
+// Decodes length-prefixed HEVC or H.264 frames (libavcodec, one thread, low delay) into YUV 4:2:0
+// pictures, BT.709 limited range as the encoder makes them, cropped to the picture's true size.
 #include "PixelBuffer.h"
 #include "VideoFormat.h"
 
@@ -27,7 +27,8 @@ public:
 
     // Decodes one frame of NAL units with 4-byte lengths; the lengths are overwritten with start
     // codes in place. Returns the picture cropped to `width` × `height`, or nothing (no picture
-    // yet, or a decoding error; `status` tells which: 0 or the error code).
+    // yet, or a decoding error; `status` tells which: 0 or the error code). The picture is the
+    // decoder's own frame, not a copy: the decoder takes another for the next one while it is held.
     PixelBufferRef decode(std::uint8_t* data, std::size_t length, int width, int height, int& status);
 
     VideoCodec codec() const { return codec_; }

@@ -1,17 +1,10 @@
 #include "ImageFilters.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-// The hot loops are built twice, for AVX2 and for the baseline, and the one the processor runs
-// is chosen at load time (not under ThreadSanitizer: its runtime is not up yet when the choice is
-// made).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define ORVESSA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVESSA_VECTOR_CLONES
-#endif
 
 namespace orvessa {
 namespace {
@@ -233,6 +226,13 @@ void ImageFilters::fillBlackOutside(PixelBuffer& picture, const PictureArea& are
         const std::uint8_t black[4] = {0, 0, 0, 255};
         fillPlaneOutside(picture.baseAddress(), picture.bytesPerRow(), picture.width(), picture.height(), 4, black, area.x,
                          area.y, x1, y1);
+        return;
+    }
+    if (picture.pixelFormat() == PixelFormat::yuyv) {
+        // Whole pixel pairs (Y0 U Y1 V).
+        const std::uint8_t black[4] = {16, 128, 16, 128};
+        fillPlaneOutside(picture.baseAddress(), picture.bytesPerRow(), (picture.width() + 1) / 2, picture.height(), 4, black,
+                         area.x / 2, area.y, (x1 + 1) / 2, y1);
         return;
     }
     const std::uint8_t luma = 16, chroma = 128;

@@ -40,7 +40,7 @@ public:
     static void blendWithMask(const PixelBuffer& foreground, const PixelBuffer& background, const Mask8& mask,
                               PixelBuffer& destination);
 
-    // Opaque black everywhere outside `area` (BGRA 0,0,0,255; YUV 16,128,128).
+    // Opaque black everywhere outside `area` (BGRA 0,0,0,255; YUV, planar or YUYV, 16,128,128).
     static void fillBlackOutside(PixelBuffer& picture, const PictureArea& area);
 
 private:

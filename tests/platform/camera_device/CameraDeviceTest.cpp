@@ -3,6 +3,7 @@
 // functions, and opening anything else is refused.
 #include "platform/camera_device/ConsumerMonitor.h"
 #include "platform/camera_device/FrameSink.h"
+#include "platform/camera_device/Letterbox.h"
 #include "platform/camera_device/ServiceUnit.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "support/TempDir.h"
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +25,8 @@ using namespace orvessa;
 using test::TempDir;
 
 namespace {
+constexpr std::size_t i420Size = 1920 * 1080 * 3 / 2;
+
 PixelBufferRef solid(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
     auto picture = PixelBuffer::create(width, height, PixelFormat::bgra);
     for (int y = 0; y < height; ++y)
@@ -44,19 +51,66 @@ TEST(Letterbox, AreaKeepsTheAspectWithEvenOffsets) {
     for (const auto& c : cases) EXPECT_EQ(letterboxArea(c.width, c.height, 1920, 1080), c.area) << c.width << "x" << c.height;
 }
 
+// Red from the link as BGRA and as decoded BT.709 YUV (Y 63, U 102, V 240) into each YUV form of
+// the camera: BT.601 red (Y 81, U 90, V 240) between black bars, whatever the picture held before.
 TEST(Letterbox, BarsAreBlackAndThePictureIsBt601Limited) {
-    for (auto format : {SinkPixelFormat::yuyv, SinkPixelFormat::i420}) {
-        Letterboxer letterbox(format, 64, 32);
-        const auto red = solid(32, 32, 0, 0, 255); // square: bars of 16 px left and right
-        const auto& frame = letterbox.render(red.get());
-        ASSERT_EQ(frame.size(), sinkFrameSize(format, 64, 32));
-        const auto luma = [&](int x, int y) { return format == SinkPixelFormat::yuyv ? frame[(y * 64 + x) * 2] : frame[y * 64 + x]; };
-        EXPECT_EQ(luma(2, 10), 16);    // bar
-        EXPECT_EQ(luma(61, 10), 16);   // bar
-        EXPECT_NEAR(luma(32, 10), 81, 2); // BT.601 limited red
-        const auto& black = letterbox.render(nullptr);
-        EXPECT_EQ(format == SinkPixelFormat::yuyv ? black[64 * 2] : black[64], 16);
-    }
+    struct Case {
+        const char* what;
+        int width, height;
+        int barX, barY; // a pixel in a bar
+    };
+    const Case cases[] = {
+        {"square: bars left and right", 32, 32, 2, 10},
+        {"wide: bars above and below", 64, 16, 30, 2},
+        {"same size, scaled", 32, 16, -1, -1},
+    };
+    for (const auto& c : cases)
+        for (const auto sourceFormat : {PixelFormat::bgra, PixelFormat::yuv420p})
+            for (const auto targetFormat : {PixelFormat::yuyv, PixelFormat::yuv420p}) {
+                auto source = sourceFormat == PixelFormat::bgra ? solid(c.width, c.height, 0, 0, 255)
+                                                                : PixelBuffer::create(c.width, c.height, PixelFormat::yuv420p);
+                if (sourceFormat == PixelFormat::yuv420p) {
+                    const std::uint8_t values[3] = {63, 102, 240};
+                    for (int plane = 0; plane < 3; ++plane)
+                        std::memset(source->baseAddress(plane), values[plane], std::size_t(source->bytesPerRow(plane)) * source->planeHeight(plane));
+                }
+                auto target = PixelBuffer::create(64, 32, targetFormat);
+                std::memset(target->baseAddress(0), 0x5A, target->dataSize()); // what a pool picture held
+                ASSERT_TRUE(Letterboxer().render(*source, *target)) << c.what;
+                const bool yuyv = targetFormat == PixelFormat::yuyv;
+                // Y, U and V of a pixel.
+                const auto sample = [&](int x, int y) {
+                    if (yuyv) {
+                        const auto* pair = target->baseAddress() + std::size_t(y) * target->bytesPerRow() + (x & ~1) * 2;
+                        return std::array<int, 3>{pair[(x & 1) * 2], pair[1], pair[3]};
+                    }
+                    return std::array<int, 3>{target->baseAddress(0)[y * target->bytesPerRow(0) + x],
+                                              target->baseAddress(1)[y / 2 * target->bytesPerRow(1) + x / 2],
+                                              target->baseAddress(2)[y / 2 * target->bytesPerRow(2) + x / 2]};
+                };
+                const auto what = std::string(c.what) + (sourceFormat == PixelFormat::bgra ? ", BGRA" : ", YUV") + " into " +
+                                  (yuyv ? "YUYV" : "I420");
+                const auto red = sample(33, 17);
+                EXPECT_NEAR(red[0], 81, 2) << what;
+                EXPECT_NEAR(red[1], 90, 2) << what;
+                EXPECT_NEAR(red[2], 240, 2) << what;
+                if (c.barX >= 0) {
+                    EXPECT_EQ(sample(c.barX, c.barY), (std::array<int, 3>{16, 128, 128})) << what;
+                    EXPECT_EQ(sample(63 - c.barX, 31 - c.barY), (std::array<int, 3>{16, 128, 128})) << what << ", other side";
+                }
+                fillBlack(*target);
+                EXPECT_EQ(sample(33, 17), (std::array<int, 3>{16, 128, 128})) << what;
+            }
+}
+
+TEST(Letterbox, BgraPicturesKeepTheirSize) {
+    const auto source = test::testPattern(20, 10, 0);
+    auto same = PixelBuffer::create(20, 10, PixelFormat::bgra);
+    ASSERT_TRUE(Letterboxer().render(*source, *same));
+    EXPECT_EQ(test::psnr(*same, *source, 20, 10), 99.0);
+    auto other = PixelBuffer::create(40, 10, PixelFormat::bgra);
+    EXPECT_FALSE(Letterboxer().render(*source, *other));
+    EXPECT_EQ(std::count(other->baseAddress(), other->baseAddress() + other->dataSize(), 0), std::ptrdiff_t(other->dataSize()));
 }
 
 TEST(V4l2Sink, FindsItsNodeByNameAndRefusesOtherFiles) {
@@ -84,14 +138,30 @@ TEST(Y4mSink, RegularFileStreamsFromTheStart) {
         auto sink = openFrameSink(path, error);
         ASSERT_TRUE(sink);
         sink->setFrameRate(25);
-        EXPECT_TRUE(sink->write(test::testPattern(320, 180, 0)));
+        const auto form = sink->pictureForm(320, 180);
+        EXPECT_EQ(form, (PictureForm{PixelFormat::yuv420p, 1920, 1080}));
+        EXPECT_FALSE(sink->write(test::testPattern(320, 180, 0))) << "a picture of another form";
+        auto picture = PixelBuffer::create(form.width, form.height, form.format);
+        for (int plane = 0; plane < 3; ++plane)
+            std::memset(picture->baseAddress(plane), 100 + plane, std::size_t(picture->bytesPerRow(plane)) * picture->planeHeight(plane));
+        EXPECT_TRUE(sink->write(picture));
         EXPECT_TRUE(sink->write(nullptr));
     }
     std::ifstream in(path, std::ios::binary);
     std::string header;
     std::getline(in, header);
     EXPECT_EQ(header, "YUV4MPEG2 W1920 H1080 F25:1 Ip A1:1 C420jpeg");
-    EXPECT_EQ(std::filesystem::file_size(path), header.size() + 1 + 2 * (6 + sinkFrameSize(SinkPixelFormat::i420, 1920, 1080)));
+    EXPECT_EQ(std::filesystem::file_size(path), header.size() + 1 + 2 * (6 + i420Size));
+    // Each frame's Y, U and V planes one after the other; black is video black.
+    std::string frames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t luma = 1920 * 1080, chroma = luma / 4;
+    for (const auto& [frame, values] : {std::pair{0, std::array<int, 3>{100, 101, 102}}, std::pair{1, std::array<int, 3>{16, 128, 128}}}) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(frames.data()) + frame * (6 + i420Size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 6), "FRAME\n");
+        EXPECT_EQ(std::count(bytes + 6, bytes + 6 + luma, values[0]), std::ptrdiff_t(luma)) << frame;
+        EXPECT_EQ(std::count(bytes + 6 + luma, bytes + 6 + luma + chroma, values[1]), std::ptrdiff_t(chroma)) << frame;
+        EXPECT_EQ(std::count(bytes + 6 + luma + chroma, bytes + 6 + i420Size, values[2]), std::ptrdiff_t(chroma)) << frame;
+    }
 }
 
 TEST(Y4mSink, FifoStreamsWhileAReaderHoldsIt) {
@@ -114,7 +184,7 @@ TEST(Y4mSink, FifoStreamsWhileAReaderHoldsIt) {
             if (n > 0) received.append(buffer, std::size_t(n));
             else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
             const auto frame = received.find("FRAME\n");
-            if (frame != std::string::npos && received.size() - frame - 6 >= sinkFrameSize(SinkPixelFormat::i420, 1920, 1080)) break;
+            if (frame != std::string::npos && received.size() - frame - 6 >= i420Size) break;
         }
     });
     EXPECT_TRUE(sink.write(nullptr));

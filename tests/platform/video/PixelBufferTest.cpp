@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace orvessa;
 
@@ -17,6 +19,7 @@ TEST(PixelBuffer, PlanesAreAlignedAndDoNotOverlap) {
         {1581, 889, PixelFormat::bgra, {6336}},
         {1581, 889, PixelFormat::yuv420p, {1600, 832, 832}},
         {1, 1, PixelFormat::yuv420p, {64, 64, 64}},
+        {1581, 889, PixelFormat::yuyv, {3200}}, // whole pairs
     };
     for (const auto& c : cases) {
         auto buffer = PixelBuffer::create(c.width, c.height, c.format);
@@ -33,6 +36,25 @@ TEST(PixelBuffer, PlanesAreAlignedAndDoNotOverlap) {
             EXPECT_EQ(buffer->planeHeight(1), (c.height + 1) / 2);
         }
     }
+}
+
+TEST(PixelBuffer, WrapsMemoryItsOwnerKeepsAndCopiesIntoItsOwn) {
+    auto owner = std::make_shared<std::vector<std::uint8_t>>(3 * 10);
+    for (std::size_t i = 0; i < owner->size(); ++i) (*owner)[i] = static_cast<std::uint8_t>(i);
+    std::uint8_t* const planes[1] = {owner->data()};
+    const int strides[1] = {10};
+    auto wrapped = PixelBuffer::wrap(2, 3, PixelFormat::bgra, planes, strides, owner);
+    ASSERT_TRUE(wrapped);
+    std::weak_ptr<std::vector<std::uint8_t>> held = owner;
+    owner.reset();
+    EXPECT_FALSE(held.expired()) << "the picture keeps its memory";
+    EXPECT_EQ(wrapped->baseAddress()[10], 10);
+    const auto copy = wrapped->copy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->bytesPerRow(), 64);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(std::memcmp(copy->baseAddress() + y * 64, wrapped->baseAddress() + y * 10, 8), 0);
+    wrapped.reset();
+    EXPECT_TRUE(held.expired());
 }
 
 TEST(PixelBuffer, RefusesEmptyOrAbsurdSizes) {
