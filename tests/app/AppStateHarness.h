@@ -72,16 +72,22 @@ public:
     // Puts the fixture (a file below tests/app/fixtures) in place, or nothing for a fresh store, and
     // builds the state over it.
     AppState& launch(const std::string& fixture = {}) {
+        prepare(fixture);
+        state = make(*store, displays, center);
+        return *state;
+    }
+
+    // The next start: the store read again from its file, new services over it, a new state.
+    AppState& relaunch() { return launch(); }
+
+    // What a start needs before the state is made: the fixture in place, the store read from its
+    // file and the services over it.
+    void prepare(const std::string& fixture = {}) {
         if (!fixture.empty()) {
             std::filesystem::create_directories(file().parent_path());
             std::filesystem::copy_file(std::filesystem::path(ORVESSA_APP_FIXTURES) / fixture, file(),
                                        std::filesystem::copy_options::overwrite_existing);
         }
-        return relaunch();
-    }
-
-    // The next start: the store read again from its file, new services over it, a new state.
-    AppState& relaunch() {
         state.reset();
         permissions.reset();
         localization.reset();
@@ -90,8 +96,6 @@ public:
                                                              std::vector<std::string>{"en"});
         permissions = std::make_unique<PermissionManager>(std::make_unique<FakePermissionProbe>(granted), *store, center,
                                                           PermissionManager::Presenter{});
-        state = make(*store, displays, center);
-        return *state;
     }
 
     // The services every state of the harness is built with.

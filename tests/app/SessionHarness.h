@@ -192,7 +192,9 @@ public:
     // manager, polkit and the camera device cannot be used by tests.
     FakeCameraSystem cameraSystem;
     NotificationCenter cameraCenter;
-    VirtualCameraManager camera{std::make_unique<CameraInstaller>(cameraSystem.paths(), std::make_unique<FakeCommandRunner>(),
+    FakeCommandRunner* cameraCommands = new FakeCommandRunner(); // owned by the camera's installer
+    VirtualCameraManager camera{std::make_unique<CameraInstaller>(cameraSystem.paths(),
+                                                                  std::unique_ptr<CommandRunner>(cameraCommands),
                                                                   [](std::function<void()> probe) { probe(); }),
                                 cameraCenter, [] {}};
 };
