@@ -181,7 +181,8 @@ void AppDelegate::onIntroductionCompleted() {
 }
 
 void AppDelegate::windowWillClose(QWidget* window) {
-    if (!window || window != introductionWindow_ || introductionWindowClosedIntentionally_) return;
+    // The shut-down itself closes it too.
+    if (!window || window != introductionWindow_ || introductionWindowClosedIntentionally_ || terminated_) return;
     env_.terminate();
 }
 

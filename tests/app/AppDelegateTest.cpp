@@ -79,6 +79,18 @@ TEST(Delegate, ClosingTheIntroductionEarlyQuitsThroughTheShutDown) {
     EXPECT_EQ(h.take(), (CallLog{"removeFrameOverlay", "tracker.stopTracking", "updates.stop"}));
 }
 
+TEST(Delegate, QuittingWhileTheIntroductionIsOpenClosesItWithoutAskingToQuitAgain) {
+    DelegateHarness h;
+    AppDelegate& d = h.start(false);
+    h.scheduler.advance(0.5);
+    QPointer<QWidget> introduction = h.windows.window("introduction");
+    ASSERT_TRUE(introduction);
+    d.applicationWillTerminate();
+    EXPECT_FALSE(introduction) << "closed and released";
+    const CallLog log = h.take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "terminate"), 0);
+}
+
 TEST(Delegate, LaterLaunchesShowTheIconAndKeepThePopupClosed) {
     DelegateHarness h;
     AppDelegate& d = h.start(true);
