@@ -6,6 +6,9 @@
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
+#include "services/Localization.h"
+#include "services/PermissionManager.h"
+#include "services/Theme.h"
 
 namespace orvessa {
 namespace {
@@ -43,6 +46,17 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     initializeHotkeyLetters();
     displayChangeCancellable_ = displays_.onChanged([this] { handleDisplayChange(); });
     setupFrameRectObserver();
+    parts_->bind(*this);
+    setupShowToolbarObserver();
+    if (auto language = fromRawValue<SupportedLanguage>(selectedLanguage.get()))
+        localization().setCurrentLanguage(*language);
+    applyDarkModePreference();
+    accessibilityObserver_ = center_.addObserver(PermissionManager::accessibilityPermissionChangedNotification, nullptr,
+                                                 [this](const Notification&) { updateAccessibilityPermission(); });
+    updateAccessibilityPermission();
+    screenCaptureObserver_ = center_.addObserver(PermissionManager::screenCapturePermissionChangedNotification, nullptr,
+                                                 [this](const Notification&) { updateScreenCapturePermission(); });
+    updateScreenCapturePermission();
 }
 
 AppState::~AppState() {
@@ -50,6 +64,100 @@ AppState::~AppState() {
     // (at quit) reports to nobody.
     if (saveSettingsTimer) saveSettingsTimer->invalidate();
     if (captureController) captureController->setAppState(nullptr);
+}
+
+LocalizationManager& AppState::localization() const {
+    return services_.localization ? *services_.localization : LocalizationManager::shared();
+}
+
+PermissionManager& AppState::permissions() const {
+    return services_.permissions ? *services_.permissions : PermissionManager::shared();
+}
+
+Theme& AppState::theme() const { return services_.theme ? *services_.theme : Theme::shared(); }
+
+void AppState::setupShowToolbarObserver() {
+    showToolbarCancellable = showToolbar.subscribe([this](bool show) { parts_->showToolbarWindow(show); });
+}
+
+void AppState::applyDarkModePreference() { theme().apply(darkModePreference.get()); }
+
+void AppState::updateAccessibilityPermission() {
+    hasAccessibilityPermission = permissions().hasAccessibilityPermission.get();
+}
+
+void AppState::updateScreenCapturePermission() {
+    hasScreenCapturePermission = permissions().hasScreenCapturePermission.get();
+}
+
+void AppState::restoreDefaultSettings() {
+    selectedDisplay = defaultValues_.selectedDisplay;
+    selectedAspectRatio = defaultValues_.selectedAspectRatio;
+    customWidth = "500";
+    customHeight = "500";
+    useCustomSize = false;
+    lockRatioByRatio.set({});
+    showFrame = false;
+    frameColor = defaultValues_.frameColor;
+    overlayColor = defaultValues_.overlayColor;
+    frameRect = std::nullopt;
+    frameRectByRatio.set({});
+    showOverlay = false;
+    launchAtLogin = false;
+    captureCursor = true;
+    captureMouseClicks = false;
+    showKeystrokes = false;
+    blurContent = false;
+    blurSpecificApps = false;
+    blurredApps.set({});
+    customBlurRules.set({});
+    excludeAppsFromMirroring = false;
+    excludedApps.set({});
+    customExcludeRules.set({});
+    hotkeyLetters.set({}); // the function ids come back at the next start
+    insetInPixels = 5.0;
+    frameOpacity = 1.0;
+    useCommandKey = true;
+    useOptionKey = false;
+    useControlKey = false;
+    useShiftKey = true;
+    selectedLanguage = "en";
+    hideTitleBar = false;
+    hidePreviewWindow = false;
+    autoFollowActiveWindow = false;
+    previewWindowTitle = "Orvessa";
+    darkModePreference = DarkModePreference::system;
+    drawingColor = defaultValues_.drawingColor;
+    showToolbar = true;
+    isDisplaysSectionExpanded = true;
+    isRatiosSectionExpanded = true;
+    isDimensionsSectionExpanded = true;
+    isOptionsSectionExpanded = true;
+    savedRatios.set({});
+    pendingEditRatioID = std::nullopt;
+    captureFPS = CaptureFPS::fps30;
+    toolbarPosition = ToolbarPosition::bottom;
+    toolbarSize = ToolbarSize::medium;
+    strokeWidth = 1;
+    textFontSize = 2;
+    lastDrawModeIndex = std::nullopt;
+    displaySetupPreferences.clear();
+    lastSelectedDisplayID.reset();
+    showPipWindow = false;
+    pipWindowWidth = 320.0;
+    pipWindowOriginByDisplay.clear();
+
+    setVirtualCameraEnabled(false);
+    if (isMirroring.get() && captureController) captureController->setPipWindowVisible(showPipWindow.get());
+    saveSettings();
+    applyDarkModePreference();
+    center_.post("UpdateHotkeys", nullptr, {{"object", hotkeyLetters.get()}});
+    center_.post("ResetLanguage");
+    center_.post("ResetAccentColor");
+    updateLaunchAtLogin();
+    loadAvailableDisplays();
+    objectWillChange.send();
+    saveSettings();
 }
 
 void AppState::clearUserDefaultsBecauseOfBreakingChanges() {

@@ -29,21 +29,28 @@ namespace orvessa {
 
 class AlertPresenter;
 class DefaultsStore;
+class LocalizationManager;
 class PartialScreenCaptureController;
+class PermissionManager;
 class SessionParts;
 class SessionTimer;
+class Theme;
 class Timer;
 class Toolbar;
 
 // What the state uses beyond its store, displays and notification centre. Empty fields take the
 // application's own: PartialScreenCaptureController::create, no alerts (each counts as cancelled),
-// parts that do nothing, and the login item of the running program.
+// parts that do nothing, the login item of the running program and the shared services. The
+// pointers are not owned and outlive the state.
 struct AppStateServices {
     std::function<std::shared_ptr<PartialScreenCaptureController>(DisplayList&)> makeCaptureController;
-    AlertPresenter* alerts = nullptr; // not owned; outlives the state
-    SessionParts* parts = nullptr;    // not owned; outlives the state
+    AlertPresenter* alerts = nullptr;
+    SessionParts* parts = nullptr;
     std::optional<LoginItem> loginItem;
-    VirtualCameraManager* cameraManager = nullptr; // not owned; VirtualCameraManager::shared() when none
+    VirtualCameraManager* cameraManager = nullptr;
+    LocalizationManager* localization = nullptr;
+    PermissionManager* permissions = nullptr; // posts its notifications on the state's centre
+    Theme* theme = nullptr;
 };
 
 class AppState : public ObservableObject {
@@ -60,8 +67,10 @@ public:
 
     // Builds the state from `store` (DefaultsStore::shared() in the application): the wipe of old
     // stores, the migrations, the registered defaults, the displays of `displays` and the stored
-    // settings; then it follows display changes and the frame rectangle. `center` carries the
-    // hotkey, frame and session notifications.
+    // settings; then it follows display changes, the frame rectangle and the toolbar's visibility,
+    // binds the window tracker, hands the language to the localisation, applies the appearance and
+    // mirrors the two permissions. `center` carries the hotkey, frame, session and permission
+    // notifications.
     AppState(DefaultsStore& store, DisplayList& displays, NotificationCenter& center, AppStateServices services = {});
     virtual ~AppState();
     AppState(const AppState&) = delete;
@@ -231,6 +240,7 @@ public:
     static constexpr const char* kDisplaySetupPreferencesKey = "displaySetupPreferences";
 
     const DefaultValues& defaultValues() const { return defaultValues_; }
+    Theme& theme() const;
 
     // Wipes the stored settings, keeping "IntroductionCompleted", "ReleaseNotesDialogShownVersion"
     // and the build marker (then 18).
@@ -244,6 +254,17 @@ public:
     // Cancels a pending write and writes every setting now (at quit).
     void saveSettingsImmediately();
     void loadSettings();
+    // Every setting back to its default (except the camera quality, the 1:1 preview scale, the
+    // frame lock and the last timer interval), applied, announced ("UpdateHotkeys",
+    // "ResetLanguage", "ResetAccentColor") and saved. A mirroring run goes on.
+    void restoreDefaultSettings();
+    // The application's appearance from darkModePreference.
+    void applyDarkModePreference();
+    // Copy the permission service's value into the state.
+    void updateAccessibilityPermission();
+    void updateScreenCapturePermission();
+    // The toolbar window follows showToolbar.
+    void setupShowToolbarObserver();
 
     // Adds the empty text for every hotkey function without an entry.
     void initializeHotkeyLetters();
@@ -363,6 +384,8 @@ private:
     DisplayList& displays_;
     NotificationCenter& center_;
     VirtualCameraManager& cameraManager() const;
+    LocalizationManager& localization() const;
+    PermissionManager& permissions() const;
 
     AppStateServices services_;
     std::unique_ptr<SessionParts> ownParts_;
@@ -373,6 +396,8 @@ private:
     ObserverToken framePositionObserver_;
     ObserverToken captureFPSObserver_;
     ObserverToken excludedWindowsObserver_;
+    ObserverToken accessibilityObserver_;
+    ObserverToken screenCaptureObserver_;
     AppStateToolbarAdapter toolbarAdapter_{*this};
 };
 

@@ -2,6 +2,8 @@
 
 #include "AppState.h"
 
+#include "services/Theme.h"
+
 namespace orvessa {
 
 Color AppStateToolbarAdapter::drawingColor() const { return state_.drawingColor.get(); }
@@ -10,9 +12,6 @@ int AppStateToolbarAdapter::strokeWidth() const { return state_.strokeWidth.get(
 int AppStateToolbarAdapter::textFontSize() const { return state_.textFontSize.get(); }
 ToolbarPosition AppStateToolbarAdapter::toolbarPosition() const { return state_.toolbarPosition.get(); }
 
-// The desktop's own colour scheme is not followed yet: "system" counts as light.
-bool AppStateToolbarAdapter::isDarkAppearance() const {
-    return state_.darkModePreference.get() == DarkModePreference::dark;
-}
+bool AppStateToolbarAdapter::isDarkAppearance() const { return state_.theme().isDark(); }
 
 } // namespace orvessa

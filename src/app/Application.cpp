@@ -1,15 +1,7 @@
 #include "Application.h"
 
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Scheduler.h"
-
-#include <QApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QPainter>
-#include <QPixmap>
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 
 #include <cerrno>
 #include <csignal>
@@ -28,19 +20,6 @@ extern "C" void onTerminationSignal(int) {
     const char byte = 1;
     (void)!::write(signalPipe[1], &byte, 1);
     errno = saved;
-}
-
-QIcon statusIconImage() {
-    // A frame with a dot: the mirrored region. Drawn, so it looks the same on every desktop.
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 6));
-    painter.drawRoundedRect(QRectF(8, 14, 48, 36), 6, 6);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(32, 32), 7, 7);
-    return QIcon(pixmap);
 }
 } // namespace
 
@@ -82,20 +61,5 @@ TerminationSignals::~TerminationSignals() {
         fd = -1;
     }
 }
-
-StatusIcon::StatusIcon() : icon_(std::make_unique<QSystemTrayIcon>(statusIconImage())) {
-    auto* menu = new QMenu();
-    QObject::connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, [] { QCoreApplication::quit(); });
-    QObject::connect(icon_.get(), &QObject::destroyed, menu, &QObject::deleteLater);
-    icon_->setContextMenu(menu);
-    icon_->setToolTip(QStringLiteral("Orvessa"));
-    icon_->show();
-    MainQueue::after(5.0, [] {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            Log("com.tevandel.Orvessa", "default").notice("no system tray is available; Orvessa keeps running without a status icon");
-    });
-}
-
-StatusIcon::~StatusIcon() = default;
 
 } // namespace orvessa

@@ -1,11 +1,7 @@
 #pragma once
-// Process-level setup of the application: the X display check, termination signals that leave the
-// event loop, and the status icon in the system tray.
-#include <memory>
+// Process-level setup of the application: the X display check and termination signals that leave
+// the event loop.
 #include <string>
-
-class QObject;
-class QSystemTrayIcon;
 
 namespace orvessa {
 
@@ -24,18 +20,6 @@ public:
 
     // Once the application object exists: the loop reads the pipe (the watch ends with the application).
     void quitEventLoopOnSignal();
-};
-
-// The status icon with its menu; logs one line when no tray has appeared 5 s after start.
-class StatusIcon {
-public:
-    StatusIcon();
-    ~StatusIcon();
-    StatusIcon(const StatusIcon&) = delete;
-    StatusIcon& operator=(const StatusIcon&) = delete;
-
-private:
-    std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
 } // namespace orvessa

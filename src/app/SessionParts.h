@@ -17,6 +17,8 @@
 
 namespace orvessa {
 
+class AppState;
+
 class SessionParts {
 public:
     virtual ~SessionParts() = default;
@@ -25,8 +27,10 @@ public:
     virtual void startSessionTimer() {}
     virtual void stopSessionTimer() {}
 
-    // WindowIntersectionTracker::shared(): its frame rectangle and display (each assignment
-    // refreshes its visible rectangles, not forced), what it blurs, and its polling.
+    // WindowIntersectionTracker::shared(): bound to the state once it is built; its frame rectangle
+    // and display (each assignment refreshes its visible rectangles, not forced), what it blurs,
+    // and its polling.
+    virtual void bind(AppState&) {}
     virtual void setTrackerFrameRect(const RectL&) {}
     virtual void setTrackerDisplayID(DisplayID) {}
     virtual void setTrackerBlurSpecificApps(bool) {}
@@ -47,6 +51,8 @@ public:
     virtual void resetFramePosition() {}
     virtual void handleToolbarAction(const ToolbarAction&) {}
     virtual void setFrameViewNeedsDisplay() {}
+    // AppState's toolbar window ordered front (true) or out; nothing while there is none.
+    virtual void showToolbarWindow(bool) {}
     // The X window number of the overlay's window.
     virtual std::optional<std::int64_t> frameOverlayWindowNumber() { return std::nullopt; }
 };

@@ -1,17 +1,14 @@
 // orvessa: the tray application.
-#include "AppState.h"
+#include "AppDelegate.h"
 #include "Application.h"
 #include "MessageBoxPresenter.h"
-#include "SessionParts.h"
 
-#include "platform/display/X11DisplayList.h"
-#include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/QtScheduler.h"
-#include "services/VirtualCameraManager.h"
+#include "platform/system/SingleInstance.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +18,31 @@ int main(int argc, char** argv) {
     // First: a desktop session may send SIGHUP or SIGTERM while we are still starting.
     orvessa::TerminationSignals terminationSignals;
     orvessa::Log::setIdent("orvessa");
+
+    // One instance per user: a second start shows the running one and leaves.
+    std::unique_ptr<orvessa::SingleInstance> instance;
+    std::string problem;
+    if (auto folder = orvessa::SingleInstance::folder(&problem)) {
+        switch (orvessa::SingleInstance::claim(*folder, &instance, &problem)) {
+        case orvessa::SingleInstance::Claim::first: break;
+        case orvessa::SingleInstance::Claim::another:
+            if (orvessa::SingleInstance::send(*folder, orvessa::SingleInstance::kShowPopup, &problem)) return 0;
+            std::fprintf(stderr, "orvessa: Orvessa is already running, but %s\n", problem.c_str());
+            return 1;
+        case orvessa::SingleInstance::Claim::failed:
+            orvessa::defaultLog().error("no single-instance guard: %s", problem);
+            break;
+        }
+    } else {
+        orvessa::defaultLog().error("no usable runtime folder, so a second start runs a second instance: %s", problem);
+    }
+
     setenv("QT_QPA_PLATFORM", "xcb", 0);
     // Qt aborts without a display; say what is wrong and leave cleanly instead.
     if (std::strcmp(std::getenv("QT_QPA_PLATFORM"), "xcb") == 0) {
-        const std::string problem = orvessa::xDisplayProblem();
-        if (!problem.empty()) {
-            std::fprintf(stderr, "orvessa: %s\n", problem.c_str());
+        const std::string displayProblem = orvessa::xDisplayProblem();
+        if (!displayProblem.empty()) {
+            std::fprintf(stderr, "orvessa: %s\n", displayProblem.c_str());
             return 1;
         }
     }
@@ -38,22 +54,15 @@ int main(int argc, char** argv) {
 
     orvessa::QtScheduler scheduler;
     terminationSignals.quitEventLoopOnSignal();
-    // Its first device check runs now; when the application quits it ends a camera helper it runs.
-    orvessa::VirtualCameraManager::shared();
-    std::string error;
-    auto displays = orvessa::X11DisplayList::open(&error);
-    if (!displays) {
-        std::fprintf(stderr, "orvessa: %s\n", error.c_str());
-        return 1;
-    }
     orvessa::MessageBoxPresenter alerts;
-    orvessa::SessionParts sessionParts; // the clock, tracker, observer and overlay are not built yet
-    orvessa::AppStateServices services;
-    services.alerts = &alerts;
-    services.parts = &sessionParts;
-    orvessa::AppState appState(orvessa::DefaultsStore::shared(), *displays, orvessa::NotificationCenter::defaultCenter(),
-                               std::move(services));
-    orvessa::StatusIcon statusIcon;
-    const int status = QApplication::exec();
-    return status;
+    orvessa::AppDelegateEnvironment environment;
+    environment.services.alerts = &alerts;
+    orvessa::AppDelegate delegate(std::move(environment));
+    if (instance) {
+        auto* requests = new QSocketNotifier(instance->socket(), QSocketNotifier::Read, &app);
+        QObject::connect(requests, &QSocketNotifier::activated, [&instance, &delegate] {
+            instance->serve([&delegate](const std::string&) { delegate.handleShowRequest(); });
+        });
+    }
+    return QApplication::exec();
 }

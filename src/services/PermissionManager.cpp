@@ -30,9 +30,10 @@ bool runQtAlert(const std::string& message, const std::string& informativeText, 
 } // namespace
 
 PermissionManager& PermissionManager::shared() {
-    static PermissionManager manager(PermissionProbe::x11(), DefaultsStore::shared(), NotificationCenter::defaultCenter(),
-                                     Presenter{&runQtAlert, &openHelpPage});
-    return manager;
+    // Never released: its timer lives on the main scheduler, which ends before static objects do.
+    static PermissionManager* const manager = new PermissionManager(
+        PermissionProbe::x11(), DefaultsStore::shared(), NotificationCenter::defaultCenter(), Presenter{&runQtAlert, &openHelpPage});
+    return *manager;
 }
 
 PermissionManager::PermissionManager(std::unique_ptr<PermissionProbe> probe, DefaultsStore& store,

@@ -35,7 +35,7 @@ public:
     };
 
     // Over the X11 probe, the user's defaults store, the default notification centre, Qt alerts and
-    // the help page. Made on first use; the main scheduler must be set.
+    // the help page. Made on first use (the main scheduler must be set) and never released.
     static PermissionManager& shared();
 
     // Both values start false; the first checks are queued at once and repeat every second on the

@@ -112,6 +112,7 @@ TEST(Actions, TheFrameRateIsStoredAndAnnounced) {
 TEST(Actions, TheCameraOutputSwitch) {
     SessionHarness h;
     AppState& s = h.launch();
+    h.take();
     // While idle the camera is asked for at once.
     s.setVirtualCameraEnabled(true);
     EXPECT_TRUE(s.virtualCameraEnabled.get());

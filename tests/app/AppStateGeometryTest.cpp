@@ -75,9 +75,11 @@ TEST(Geometry, AFrameMovedDuringARunIsCapturedAndKeptForItsRatio) {
 TEST(Geometry, TheTrackerFollowsEveryFrame) {
     SessionHarness h;
     AppState& s = h.launch("load/old-frame-rect.json");
-    // The stored frame reaches the tracker during construction.
+    // The stored frame reaches the tracker during construction, before the tracker is bound and the
+    // toolbar window follows showToolbar.
     EXPECT_EQ(h.take(), (CallLog{"tracker.frameRect(144,90,720,450)", "tracker.displayID(1)",
-                                 "tracker.blurSpecificApps(0)", "tracker.blurredAppBundleIdentifiers()"}));
+                                 "tracker.blurSpecificApps(0)", "tracker.blurredAppBundleIdentifiers()", "tracker.bind",
+                                 "toolbarWindow(1)"}));
     s.blurSpecificApps = true;
     s.blurredApps = {BlurredApp("org.example.A", true), BlurredApp("org.example.B", false), BlurredApp("org.example.C", true)};
     s.selectedDisplay = 3;

@@ -165,6 +165,7 @@ TEST(Session, TheThirdCountedStopAsksForARatingOnceASecondLater) {
 TEST(Session, TheRunsObserversActDuringARunOnly) {
     SessionHarness h;
     AppState& s = h.launch();
+    h.take();
     h.parts.frameViewRect = RectL(144, 90, 720, 450);
     h.parts.matchingWindows = {7, 9};
     auto postAll = [&] {

@@ -120,7 +120,8 @@ TEST(AppState, TheRegisteredKeysReadBackTheirValues) {
     ASSERT_EQ(std::size(registered), 42u);
     for (const auto& [key, value] : registered) {
         EXPECT_EQ(h.store->object(key), value) << key;
-        EXPECT_FALSE(h.store->hasPersistentValue(key)) << key;
+        // The localisation stores the language the state hands it at start.
+        EXPECT_EQ(h.store->hasPersistentValue(key), std::string(key) == "selectedLanguage") << key;
     }
     for (const char* key : {"lockRatioByRatio", "frameColor", "overlayColor", "blurredApps", "customBlurRules",
                             "excludeAppsFromMirroring", "excludedApps", "customExcludeRules", "frameOpacity",
@@ -130,7 +131,8 @@ TEST(AppState, TheRegisteredKeysReadBackTheirValues) {
 }
 
 TEST(AppState, TheWipeOfOldStoresKeepsOnlyTheFirstRunStateAndTheMarker) {
-    const std::set<std::string> migrationFlags{"migration-1.13.2", "migration-hotkey-localization"};
+    // Written after the wipe: the migration flags, and the language the localisation is handed.
+    const std::set<std::string> writtenAtStart{"migration-1.13.2", "migration-hotkey-localization", "selectedLanguage"};
     struct Case {
         const char* fixture;
         std::set<std::string> keysAfter;
@@ -145,7 +147,7 @@ TEST(AppState, TheWipeOfOldStoresKeepsOnlyTheFirstRunStateAndTheMarker) {
         SCOPED_TRACE(c.fixture);
         AppStateHarness h;
         const AppState& s = h.launch(c.fixture);
-        c.keysAfter.insert(migrationFlags.begin(), migrationFlags.end());
+        c.keysAfter.insert(writtenAtStart.begin(), writtenAtStart.end());
         EXPECT_EQ(persistentKeys(*h.store), c.keysAfter);
         EXPECT_EQ(h.store->object("IntroductionCompleted"), DefaultsValue(c.introductionCompleted));
         EXPECT_EQ(h.store->object("lastRunBuildNumber"), DefaultsValue(18));

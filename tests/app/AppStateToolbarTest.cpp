@@ -28,9 +28,13 @@ TEST(AppStateToolbar, MadeOnceReadingTheStateAndResizedOnEveryBuild) {
     // On the state's side: 20 points right of the frame.
     EXPECT_EQ(toolbar->calculateButtonRects(RectL(100, 200, 800, 400), RectL(0, 0, 1440, 900))[0].rect.x, 920);
 
+    // The appearance the application shows, also when it follows a dark desktop.
     EXPECT_FALSE(toolbar->appState()->isDarkAppearance());
-    s.darkModePreference = DarkModePreference::dark;
+    h.colorScheme->set(true);
     EXPECT_TRUE(toolbar->appState()->isDarkAppearance());
+    s.darkModePreference = DarkModePreference::light;
+    s.applyDarkModePreference();
+    EXPECT_FALSE(toolbar->appState()->isDarkAppearance());
 
     // A rebuild keeps the model and what the user chose in it, and takes the new button size.
     toolbar->currentStrokeWidthIndex = 0;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -53,15 +56,98 @@ TEST_P(ApplicationSignals, LeaveTheEventLoopAndExitZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ApplicationSignals, testing::Values(SIGTERM, SIGINT, SIGHUP));
 
-TEST(Application, WithoutATraySaysSoOnceAndKeepsRunning) {
-    Process app({toolPath("orvessa")});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (app.err().find("no system tray") == std::string::npos && app.running() && std::chrono::steady_clock::now() < deadline)
+// A configuration folder whose store says the first-run introduction is done.
+class ReturningUser {
+public:
+    ReturningUser() {
+        std::filesystem::create_directories(config.path() / "orvessa");
+        std::ofstream(config.path() / "orvessa" / "defaults.json")
+            << R"({"$format": 1, "values": {"IntroductionCompleted": true, "lastRunBuildNumber": 18}})";
+    }
+    std::map<std::string, std::string> env() const { return {{"XDG_CONFIG_HOME", config.path().string()}}; }
+    TempDir config;
+};
+
+// Whether a window titled exactly `title` is shown.
+bool windowShown(const std::string& title) {
+    Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    return search.wait(std::chrono::seconds(10)) == 0 && !search.out().empty();
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST(Application, WithoutATraySaysSoOnceShowsTheMenuAndKeepsRunning) {
+    ReturningUser user;
+    Process app({toolPath("orvessa")}, user.env());
+    EXPECT_TRUE(waitUntil([&] { return app.err().find("no system tray is available") != std::string::npos || !app.running(); }));
     EXPECT_TRUE(app.running());
-    EXPECT_NE(app.err().find("no system tray is available"), std::string::npos) << app.err();
+    EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); })) << "the menu opens once";
+    const std::string err = app.err();
+    EXPECT_NE(err.find("no system tray is available"), std::string::npos) << err;
+    EXPECT_EQ(err.find("no system tray"), err.rfind("no system tray")) << err;
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0);
+}
+
+TEST(Application, ASecondStartShowsTheFirstOnesMenuAndExitsZero) {
+    ReturningUser user;
+    Process tray({toolPath("tray_owner"), "1700", "0", "200", "24"});
+    ASSERT_TRUE(tray.waitForOutput("ready 0x", std::chrono::seconds(5)));
+    Process first({toolPath("orvessa")}, user.env());
+    ASSERT_TRUE(tray.waitForOutput("docked 0x", std::chrono::seconds(20))) << first.err();
+    EXPECT_FALSE(windowShown("Orvessa"));
+
+    Process second({toolPath("orvessa")}, user.env());
+    EXPECT_EQ(second.wait(std::chrono::seconds(20)), 0) << second.err();
+    EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); })) << "the first one's menu";
+    EXPECT_TRUE(first.running());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(std::chrono::seconds(10)), 0) << first.err();
+}
+
+TEST(Application, WithoutARuntimeFolderItRunsUnguardedAndSaysSoOnce) {
+    ReturningUser user;
+    auto env = user.env();
+    env["XDG_RUNTIME_DIR"] = "";
+    Process app({toolPath("orvessa")}, env);
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20))) << app.err();
+    EXPECT_TRUE(waitUntil([&] { return app.err().find("no usable runtime folder") != std::string::npos; })) << app.err();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0);
+    const std::string err = app.err();
+    EXPECT_EQ(err.find("no usable runtime folder"), err.rfind("no usable runtime folder")) << err;
+}
+
+TEST(Application, ACorruptSettingsFileIsMovedAsideAndAFreshOneWrittenAtTheEnd) {
+    TempDir config;
+    std::filesystem::create_directories(config.path() / "orvessa");
+    std::ofstream(config.path() / "orvessa" / "defaults.json") << "{ this is not json";
+    Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", config.path().string()}});
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20))) << app.err();
+    EXPECT_TRUE(waitUntil([] { return windowShown("Welcome to Orvessa"); })) << "it runs on, from the defaults";
+    std::ifstream bad(config.path() / "orvessa" / "defaults.json.bad");
+    std::stringstream kept;
+    kept << bad.rdbuf();
+    EXPECT_EQ(kept.str(), "{ this is not json");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
+
+    std::ifstream fresh(config.path() / "orvessa" / "defaults.json");
+    std::stringstream written;
+    written << fresh.rdbuf();
+    for (const char* key : {"selectedDisplay", "selectedAspectRatioName", "customWidth", "showFrame", "showOverlay",
+                            "captureCursor", "hotkeyLetter", "blurredApps", "customExcludeRules", "insetInPixels",
+                            "frameOpacity", "selectedLanguage", "darkModePreference", "drawingColor", "showToolbar",
+                            "savedRatios", "captureFPS", "cameraOutputQuality", "toolbarPosition", "pipWindowWidth",
+                            "virtualCameraEnabled", "useShiftKey", "IntroductionCompleted", "lastRunBuildNumber"})
+        EXPECT_NE(written.str().find(std::string("\"") + key + "\""), std::string::npos) << key;
 }
 
 TEST(Application, WithoutADisplayPrintsOneLineAndExitsOne) {

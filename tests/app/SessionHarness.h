@@ -72,6 +72,7 @@ public:
     void updateDisplay(DisplayID display, RectL rect) override {
         log_.push_back("updateDisplay(" + std::to_string(display) + "," + rectText(rect) + ")");
     }
+    void setPipWindowVisible(bool visible) override { log_.push_back("setPipWindowVisible(" + number(visible) + ")"); }
     void hidePreviewWindowForVirtualCamera() override { log_.push_back("hidePreviewWindowForVirtualCamera"); }
     void showPreviewWindowForVirtualCamera() override { log_.push_back("showPreviewWindowForVirtualCamera"); }
 
@@ -88,6 +89,8 @@ class RecordingParts final : public SessionParts {
 public:
     explicit RecordingParts(CallLog& log) : log_(log) {}
 
+    void bind(AppState&) override { log_.push_back("tracker.bind"); }
+    void showToolbarWindow(bool front) override { log_.push_back("toolbarWindow(" + number(front) + ")"); }
     void startSessionTimer() override { log_.push_back("sessionTimer.start"); }
     void stopSessionTimer() override { log_.push_back("sessionTimer.stop"); }
     void setTrackerFrameRect(const RectL& rect) override { log_.push_back("tracker.frameRect" + rectText(rect)); }
@@ -152,7 +155,7 @@ class SessionHarness : public AppStateHarness {
 public:
     explicit SessionHarness(DisplaySnapshot displays = twoDisplays()) : AppStateHarness(std::move(displays)) {
         make = [this](DefaultsStore& store, DisplayList& list, NotificationCenter& notifications) {
-            AppStateServices services;
+            AppStateServices services = startupServices();
             services.makeCaptureController = [this](DisplayList& d) {
                 auto controller = std::make_shared<RecordingController>(d, log);
                 controllers.push_back(controller);
@@ -171,7 +174,10 @@ public:
     }
 
     // The state goes first: it lets go of the doubles below.
-    ~SessionHarness() { state.reset(); }
+    ~SessionHarness() {
+        state.reset();
+        permissions.reset();
+    }
 
     // The log from here on.
     CallLog take() { return std::exchange(log, {}); }
@@ -186,7 +192,9 @@ public:
     // manager, polkit and the camera device cannot be used by tests.
     FakeCameraSystem cameraSystem;
     NotificationCenter cameraCenter;
-    VirtualCameraManager camera{std::make_unique<CameraInstaller>(cameraSystem.paths(), std::make_unique<FakeCommandRunner>(),
+    FakeCommandRunner* cameraCommands = new FakeCommandRunner(); // owned by the camera's installer
+    VirtualCameraManager camera{std::make_unique<CameraInstaller>(cameraSystem.paths(),
+                                                                  std::unique_ptr<CommandRunner>(cameraCommands),
                                                                   [](std::function<void()> probe) { probe(); }),
                                 cameraCenter, [] {}};
 };

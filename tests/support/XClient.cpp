@@ -52,4 +52,11 @@ void XClient::setTitle(const std::string& title) { process_->write("title " + ti
 
 void XClient::animate(int ms) { process_->write("animate " + std::to_string(ms) + "\n"); }
 
+int XClient::presses() {
+    const std::string& out = process_->out();
+    int count = 0;
+    for (std::size_t at = out.find("press "); at != std::string::npos; at = out.find("press ", at + 1)) ++count;
+    return count;
+}
+
 } // namespace orvessa::test

@@ -34,6 +34,8 @@ public:
     void popup(int x, int y, int width, int height);
     // Repaints every `ms` milliseconds, alternating with the inverted colour (0 stops).
     void animate(int ms);
+    // How many button presses the window has received so far.
+    int presses();
 
 private:
     // Sends a painting command and waits for its "painted".

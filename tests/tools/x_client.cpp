@@ -4,7 +4,8 @@
 // "title TEXT", "animate MS": repaint every MS milliseconds, alternating with the inverted colour,
 // 0 stops; "pattern": paint smooth colour gradients instead of the colour, repainted unchanged when
 // animated; "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus
-// are) until "quit" or end of input.
+// are) until "quit" or end of input. Each button pressed in the window is reported as
+// "press BUTTON ROOT_X ROOT_Y".
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(c)) return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     window = xcb_generate_id(c);
-    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     // Ask the window manager to keep the requested position (WM_NORMAL_HINTS, USPosition | PPosition).
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+                std::printf("press %d %d %d\n", press->detail, press->root_x, press->root_y);
+                std::fflush(stdout);
+            }
             if ((event->response_type & 0x7f) == XCB_EXPOSE) {
                 paint();
                 if (!announced) {

@@ -1,5 +1,7 @@
 #include "OffscreenWindow.h"
 
+#include "X11Windows.h"
+
 #include "platform/video/ColorConversion.h"
 
 #include <QCloseEvent>
@@ -19,32 +21,8 @@
 namespace orvessa {
 
 namespace {
-// The xcb connection when Qt runs on X11.
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-// The 32-bit values of a property, or nothing when it is absent or of another form.
-std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    std::vector<std::uint32_t> values;
-    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr);
-    if (reply && reply->format == 32 && reply->type == type) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
+using x11::atom;
+using x11::cardinals;
 
 constexpr auto frameExtentsWait = std::chrono::milliseconds(150);
 } // namespace
@@ -67,17 +45,17 @@ OffscreenWindow::~OffscreenWindow() = default;
 // On every desktop (sticky), and the decoration asked for before the window is mapped, so that the
 // first placement already knows the title bar's height.
 void OffscreenWindow::prepareX11Window() {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = x11::connection();
     if (!c) return;
     const auto window = static_cast<xcb_window_t>(winId());
-    const xcb_window_t root = rootOf(c);
-    const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
+    const xcb_window_t root = x11::root();
+    const xcb_atom_t sticky = atom("_NET_WM_STATE_STICKY");
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
     const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const auto supported = cardinals(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+    const auto supported = cardinals(root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (std::find(supported.begin(), supported.end(), request) == supported.end()) {
         xcb_flush(c);
         return;
@@ -90,16 +68,16 @@ void OffscreenWindow::prepareX11Window() {
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
     const auto deadline = std::chrono::steady_clock::now() + frameExtentsWait;
-    while (cardinals(c, window, extents, XCB_ATOM_CARDINAL).size() != 4 && std::chrono::steady_clock::now() < deadline)
+    while (cardinals(window, extents, XCB_ATOM_CARDINAL).size() != 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 QMargins OffscreenWindow::decorationMargins() const {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = x11::connection();
     if (!c) return windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const auto values = cardinals(c, static_cast<xcb_window_t>(winId()), atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    const auto values = cardinals(static_cast<xcb_window_t>(winId()), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
     if (values.size() != 4) return {};
     // Left, right, top, bottom.
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
@@ -108,10 +86,10 @@ QMargins OffscreenWindow::decorationMargins() const {
 // On X11 the server is asked once the window is shown: a window manager that clamps a frame need
 // not tell the client.
 QRect OffscreenWindow::frameRect() const {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = x11::connection();
     if (!c || !isVisible()) return geometry().marginsAdded(decorationMargins());
     const auto window = static_cast<xcb_window_t>(winId());
-    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, rootOf(c), 0, 0), nullptr);
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x11::root(), 0, 0), nullptr);
     auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
     QRect content = geometry();
     if (at && size) {

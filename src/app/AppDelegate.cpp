@@ -1,0 +1,262 @@
+// The delegate's launch, the introduction, the menu bar and the shut-down.
+#include "AppDelegate.h"
+
+#include "AppWindows.h"
+#include "SessionParts.h"
+#include "ShellParts.h"
+
+#include "platform/display/X11DisplayList.h"
+#include "platform/foundation/DefaultsStore.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/input/InputMonitor.h"
+#include "services/Localization.h"
+#include "services/NotificationManager.h"
+#include "services/VirtualCameraManager.h"
+#include "services/WindowManager.h"
+#include "ui/windows/PopupWindow.h"
+#include "ui/windows/ToastWindow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+namespace orvessa {
+namespace {
+
+AppDelegate* sharedDelegate = nullptr;
+
+// A window inside a window, the inner one filled: the mirrored region. Drawn, so that it looks the
+// same on every desktop; light with a dark rim so that it shows on light and dark panels.
+QIcon statusIconImage() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(6, 12, 52, 40), 7, 7);
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(18, 22, 28, 20), 3, 3);
+    painter.setPen(QPen(QColor(0, 0, 0, 110), 9));
+    painter.drawPath(outer);
+    painter.setPen(QPen(Qt::white, 5));
+    painter.drawPath(outer);
+    painter.fillPath(inner, Qt::white);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// Tells the delegate when the introduction window closes, whoever closes it.
+class AppDelegate::WindowCloseWatcher final : public QObject {
+public:
+    explicit WindowCloseWatcher(AppDelegate& delegate) : delegate_(delegate) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched->isWidgetType()) delegate_.windowWillClose(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    AppDelegate& delegate_;
+};
+
+AppDelegate* AppDelegate::shared() { return sharedDelegate; }
+
+AppDelegate::AppDelegate(AppDelegateEnvironment environment)
+    : env_(std::move(environment)), context_(std::make_unique<QObject>()) {
+    if (!env_.store) env_.store = &DefaultsStore::shared();
+    if (!env_.center) env_.center = &NotificationCenter::defaultCenter();
+    if (!env_.notifications) env_.notifications = &NotificationManager::shared();
+    if (!env_.windowManager) env_.windowManager = &WindowManager::shared();
+    if (!env_.services.parts) {
+        ownParts_ = std::make_unique<SessionParts>();
+        env_.services.parts = ownParts_.get();
+    }
+    if (!env_.shellParts) {
+        ownShellParts_ = std::make_unique<ShellParts>();
+        env_.shellParts = ownShellParts_.get();
+    }
+    if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!env_.makeMenuBarView) env_.makeMenuBarView = &createMenuBarStandIn;
+    if (!env_.terminate) env_.terminate = [] { QCoreApplication::quit(); };
+    sharedDelegate = this;
+
+    if (auto* application = QCoreApplication::instance()) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, context_.get(), [this] { applicationWillTerminate(); });
+        // Logging out ends the program the same way.
+        if (auto* gui = qobject_cast<QGuiApplication*>(application))
+            QObject::connect(gui, &QGuiApplication::commitDataRequest, context_.get(),
+                             [](QSessionManager&) { QCoreApplication::quit(); });
+    }
+    async([this] { applicationDidFinishLaunching(); });
+}
+
+AppDelegate::~AppDelegate() {
+    *alive_ = false;
+    context_.reset();
+    cancellables_.clear();
+    eventMonitor_.cancel();
+    keyboardShortcutMonitor_.cancel();
+    for (auto& toast : toastWindows_) delete toast.data();
+    if (introductionWindow_) introductionWindow_->removeEventFilter(closeWatcher_.get());
+    menuWindow_.reset();
+    statusItem_.reset();
+    statusMenu_.reset();
+    appState_.reset();
+    if (sharedDelegate == this) sharedDelegate = nullptr;
+}
+
+void AppDelegate::after(double seconds, std::function<void()> block) {
+    MainQueue::after(seconds, [alive = std::weak_ptr<bool>(alive_), block = std::move(block)] {
+        if (auto living = alive.lock(); living && *living) block();
+    });
+}
+
+void AppDelegate::async(std::function<void()> block) {
+    MainQueue::async([alive = std::weak_ptr<bool>(alive_), block = std::move(block)] {
+        if (auto living = alive.lock(); living && *living) block();
+    });
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (appState_ || terminated_) return;
+    if (!env_.displays) {
+        std::string error;
+        ownDisplays_ = X11DisplayList::open(&error);
+        if (!ownDisplays_) {
+            std::fprintf(stderr, "orvessa: %s\n", error.c_str());
+            QCoreApplication::exit(1);
+            return;
+        }
+        env_.displays = ownDisplays_.get();
+    }
+    VirtualCameraManager& camera =
+        env_.services.cameraManager ? *env_.services.cameraManager : VirtualCameraManager::shared();
+    env_.services.cameraManager = &camera;
+    appState_ = env_.makeAppState ? env_.makeAppState()
+                                  : std::make_unique<AppState>(*env_.store, *env_.displays, *env_.center, env_.services);
+
+    if (appState_->virtualCameraEnabled.get()) camera.install(); // submits unless a request is pending
+
+    if (env_.store->boolForKey(kIntroductionCompleted)) {
+        initializeMenuBar();
+    } else {
+        after(0.5, [this] { showIntroductionWindow(); });
+        introductionObserver_ =
+            env_.center->addObserver(kIntroductionCompleted, nullptr, [this](const Notification&) { onIntroductionCompleted(); });
+    }
+}
+
+void AppDelegate::showIntroductionWindow() {
+    if (!appState_ || terminated_) return;
+    env_.windowManager->showWindow("introduction", [this] {
+        QWidget* window = createIntroductionWindow(*appState_, *env_.store, *env_.center, [this] {
+            introductionWindowClosedIntentionally_ = true;
+            env_.windowManager->closeWindow("introduction");
+        });
+        if (!closeWatcher_) closeWatcher_ = std::make_unique<WindowCloseWatcher>(*this);
+        window->installEventFilter(closeWatcher_.get());
+        introductionWindow_ = window;
+        return window;
+    });
+}
+
+void AppDelegate::onIntroductionCompleted() {
+    async([this] {
+        initializeMenuBar();
+        after(0.3, [this] { toggleMenuWindow(); });
+    });
+    introductionObserver_.remove();
+}
+
+void AppDelegate::windowWillClose(QWidget* window) {
+    // The shut-down itself closes it too.
+    if (!window || window != introductionWindow_ || introductionWindowClosedIntentionally_ || terminated_) return;
+    env_.terminate();
+}
+
+void AppDelegate::initializeMenuBar() {
+    if (statusItem_ || !appState_) return;
+    statusItem_ = std::make_unique<QSystemTrayIcon>(statusIconImage());
+    statusItem_->setToolTip(QStringLiteral("Screen Mirror"));
+    // For trays that only show a menu.
+    statusMenu_ = std::make_unique<QMenu>();
+    QObject::connect(statusMenu_->addAction(QString::fromStdString(localizedString("open_menu", "Open Menu"))),
+                     &QAction::triggered, context_.get(), [this] { showMenuWindow(); });
+    QObject::connect(statusMenu_->addAction(QString::fromStdString(localizedString("quit_orvessa", "Quit Orvessa"))),
+                     &QAction::triggered, context_.get(), [this] { env_.terminate(); });
+    statusItem_->setContextMenu(statusMenu_.get());
+    QObject::connect(statusItem_.get(), &QSystemTrayIcon::activated, context_.get(),
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         // The second click of a double click comes as one: every click toggles.
+                         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+                         // The press that reached the tray also reached the outside-click monitor
+                         // of an open popup: it was a click on the icon, which closes the popup.
+                         const bool justHidden = hiddenByOutsideClick_ && Clock::now() - *hiddenByOutsideClick_ < seconds(0.3);
+                         hiddenByOutsideClick_.reset();
+                         if (!justHidden) toggleMenuWindow();
+                     });
+    statusItem_->show();
+
+    env_.shellParts->createHotkeyManager(*appState_);
+    setupToastObserver();
+    env_.shellParts->showReleaseNotesIfNeeded(*appState_);
+    env_.shellParts->startPeriodicChecks();
+    createMenuWindow();
+
+    appState_->showOverlay.subscribe([this](bool on) {
+        menuWindow_->setLevel(on ? PopupWindow::kAboveOverlayLevel : PopupWindow::kFloatingLevel);
+    }).store(cancellables_);
+    for (Published<bool>* section : {&appState_->isDisplaysSectionExpanded, &appState_->isRatiosSectionExpanded,
+                                     &appState_->isDimensionsSectionExpanded, &appState_->isOptionsSectionExpanded}) {
+        section->publisher().debounce(0.25, Scheduler::main()).sink([this](const bool&) { updateMenuWindowHeight(); }).store(cancellables_);
+    }
+    eventMonitorCreated_ = true;
+
+    after(kTrayCheckDelay, [this] { checkForTray(); });
+}
+
+void AppDelegate::checkForTray() {
+    if (trayChecked_ || terminated_) return;
+    trayChecked_ = true;
+    if (env_.isSystemTrayAvailable()) return;
+    defaultLog().notice("no system tray is available: the menu opens now; open it again with the \"Open Menu\" hotkey "
+                        "or by starting orvessa a second time");
+    showMenuWindow();
+}
+
+void AppDelegate::handleShowRequest() {
+    if (terminated_ || !appState_) return;
+    if (menuWindow_) showMenuWindow();
+    else showIntroductionWindow();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    if (appState_) {
+        if (appState_->isMirroring.get()) appState_->stopCapture();
+        if (appState_->autoFollowActiveWindow.get()) env_.shellParts->toggleAutoFollowActiveWindow(*appState_);
+        appState_->removeFrameOverlay();
+    }
+    env_.services.parts->stopTracking();
+    stopEventMonitor();
+    keyboardShortcutMonitor_.cancel();
+    env_.shellParts->stopPeriodicChecks();
+    env_.windowManager->closeAllWindows();
+    if (appState_) appState_->saveSettingsImmediately();
+    cancellables_.clear();
+}
+
+} // namespace orvessa

@@ -1,0 +1,157 @@
+#pragma once
+// The application delegate: everything the tray application owns for its whole run. It builds the
+// one AppState when the event loop starts, then either opens the first-run introduction or builds
+// the "menu bar" at once: the tray icon, the popup with its outside-click monitor and editing keys,
+// the toasts and the hotkeys. Every way of quitting (Quit, the introduction closed early, SIGTERM,
+// SIGINT, SIGHUP, the desktop's logout) passes through applicationWillTerminate once. Main thread.
+#include "models/Color.h"
+#include "platform/display/DisplayList.h"
+#include "platform/foundation/Cancellable.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include "AppState.h"
+
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QObject;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace orvessa {
+
+class DefaultsStore;
+class InputMonitor;
+class NotificationManager;
+class PopupWindow;
+class SessionParts;
+class ShellParts;
+class ToastWindow;
+class WindowManager;
+struct RawButtonPress;
+
+// What the delegate builds the application from. Empty fields take the application's own.
+struct AppDelegateEnvironment {
+    DefaultsStore* store = nullptr;          // DefaultsStore::shared()
+    NotificationCenter* center = nullptr;    // NotificationCenter::defaultCenter()
+    DisplayList* displays = nullptr;         // this X server's monitors, opened at launch
+    AppStateServices services;               // the state's; its session parts are reached at quit
+    // Makes the one state (tests give their own); by default over the fields above.
+    std::function<std::unique_ptr<AppState>()> makeAppState;
+    ShellParts* shellParts = nullptr;        // parts doing nothing
+    NotificationManager* notifications = nullptr; // NotificationManager::shared()
+    WindowManager* windowManager = nullptr;  // WindowManager::shared()
+    InputMonitor* inputMonitor = nullptr;    // InputMonitor::shared() on X11; none elsewhere
+    std::function<bool()> isSystemTrayAvailable; // QSystemTrayIcon's answer
+    std::function<void()> terminate;             // ends the event loop (QCoreApplication::quit)
+    // The popup's content (the stand-in until the popup's own view exists).
+    std::function<QWidget*(AppState&)> makeMenuBarView;
+};
+
+class AppDelegate {
+public:
+    // The one delegate while it exists (other windows reach the popup through it).
+    static AppDelegate* shared();
+
+    // Registers for the application's quit and the desktop's logout, and queues
+    // applicationDidFinishLaunching on the main queue: it runs once the event loop does.
+    explicit AppDelegate(AppDelegateEnvironment environment = {});
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    void applicationDidFinishLaunching();
+    // The orderly shut-down; runs once, whatever asks for it.
+    void applicationWillTerminate();
+
+    void onIntroductionCompleted();
+    void initializeMenuBar();
+    void createMenuWindow();
+    void updateMenuWindowHeight();
+    void setupKeyboardShortcuts(QWidget* window);
+
+    void toggleMenuWindow();
+    void showMenuWindow();
+    void hideMenuWindow();
+    void showIntroductionWindow();
+    // The window-close callback of the introduction window.
+    void windowWillClose(QWidget* window);
+
+    // Toasts.
+    void setupToastObserver();
+    void showToast(const std::string& message, Color backgroundColor, Color textColor);
+    void hideToast();
+    // The screen frame (Qt's global coordinates) of a display: its QScreen by RandR monitor name,
+    // else its root rectangle; nothing when the display is gone.
+    std::optional<QRect> getScreenForDisplay(DisplayID display) const;
+    // Centred on the screen, its bottom 220 above the screen's bottom edge.
+    static QPoint toastOrigin(const QRect& screen, const QSize& toast);
+
+    // A second start of the program asked to be shown: the popup, or the introduction while it is
+    // pending.
+    void handleShowRequest();
+    // What the outside-click monitor does with a press anywhere.
+    void handleOutsideClick(const RawButtonPress& press);
+
+    // What the delegate holds (none until made).
+    AppState* appState() const { return appState_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    PopupWindow* menuWindow() const { return menuWindow_.get(); }
+    ToastWindow* toastWindow() const;
+    QWidget* introductionWindow() const;
+    bool isEventMonitorRunning() const { return eventMonitor_.isActive(); }
+    bool hasTerminated() const { return terminated_; }
+
+    static constexpr const char* kIntroductionCompleted = "IntroductionCompleted";
+    static constexpr double kTrayCheckDelay = 5.0;
+
+private:
+    class WindowCloseWatcher;
+
+    void startEventMonitor();
+    void stopEventMonitor();
+    void checkForTray();
+    // Our shown top-level windows as the root window's children (for the outside-click rule).
+    bool isOwnRootChild(std::uint32_t window) const;
+    // Runs `block` later on the main queue unless the delegate is gone by then.
+    void after(double seconds, std::function<void()> block);
+    void async(std::function<void()> block);
+
+    AppDelegateEnvironment env_;
+    std::unique_ptr<QObject> context_;
+    std::unique_ptr<DisplayList> ownDisplays_;
+    std::unique_ptr<SessionParts> ownParts_;
+    std::unique_ptr<ShellParts> ownShellParts_;
+
+    // The Part's fields.
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> statusMenu_;
+    std::unique_ptr<PopupWindow> menuWindow_;
+    std::unique_ptr<AppState> appState_;
+    QPointer<ToastWindow> toastWindow_;
+    bool eventMonitorCreated_ = false;
+    Cancellable eventMonitor_;
+    std::vector<Cancellable> cancellables_;
+    QPointer<QWidget> introductionWindow_;
+    bool introductionWindowClosedIntentionally_ = false;
+    Cancellable keyboardShortcutMonitor_;
+
+    ObserverToken introductionObserver_;
+    std::unique_ptr<WindowCloseWatcher> closeWatcher_;
+    // Every toast window not yet faded out and destroyed.
+    std::vector<QPointer<ToastWindow>> toastWindows_;
+    std::optional<Clock::time_point> hiddenByOutsideClick_;
+    bool terminated_ = false;
+    bool trayChecked_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace orvessa

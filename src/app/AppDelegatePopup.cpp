@@ -1,0 +1,93 @@
+// The popup under the tray icon: built once, placed, shown and hidden, closed by clicks elsewhere.
+#include "AppDelegate.h"
+
+#include "platform/input/InputMonitor.h"
+#include "ui/windows/EditingShortcuts.h"
+#include "ui/windows/PopupWindow.h"
+#include "ui/windows/X11Windows.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace orvessa {
+
+void AppDelegate::createMenuWindow() {
+    menuWindow_ = std::make_unique<PopupWindow>();
+    menuWindow_->setContent(env_.makeMenuBarView(*appState_));
+    setupKeyboardShortcuts(menuWindow_.get());
+}
+
+void AppDelegate::updateMenuWindowHeight() {
+    if (!menuWindow_) return;
+    double screenHeight = 800;
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) screenHeight = screen->geometry().height();
+    else if (QScreen* primary = QGuiApplication::primaryScreen()) screenHeight = primary->geometry().height();
+    const int height = PopupWindow::height(menuWindow_->fittingHeight(), screenHeight);
+    const QRect frame = menuWindow_->geometry();
+    menuWindow_->setGeometry(frame.x(), frame.y(), frame.width(), height); // the top edge stays
+}
+
+void AppDelegate::setupKeyboardShortcuts(QWidget* window) {
+    keyboardShortcutMonitor_ = EditingShortcuts::install(window);
+}
+
+void AppDelegate::toggleMenuWindow() {
+    if (!menuWindow_) return;
+    if (!menuWindow_->isVisible()) showMenuWindow();
+    else hideMenuWindow();
+}
+
+void AppDelegate::showMenuWindow() {
+    if (!menuWindow_ || !statusItem_) return;
+    updateMenuWindowHeight();
+    const QRect icon = statusItem_->geometry();
+    QScreen* screen = icon.isEmpty() ? QGuiApplication::screenAt(QCursor::pos()) : QGuiApplication::screenAt(icon.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen)
+        menuWindow_->move(PopupWindow::placement(icon, menuWindow_->size(), screen->geometry(), screen->availableGeometry()));
+    menuWindow_->orderFront();
+    startEventMonitor();
+}
+
+void AppDelegate::hideMenuWindow() {
+    if (!menuWindow_) return;
+    menuWindow_->orderOut();
+    stopEventMonitor();
+}
+
+void AppDelegate::startEventMonitor() {
+    if (!eventMonitorCreated_ || eventMonitor_.isActive()) return;
+    InputMonitor* monitor = env_.inputMonitor;
+    if (!monitor && x11::connection()) monitor = &InputMonitor::shared();
+    if (!monitor) return;
+    eventMonitor_ = monitor->onButtonPress([this](const RawButtonPress& press) { handleOutsideClick(press); });
+}
+
+void AppDelegate::stopEventMonitor() { eventMonitor_.cancel(); }
+
+bool AppDelegate::isOwnRootChild(std::uint32_t window) const {
+    if (!window) return false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        // The tray icon sits in another program's panel: that panel is not ours.
+        if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys")) continue;
+        if (x11::rootChildOf(widget) == window) return true;
+    }
+    return false;
+}
+
+void AppDelegate::handleOutsideClick(const RawButtonPress& press) {
+    if (!menuWindow_ || !menuWindow_->isVisible()) return;
+    // Like a monitor of other programs' events: clicks in our own windows are not seen.
+    if (isOwnRootChild(press.rootChild)) return;
+    const double ratio = menuWindow_->devicePixelRatioF();
+    const QPoint position(qRound(press.rootX / ratio), qRound(press.rootY / ratio));
+    if (statusItem_ && statusItem_->geometry().contains(position)) return; // the icon's own click toggles
+    if (menuWindow_->frameGeometry().contains(position)) return;
+    hiddenByOutsideClick_ = Clock::now();
+    hideMenuWindow();
+}
+
+} // namespace orvessa

@@ -1,0 +1,27 @@
+#pragma once
+// The window factories of the window registry ("settings", "introduction") and the popup's content
+// until the popup's own view exists. Each returns a new top-level widget that its caller owns.
+#include <functional>
+
+class QWidget;
+
+namespace orvessa {
+
+class AppState;
+class DefaultsStore;
+class NotificationCenter;
+
+// The settings window: titled, closable, 650 x 600, centred, with the editing keys. Its content is
+// an empty page until the settings view exists.
+QWidget* createSettingsWindow(AppState& appState);
+
+// The first-run introduction, 600 x 700 so that it shows whole, titled "Welcome to Orvessa",
+// closable, not resizable. Its "Get Started" button stores "IntroductionCompleted", posts it on
+// `center` and then calls `onComplete`, in this order.
+QWidget* createIntroductionWindow(AppState& appState, DefaultsStore& store, NotificationCenter& center,
+                                  std::function<void()> onComplete);
+
+// The popup's content for now: start or stop mirroring, and quit.
+QWidget* createMenuBarStandIn(AppState& appState);
+
+} // namespace orvessa

@@ -1,0 +1,25 @@
+#pragma once
+// The application delegate's parts that other subsystems own: the global hotkeys, the release
+// notes, the daily update check and following the active window. Each call is named as its owner
+// names it; the defaults do nothing while the part does not exist yet. Main thread.
+
+namespace orvessa {
+
+class AppState;
+
+class ShellParts {
+public:
+    virtual ~ShellParts() = default;
+
+    // HotkeyManager(appState): registers every stored hotkey; kept by the delegate.
+    virtual void createHotkeyManager(AppState&) {}
+    // ReleaseNotesDialog::showIfNeeded(appState).
+    virtual void showReleaseNotesIfNeeded(AppState&) {}
+    // AutoUpdateManager::shared(): the daily check's timer.
+    virtual void startPeriodicChecks() {}
+    virtual void stopPeriodicChecks() {}
+    // AppState::toggleAutoFollowActiveWindow(): stops following, switches the setting off, saves.
+    virtual void toggleAutoFollowActiveWindow(AppState&) {}
+};
+
+} // namespace orvessa

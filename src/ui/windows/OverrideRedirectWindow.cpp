@@ -1,0 +1,205 @@
+#include "OverrideRedirectWindow.h"
+
+#include "X11Windows.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace orvessa {
+namespace {
+
+struct Leveled {
+    int level = 0;
+    bool overrideRedirect = false;
+};
+
+std::map<QWidget*, Leveled>& registry() {
+    static std::map<QWidget*, Leveled> windows;
+    return windows;
+}
+
+void configureStacking(xcb_connection_t* c, xcb_window_t window, std::uint32_t mode, xcb_window_t sibling) {
+    if (sibling) {
+        const std::uint32_t values[] = {sibling, mode};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+}
+
+// The one place where we watch the root window's children: a window manager raising a managed window
+// over one of ours, or mapping a new one, is answered by a restack (at most ten a second). Its own
+// connection, read on the main thread, so Qt's event mask on the root stays as Qt set it.
+class RootStackingWatch {
+public:
+    static RootStackingWatch& shared() {
+        static RootStackingWatch* const watch = new RootStackingWatch(); // lives as long as the process
+        return *watch;
+    }
+
+    void ourWindows(std::set<xcb_window_t> windows) { ours_ = std::move(windows); }
+    void restacked() { last_ = std::chrono::steady_clock::now(); }
+
+private:
+    RootStackingWatch() {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_)) return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+        notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
+        QObject::connect(notifier_, &QSocketNotifier::activated, [this] { read(); });
+        timer_ = new QTimer();
+        timer_->setSingleShot(true);
+        QObject::connect(timer_, &QTimer::timeout, [] { WindowLevels::restack(); });
+    }
+
+    void read() {
+        bool covered = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                // Another window now lies directly above one of ours.
+                if (!ours_.count(configure->window) && ours_.count(configure->above_sibling)) covered = true;
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (!map->override_redirect && !ours_.count(map->window)) covered = true;
+                break;
+            }
+            default: break;
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c_)) notifier_->setEnabled(false);
+        if (!covered || ours_.empty() || timer_->isActive()) return;
+        const auto since = std::chrono::steady_clock::now() - last_;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::milliseconds(100) - since);
+        timer_->start(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::set<xcb_window_t> ours_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+} // namespace
+
+OverrideRedirectWindow::OverrideRedirectWindow(int level, bool acceptsFocus) {
+    Qt::WindowFlags flags = Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (!acceptsFocus) flags |= Qt::WindowDoesNotAcceptFocus;
+    setWindowFlags(flags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLevels::setLevel(this, level);
+    registry()[this].overrideRedirect = true;
+}
+
+OverrideRedirectWindow::~OverrideRedirectWindow() { WindowLevels::remove(this); }
+
+int OverrideRedirectWindow::level() const { return WindowLevels::level(this); }
+
+void OverrideRedirectWindow::setLevel(int level) {
+    WindowLevels::setLevel(this, level);
+    if (isVisible()) WindowLevels::restack();
+}
+
+void OverrideRedirectWindow::setInputShape(const QRegion& region) { x11::setInputShape(this, region); }
+
+void OverrideRedirectWindow::orderFront() {
+    show();
+    WindowLevels::restack();
+}
+
+void WindowLevels::setLevel(QWidget* window, int level) {
+    auto [entry, added] = registry().try_emplace(window);
+    entry->second.level = level;
+    if (added) QObject::connect(window, &QObject::destroyed, [window] { registry().erase(window); });
+}
+
+int WindowLevels::level(const QWidget* window) {
+    auto it = registry().find(const_cast<QWidget*>(window));
+    return it == registry().end() ? 0 : it->second.level;
+}
+
+void WindowLevels::remove(QWidget* window) { registry().erase(window); }
+
+void WindowLevels::restack() {
+    xcb_connection_t* c = x11::connection();
+    if (!c) return;
+    struct Shown {
+        int level;
+        xcb_window_t window;
+    };
+    std::vector<Shown> overrideRedirect;
+    std::optional<Shown> anchor; // the highest shown managed window with a level
+    std::set<xcb_window_t> ours;
+    for (const auto& [widget, entry] : registry()) {
+        if (!widget->isVisible()) continue;
+        const xcb_window_t window = x11::rootChildOf(widget);
+        if (!window) continue;
+        ours.insert(window);
+        if (entry.overrideRedirect) overrideRedirect.push_back({entry.level, window});
+        else if (!anchor || entry.level > anchor->level) anchor = Shown{entry.level, window};
+    }
+    RootStackingWatch::shared().ourWindows(ours);
+    if (overrideRedirect.empty()) return;
+    RootStackingWatch::shared().restacked();
+
+    // The lowest foreign override-redirect window above every managed window: ours stay below it.
+    xcb_window_t ceiling = 0;
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x11::root()), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(c, children[i]));
+        int topManaged = -1;
+        std::vector<std::pair<bool, bool>> mappedAndOverride(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(c, cookies[static_cast<std::size_t>(i)], nullptr);
+            if (attributes) {
+                mappedAndOverride[static_cast<std::size_t>(i)] = {attributes->map_state == XCB_MAP_STATE_VIEWABLE,
+                                                                  attributes->override_redirect != 0};
+            }
+            std::free(attributes);
+            const auto [mapped, override] = mappedAndOverride[static_cast<std::size_t>(i)];
+            if (mapped && !override && !ours.count(children[i])) topManaged = i;
+        }
+        for (int i = topManaged + 1; i < count && !ceiling; ++i) {
+            const auto [mapped, override] = mappedAndOverride[static_cast<std::size_t>(i)];
+            if (mapped && override && !ours.count(children[i])) ceiling = children[i];
+        }
+        std::free(tree);
+    }
+
+    std::stable_sort(overrideRedirect.begin(), overrideRedirect.end(),
+                     [](const Shown& a, const Shown& b) { return a.level < b.level; });
+    std::vector<Shown> below, above;
+    for (const Shown& shown : overrideRedirect) (anchor && shown.level < anchor->level ? below : above).push_back(shown);
+    xcb_window_t previous = anchor ? anchor->window : 0;
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        configureStacking(c, it->window, XCB_STACK_MODE_BELOW, previous);
+        previous = it->window;
+    }
+    previous = 0;
+    for (const Shown& shown : above) {
+        if (previous) configureStacking(c, shown.window, XCB_STACK_MODE_ABOVE, previous);
+        else configureStacking(c, shown.window, ceiling ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE, ceiling);
+        previous = shown.window;
+    }
+    xcb_flush(c);
+}
+
+} // namespace orvessa

@@ -1,0 +1,46 @@
+#pragma once
+// Our windows that float at a level above the others (toast 3, frame overlay 1000, toolbar 1001,
+// border 1002): X has no window levels, so these are override-redirect windows, never managed or
+// focused by the window manager, which we keep stacked in level order ourselves. Managed windows
+// of ours that also have a level (the popup) take part in the order: the override-redirect
+// windows below their level go just below them.
+#include <QWidget>
+
+namespace orvessa {
+
+class OverrideRedirectWindow : public QWidget {
+public:
+    // Frameless, translucent (ARGB), shown without activation, on every desktop by nature.
+    // `acceptsFocus`: the window may take the keyboard focus while the user clicks into it.
+    explicit OverrideRedirectWindow(int level, bool acceptsFocus = false);
+    ~OverrideRedirectWindow() override;
+
+    int level() const;
+    void setLevel(int level);
+
+    // The parts that take the mouse, in window coordinates; empty: every click goes through.
+    void setInputShape(const QRegion& region);
+
+    // Shows the window without activating it and restacks every leveled window.
+    void orderFront();
+    void orderOut() { hide(); }
+
+};
+
+// The level of each of our top-level windows and their restacking. Main thread.
+class WindowLevels {
+public:
+    // Gives a window of ours a level (again); managed windows too. Forgotten when it is destroyed.
+    static void setLevel(QWidget* window, int level);
+    static int level(const QWidget* window);
+    static void remove(QWidget* window);
+
+    // Puts every shown override-redirect window of ours in level order (higher above), above every
+    // managed window except that a shown managed window with a level keeps those of lower levels
+    // below it. Never above another client's override-redirect window (menus, tooltips, screen
+    // lockers) that lies above the managed windows. A window manager that raises a managed window
+    // over ours is answered by a restack, at most ten times a second.
+    static void restack();
+};
+
+} // namespace orvessa

@@ -1,0 +1,123 @@
+#include "X11Windows.h"
+
+#include <QGuiApplication>
+#include <QRegion>
+#include <QWidget>
+
+#include <xcb/shape.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace orvessa::x11 {
+namespace {
+std::optional<bool> compositorForTesting;
+} // namespace
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t root() {
+    xcb_connection_t* c = connection();
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : 0;
+}
+
+xcb_atom_t atom(const char* name) {
+    xcb_connection_t* c = connection();
+    if (!c) return XCB_ATOM_NONE;
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    std::vector<std::uint32_t> values;
+    xcb_connection_t* c = connection();
+    if (!c) return values;
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr);
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+bool compositorActive() {
+    if (compositorForTesting) return *compositorForTesting;
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    // Qt runs on the default screen.
+    const char* display = std::getenv("DISPLAY");
+    std::string screen = "0";
+    if (display) {
+        const std::string name(display);
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot > name.rfind(':')) screen = name.substr(dot + 1);
+    }
+    const xcb_atom_t selection = atom(("_NET_WM_CM_S" + screen).c_str());
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool active = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return active;
+}
+
+void setCompositorActiveForTesting(std::optional<bool> active) { compositorForTesting = active; }
+
+void setInputShape(QWidget* window, const QRegion& region) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    std::vector<xcb_rectangle_t> rectangles;
+    const double ratio = window->devicePixelRatioF();
+    for (const QRect& r : region) {
+        rectangles.push_back({static_cast<std::int16_t>(r.x() * ratio), static_cast<std::int16_t>(r.y() * ratio),
+                              static_cast<std::uint16_t>(r.width() * ratio), static_cast<std::uint16_t>(r.height() * ratio)});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<std::uint32_t>(rectangles.size()),
+                         rectangles.data());
+    xcb_flush(c);
+}
+
+xcb_window_t rootChildOf(const QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window->internalWinId()) return 0;
+    const xcb_window_t top = root();
+    xcb_window_t current = static_cast<xcb_window_t>(window->internalWinId());
+    // Reparenting window managers nest a client at most a few levels deep.
+    for (int depth = 0; depth < 8; ++depth) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        if (!tree) return 0;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == top) return current;
+        if (parent == XCB_WINDOW_NONE) return 0;
+        current = parent;
+    }
+    return 0;
+}
+
+void activate(QWidget* window) {
+    window->raise();
+    xcb_connection_t* c = connection();
+    if (!c) {
+        window->activateWindow();
+        return;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // source: a pager, acting for the user
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+} // namespace orvessa::x11

@@ -1,0 +1,40 @@
+#pragma once
+// What our windows ask of the X server beyond Qt, over Qt's own connection (main thread). Each
+// call does nothing, or answers nothing, when Qt does not run on X11 (tests on the offscreen
+// platform).
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+class QRegion;
+class QWidget;
+
+namespace orvessa::x11 {
+
+// Qt's connection, or nullptr off X11.
+xcb_connection_t* connection();
+xcb_window_t root();
+xcb_atom_t atom(const char* name);
+// The 32-bit values of a property, or nothing when it is absent or of another form.
+std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+// Whether a compositing manager runs (it owns _NET_WM_CM_S<screen>): only then do translucent
+// windows show what lies below and can windows fade. Tests may decide it.
+bool compositorActive();
+void setCompositorActiveForTesting(std::optional<bool> active);
+
+// The parts of a top-level widget that take the mouse, in its own coordinates; an empty region lets
+// every click through to what lies below.
+void setInputShape(QWidget* window, const QRegion& region);
+
+// The child of the root window that holds a top-level widget: the widget's own window when it is
+// override-redirect, else the window manager's frame around it. 0 when it has none.
+xcb_window_t rootChildOf(const QWidget* window);
+
+// Raises the window and asks the window manager to activate it as a pager would (_NET_ACTIVE_WINDOW
+// with source 2), which focus-stealing prevention lets through. Off X11: Qt's activation.
+void activate(QWidget* window);
+
+} // namespace orvessa::x11
