@@ -43,6 +43,7 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     initializeHotkeyLetters();
     displayChangeCancellable_ = displays_.onChanged([this] { handleDisplayChange(); });
     setupFrameRectObserver();
+    parts_->bindWindowTracker(*this);
 }
 
 AppState::~AppState() {

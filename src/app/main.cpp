@@ -1,4 +1,5 @@
 // orvessa: the tray application.
+#include "AppSessionParts.h"
 #include "AppState.h"
 #include "Application.h"
 #include "MessageBoxPresenter.h"
@@ -9,6 +10,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/QtScheduler.h"
+#include "platform/windows/AppIdentity.h"
+#include "platform/windows/XEventHub.h"
+#include "services/PermissionManager.h"
 #include "services/VirtualCameraManager.h"
 
 #include <QApplication>
@@ -46,11 +50,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvessa: %s\n", error.c_str());
         return 1;
     }
+    // Its first checks run before anything can ask whether windows may be tracked.
+    orvessa::PermissionManager::shared();
     orvessa::MessageBoxPresenter alerts;
-    orvessa::SessionParts sessionParts; // the clock, tracker, observer and overlay are not built yet
+    // The window tracker and observer over the desktop's window events; the clock and the overlay
+    // are not built yet.
+    auto desktop = orvessa::XEventHub::create(*displays, orvessa::AppIdentity::shared(), &error);
+    if (!desktop) std::fprintf(stderr, "orvessa: windows cannot be tracked: %s\n", error.c_str());
+    std::unique_ptr<orvessa::SessionParts> sessionParts =
+        desktop ? std::make_unique<orvessa::AppSessionParts>(*desktop, *displays) : std::make_unique<orvessa::SessionParts>();
     orvessa::AppStateServices services;
     services.alerts = &alerts;
-    services.parts = &sessionParts;
+    services.parts = sessionParts.get();
     orvessa::AppState appState(orvessa::DefaultsStore::shared(), *displays, orvessa::NotificationCenter::defaultCenter(),
                                std::move(services));
     orvessa::StatusIcon statusIcon;
