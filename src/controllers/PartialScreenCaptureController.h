@@ -201,7 +201,8 @@ public:
     int cameraPoolDrops() const { return cameraPoolDrops_; }
     const std::set<WindowID>& excludedWindowIDs() const { return excludedWindowIDs_; }
     bool hasStream() const { return static_cast<bool>(stream_); }
-    std::shared_ptr<const ContentFilter> contentFilter() const { return contentFilter_; }
+    // The filter of the running stream; nothing before the stream runs.
+    virtual std::shared_ptr<const ContentFilter> contentFilter() const { return contentFilter_; }
     const std::optional<StreamConfiguration>& streamConfiguration() const { return streamConfiguration_; }
     bool hasPendingContentFilterUpdate() const { return contentFilterDebounceItem_ != 0 || pendingContentFilterTask_; }
 
