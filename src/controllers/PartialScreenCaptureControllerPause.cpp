@@ -128,14 +128,12 @@ void PartialScreenCaptureController::showPipWindow() {
     auto window = pipWindowFactory_(std::move(parameters));
     if (!window) return;
     pipContentView_ = window->contentView();
-    if (pipContentView_) {
-        PixelBufferRef picture = lastContents_;
-        if (!picture) {
-            std::lock_guard guard(capturedImageMutex_);
-            picture = lastCapturedImage_;
-        }
-        pipContentView_->setContents(picture);
+    PixelBufferRef picture = lastContents_;
+    if (!picture) {
+        std::lock_guard guard(capturedImageMutex_);
+        picture = lastCapturedImage_;
     }
+    if (pipContentView_ && picture) pipContentView_->setContents(picture);
     pipWindow_ = std::move(window);
     updateBlurMode();
     pipWindow_->orderFrontRegardless();
