@@ -4,8 +4,9 @@
 
 namespace orvessa {
 
-AppSessionParts::AppSessionParts(DesktopWindows& desktop, DisplayList& displays)
-    : tracker_(desktop, displays), observer_(desktop) {
+AppSessionParts::AppSessionParts(DesktopWindows& desktop, DisplayList& displays,
+                                 WindowIntersectionTracker::Permission permission)
+    : tracker_(desktop, displays, NotificationCenter::defaultCenter(), std::move(permission)), observer_(desktop) {
     observer_.setCurrentRules([this] { return excludeRules_; });
 }
 

@@ -10,7 +10,8 @@ namespace orvessa {
 
 class AppSessionParts : public SessionParts {
 public:
-    AppSessionParts(DesktopWindows& desktop, DisplayList& displays);
+    // The tracker asks `permission` (PermissionManager::shared() when empty).
+    AppSessionParts(DesktopWindows& desktop, DisplayList& displays, WindowIntersectionTracker::Permission permission = {});
 
     WindowIntersectionTracker& tracker() { return tracker_; }
     WindowObserver& observer() { return observer_; }
