@@ -159,7 +159,9 @@ Cancellable XEventHub::subscribe(Listener& listener) {
     auto subscriber = std::make_shared<Subscriber>(Subscriber{&listener, {}});
     subscribers_.push_back(subscriber);
     std::weak_ptr<Subscriber> weak = subscriber;
-    return Cancellable([this, weak] {
+    std::weak_ptr<bool> alive = alive_;
+    return Cancellable([this, weak, alive] {
+        if (!alive.lock()) return;
         if (auto entry = weak.lock()) unsubscribe(entry);
     });
 }

@@ -86,6 +86,7 @@ private:
     // Kept while anyone subscribes.
     std::map<std::uint32_t, Client> clients_;
     std::uint32_t activeWindow_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for subscriptions that outlive the hub
 };
 
 } // namespace orvessa
