@@ -199,8 +199,9 @@ TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPa
     ASSERT_TRUE(state.isMirroring.get());
     double blurredShown = -1, sharpShown = -1;
     EXPECT_TRUE(processEventsUntil([&] {
-        const auto picture = camera.latest().picture;
-        if (!picture || picture->width() != 960 || picture->height() != 540) return false;
+        const auto decoded = camera.latest().picture;
+        if (!decoded || decoded->width() != 960 || decoded->height() != 540) return false;
+        const auto picture = shownAsBgra(decoded);
         blurredShown = brightnessVariance(*picture, blurredArea.x - frameArea.x, blurredArea.y - frameArea.y + 60,
                                           blurredArea.width, blurredArea.height);
         sharpShown = brightnessVariance(*picture, sharpArea.x - frameArea.x, sharpArea.y - frameArea.y + 60,
