@@ -1,6 +1,7 @@
 // The delegate's launch, the introduction, the menu bar and the shut-down.
 #include "AppDelegate.h"
 
+#include "AppSessionParts.h"
 #include "AppWindows.h"
 #include "SessionParts.h"
 #include "ShellParts.h"
@@ -10,10 +11,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/windows/AppIdentity.h"
+#include "platform/windows/XEventHub.h"
 #include "services/Localization.h"
 #include "services/NotificationManager.h"
+#include "services/PermissionManager.h"
 #include "services/VirtualCameraManager.h"
 #include "services/WindowManager.h"
+#include "ui/windows/OverrideRedirectWindow.h"
 #include "ui/windows/PopupWindow.h"
 #include "ui/windows/ToastWindow.h"
 
@@ -79,10 +84,6 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
     if (!env_.center) env_.center = &NotificationCenter::defaultCenter();
     if (!env_.notifications) env_.notifications = &NotificationManager::shared();
     if (!env_.windowManager) env_.windowManager = &WindowManager::shared();
-    if (!env_.services.parts) {
-        ownParts_ = std::make_unique<SessionParts>();
-        env_.services.parts = ownParts_.get();
-    }
     if (!env_.shellParts) {
         ownShellParts_ = std::make_unique<ShellParts>();
         env_.shellParts = ownShellParts_.get();
@@ -140,6 +141,20 @@ void AppDelegate::applicationDidFinishLaunching() {
             return;
         }
         env_.displays = ownDisplays_.get();
+    }
+    // Its first checks run before anything asks whether windows may be tracked.
+    if (!env_.services.permissions) env_.services.permissions = &PermissionManager::shared();
+    // The desktop's window events: our windows stay above those the window manager raises, and the
+    // window tracker and observer follow the windows.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        std::string error;
+        desktop_ = XEventHub::create(*env_.displays, AppIdentity::shared(), &error);
+        if (desktop_) WindowLevels::followDesktop(*desktop_);
+        else std::fprintf(stderr, "orvessa: windows cannot be tracked: %s\n", error.c_str());
+    }
+    if (!env_.services.parts) {
+        ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays) : std::make_unique<SessionParts>();
+        env_.services.parts = ownParts_.get();
     }
     VirtualCameraManager& camera =
         env_.services.cameraManager ? *env_.services.cameraManager : VirtualCameraManager::shared();
@@ -250,7 +265,7 @@ void AppDelegate::applicationWillTerminate() {
         if (appState_->autoFollowActiveWindow.get()) env_.shellParts->toggleAutoFollowActiveWindow(*appState_);
         appState_->removeFrameOverlay();
     }
-    env_.services.parts->stopTracking();
+    if (env_.services.parts) env_.services.parts->stopTracking();
     stopEventMonitor();
     keyboardShortcutMonitor_.cancel();
     env_.shellParts->stopPeriodicChecks();

@@ -29,6 +29,7 @@ class QWidget;
 namespace orvessa {
 
 class DefaultsStore;
+class DesktopWindows;
 class InputMonitor;
 class NotificationManager;
 class PopupWindow;
@@ -128,6 +129,7 @@ private:
     AppDelegateEnvironment env_;
     std::unique_ptr<QObject> context_;
     std::unique_ptr<DisplayList> ownDisplays_;
+    std::unique_ptr<DesktopWindows> desktop_;
     std::unique_ptr<SessionParts> ownParts_;
     std::unique_ptr<ShellParts> ownShellParts_;
 

@@ -46,7 +46,7 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     initializeHotkeyLetters();
     displayChangeCancellable_ = displays_.onChanged([this] { handleDisplayChange(); });
     setupFrameRectObserver();
-    parts_->bind(*this);
+    parts_->bindWindowTracker(*this);
     setupShowToolbarObserver();
     if (auto language = fromRawValue<SupportedLanguage>(selectedLanguage.get()))
         localization().setCurrentLanguage(*language);

@@ -26,10 +26,23 @@ public:
     std::vector<ExcludedApp> excludedApps() const override { return state_.excludedApps.get(); }
     std::vector<CustomExcludeRule> customExcludeRules() const override { return state_.customExcludeRules.get(); }
     bool showPipWindow() const override { return state_.showPipWindow.get(); }
+    double pipWindowWidth() const override { return state_.pipWindowWidth.get(); }
+    void setPipWindowWidth(double width) override { state_.pipWindowWidth = width; }
+    std::optional<PointD> pipWindowOrigin(DisplayID display) const override {
+        const auto& origins = state_.pipWindowOriginByDisplay;
+        auto it = origins.find(display);
+        return it == origins.end() ? std::nullopt : std::optional(it->second);
+    }
+    void setPipWindowOrigin(DisplayID display, PointD origin) override {
+        state_.pipWindowOriginByDisplay.insert_or_assign(display, origin);
+    }
+    void saveSettings() override { state_.saveSettings(); }
     std::optional<std::int64_t> frameOverlayWindowNumber() const override {
         return state_.parts_->frameOverlayWindowNumber();
     }
+    bool isMirroringPaused() const override { return state_.isMirroringPaused.get(); }
     void setMirroringPaused(bool paused) override { state_.isMirroringPaused = paused; }
+    std::optional<std::vector<RectL>> getVisibleIntersection() override { return state_.parts_->getVisibleIntersection(); }
     void captureDidFail(const PartialScreenCaptureController& controller, const std::string& error) override {
         state_.captureDidFail(controller, error);
     }

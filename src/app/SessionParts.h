@@ -27,16 +27,17 @@ public:
     virtual void startSessionTimer() {}
     virtual void stopSessionTimer() {}
 
-    // WindowIntersectionTracker::shared(): bound to the state once it is built; its frame rectangle
-    // and display (each assignment refreshes its visible rectangles, not forced), what it blurs,
-    // and its polling.
-    virtual void bind(AppState&) {}
+    // WindowIntersectionTracker::shared(): follows the state's blur settings from construction on;
+    // its frame rectangle and display (each assignment refreshes its visible rectangles, not
+    // forced), what it blurs, its polling, and the rectangles to blur now.
+    virtual void bindWindowTracker(AppState&) {}
     virtual void setTrackerFrameRect(const RectL&) {}
     virtual void setTrackerDisplayID(DisplayID) {}
     virtual void setTrackerBlurSpecificApps(bool) {}
     virtual void setTrackerBlurredAppBundleIdentifiers(const std::vector<std::string>&) {}
     virtual void startTracking() {}
     virtual void stopTracking() {}
+    virtual std::optional<std::vector<RectL>> getVisibleIntersection() { return std::nullopt; }
 
     // WindowObserver::shared(): starts observing with `rules`; an observer that observes already
     // takes `rules` in place of those it holds. The window numbers whose titles match now.

@@ -3,6 +3,8 @@
 // state implements it; every call is on the main thread.
 #include "models/AppRules.h"
 #include "models/SettingEnums.h"
+#include "platform/display/DisplayList.h"
+#include "platform/display/Rects.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,9 +35,21 @@ public:
     virtual std::vector<ExcludedApp> excludedApps() const = 0;
     virtual std::vector<CustomExcludeRule> customExcludeRules() const = 0;
     virtual bool showPipWindow() const = 0;
+    // The picture-in-picture window's width in points, and its origin per display (global points,
+    // y up); nothing for a display where it never was.
+    virtual double pipWindowWidth() const = 0;
+    virtual void setPipWindowWidth(double width) = 0;
+    virtual std::optional<PointD> pipWindowOrigin(DisplayID display) const = 0;
+    virtual void setPipWindowOrigin(DisplayID display, PointD origin) = 0;
+    // Writes the settings soon (debounced).
+    virtual void saveSettings() = 0;
     // The window number of the frame overlay's window; nothing without an overlay or its window.
     virtual std::optional<std::int64_t> frameOverlayWindowNumber() const = 0;
+    // The pause the user asked for; the controller sets it back when a pause cannot be made.
+    virtual bool isMirroringPaused() const = 0;
     virtual void setMirroringPaused(bool paused) = 0;
+    // The window tracker's rectangles to blur now, in the frame's space; nothing when none.
+    virtual std::optional<std::vector<RectL>> getVisibleIntersection() = 0;
     // `controller` could not set up its capture, or its capture stopped by itself: the session ends
     // the run with an error, unless `controller` no longer runs it.
     virtual void captureDidFail(const PartialScreenCaptureController& controller, const std::string& error) = 0;

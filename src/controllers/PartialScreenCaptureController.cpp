@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/video/LanczosScaler.h"
+#include "ui/windows/PipWindowBase.h"
 
 #include <cmath>
 
@@ -166,14 +167,13 @@ void PartialScreenCaptureController::startContentFilterTask() {
     updateContentFilter(std::move(task));
 }
 
-// There is no window tracker yet, so nothing to blur.
-void PartialScreenCaptureController::recalculateBlurRect() { updateBlurRects({}); }
+// The preview window's picture follows the window by itself; the picture-in-picture window takes
+// the rectangle's aspect.
+void PartialScreenCaptureController::applyRectToPreviewLayers(RectL rect) {
+    if (pipWindow_) pipWindow_->updateAspectRatio(rect.width / (rect.height <= 1 ? 1 : rect.height));
+}
 
-// The preview and blurred layers (preview window) and the picture-in-picture window follow the
-// rectangle's aspect; neither exists yet.
-void PartialScreenCaptureController::applyRectToPreviewLayers(RectL) {}
-
-bool PartialScreenCaptureController::hasPipWindow() const { return false; }
+bool PartialScreenCaptureController::hasPipWindow() const { return pipWindow_ != nullptr; }
 
 void PartialScreenCaptureController::updateDisplay(DisplayID displayID, RectL captureRect) {
     displayID_ = displayID;
@@ -186,12 +186,5 @@ void PartialScreenCaptureController::updateDisplay(DisplayID displayID, RectL ca
     }
     restartStream();
 }
-
-void PartialScreenCaptureController::onVisibleRectsDidUpdate(const Notification&) {}
-void PartialScreenCaptureController::updateBlurRects(const std::vector<RectL>&) {}
-void PartialScreenCaptureController::updateBlurMode() {}
-void PartialScreenCaptureController::setPipWindowVisible(bool) {}
-void PartialScreenCaptureController::showPipWindow() {}
-void PartialScreenCaptureController::hidePipWindow() {}
 
 } // namespace orvessa

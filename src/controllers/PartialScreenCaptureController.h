@@ -16,6 +16,7 @@
 #include "platform/video/PixelBuffer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,10 +24,15 @@
 #include <utility>
 #include <vector>
 
+class QPainterPath;
+
 namespace orvessa {
 
 class LanczosScaler;
 class OffscreenWindow;
+class PipContentViewBase;
+class PipWindowBase;
+struct PipWindowParameters;
 class ScreenCaptureStream;
 struct ShareableContent;
 class PartialScreenCaptureController;
@@ -123,13 +129,48 @@ public:
     static RectC centredPreviewFrame(SizeD size, const PreviewScreen& screen);
     static RectC keptPreviewFrame(SizeD size, RectC current, const PreviewScreen& screen);
 
-    // Blur, pause and picture-in-picture: the operations the capture calls into; they do nothing yet.
+    // Blur inside the picture (PartialScreenCaptureControllerBlur.cpp). The rectangles are in the
+    // capture rectangle's space: the display's points, origin at its lower-left corner, y up.
+    // The tracker's notification: its rectangles, or nothing to blur.
     virtual void onVisibleRectsDidUpdate(const Notification& notification);
-    virtual void updateBlurRects(const std::vector<RectL>& rects);
+    // Keeps the rectangles for the camera picture and masks the preview and picture-in-picture
+    // pictures with them. Updates are at least 16 ms apart: one that comes sooner waits for the
+    // end of the 16 ms, and the newest waiting one wins.
+    virtual void updateBlurRects(std::optional<std::vector<RectL>> rects);
+    // Asks the window tracker for the rectangles now.
+    virtual void recalculateBlurRect();
+    // Shows or hides the blurred copies for the blur settings now.
     virtual void updateBlurMode();
+    // Whole-picture blur on or off (the tracker's binding, as the setting changes).
+    virtual void updateBlur(bool enabled);
+    // After the application-blur setting changed, 0.01 s later.
+    virtual void updateBlurSpecificApps();
+    // The whole-picture blur of the preview's own picture (the blur hotkey and option).
+    virtual void updateBlurEffect(bool enabled);
+    // The mask of the blurred copy for `rects` on a view of `targetBounds` showing `captureRect`:
+    // nothing when one rectangle holds the whole capture rectangle (all blurred), else the
+    // areas (an empty path: nothing blurred). In the view's points, y up.
+    std::optional<QPainterPath> blurMask(const std::optional<std::vector<RectL>>& rects, RectL captureRect,
+                                         RectD targetBounds) const;
+    // The rounded areas of the rectangles inside the capture rectangle, scaled to the view, grown by
+    // the margins and kept inside it; nothing when no area is left. In the view's points, y up.
+    std::optional<QPainterPath> buildBlurMaskPath(const std::vector<RectL>& rects, RectL captureRect,
+                                                  RectD targetBounds) const;
+    const std::optional<std::vector<RectL>>& lastBlurRects() const { return lastBlurRects_; }
+
+    // Pause and picture-in-picture (PartialScreenCaptureControllerPause.cpp).
+    // Applies the application state's pause flag: pausing stops the stream and freezes what the
+    // preview and the picture-in-picture window show; resuming starts the same stream again.
+    virtual void togglePause();
+    // The picture-in-picture window is made by `factory`; without one there is none.
+    void setPipWindowFactory(std::function<std::unique_ptr<PipWindowBase>(PipWindowParameters)> factory);
     virtual void setPipWindowVisible(bool visible);
     virtual void showPipWindow();
     virtual void hidePipWindow();
+    // Where a new picture-in-picture window opens: 16 points inside the top-right corner of the
+    // captured display's visible frame (global points, y up).
+    PointD defaultPipOrigin() const;
+    PipWindowBase* pipWindow() const { return pipWindow_.get(); }
 
     // The source rectangle of a capture rectangle: inset by min(0.45 w, 0.45 h, inset) (never
     // negative), then in the display's top-left coordinates.
@@ -160,7 +201,8 @@ public:
     int cameraPoolDrops() const { return cameraPoolDrops_; }
     const std::set<WindowID>& excludedWindowIDs() const { return excludedWindowIDs_; }
     bool hasStream() const { return static_cast<bool>(stream_); }
-    std::shared_ptr<const ContentFilter> contentFilter() const { return contentFilter_; }
+    // The filter of the running stream; nothing before the stream runs.
+    virtual std::shared_ptr<const ContentFilter> contentFilter() const { return contentFilter_; }
     const std::optional<StreamConfiguration>& streamConfiguration() const { return streamConfiguration_; }
     bool hasPendingContentFilterUpdate() const { return contentFilterDebounceItem_ != 0 || pendingContentFilterTask_; }
 
@@ -215,8 +257,16 @@ private:
     void startContentFilterTask();
     void updateContentFilter(std::shared_ptr<FilterTask> task);
     void restartStream();
-    void recalculateBlurRect();
     void applyRectToPreviewLayers(RectL rect);
+    // An accepted rectangle update: kept, the camera re-rendered, the masks set on the main queue.
+    void acceptBlurRects(std::optional<std::vector<RectL>> rects);
+    void applyBlurMask(OffscreenWindow& window, RectD targetBounds, const std::optional<std::vector<RectL>>& rects,
+                       RectL captureRect) const;
+    void applyBlurMaskPip(PipContentViewBase& view, RectD targetBounds, const std::optional<std::vector<RectL>>& rects,
+                          RectL captureRect) const;
+    bool blursSpecificApps() const;
+    void stopStreamForPause();
+    double pipAspectRatio() const;
     // The main-queue step of one frame; `isPreviewPicture` when the capture queue sharpened it.
     void presentFrame(const PixelBufferRef& picture, bool isPreviewPicture);
     void showContents(const PixelBufferRef& contents);
@@ -263,6 +313,12 @@ private:
     std::optional<StreamConfiguration> streamConfiguration_;
     Clock::time_point lastBlurRectUpdate_;
     double blurRectUpdateThrottle_ = 0.016;
+    // The newest update that waits for the throttle, and its scheduled acceptance.
+    std::optional<std::optional<std::vector<RectL>>> pendingBlurRects_;
+    Scheduler::TaskId pendingBlurRectsItem_ = 0;
+    std::function<std::unique_ptr<PipWindowBase>(PipWindowParameters)> pipWindowFactory_;
+    std::unique_ptr<PipWindowBase> pipWindow_;
+    PipContentViewBase* pipContentView_ = nullptr; // the window's
     Scheduler::TaskId contentFilterDebounceItem_ = 0;
     std::shared_ptr<FilterTask> pendingContentFilterTask_;
     double contentFilterDebounceInterval_ = 0.3;

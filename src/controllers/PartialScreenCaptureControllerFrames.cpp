@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/video/LanczosScaler.h"
 #include "ui/windows/OffscreenWindow.h"
+#include "ui/windows/PipWindowBase.h"
 
 #include <QImage>
 #include <QPainter>
@@ -138,6 +139,7 @@ void PartialScreenCaptureController::publishAndShowCameraFrame(const PixelBuffer
 void PartialScreenCaptureController::showContents(const PixelBufferRef& contents) {
     lastContents_ = contents;
     if (previewWindow_) previewWindow_->setContents(contents);
+    if (pipContentView_) pipContentView_->setContents(contents);
 }
 
 void PartialScreenCaptureController::publishCameraFrame(const PixelBufferRef& buffer, int frameRate) {

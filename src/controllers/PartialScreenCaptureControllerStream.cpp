@@ -244,6 +244,8 @@ void PartialScreenCaptureController::stopCapture() {
     cancelContentFilterUpdates();
     ++setupGeneration_; // a setup still under way stops what it made
     endFrameServing();
+    if (pendingBlurRectsItem_) MainQueue::cancel(std::exchange(pendingBlurRectsItem_, 0));
+    pendingBlurRects_.reset();
     lastBlurRects_.reset();
     cachedCameraMask_.reset();
     cachedCameraMaskKey_.reset();
@@ -275,7 +277,7 @@ void PartialScreenCaptureController::stopCapture() {
     });
     // The window's observers go with it.
     closePreviewWindow();
-    // The picture-in-picture window is ordered out here once it exists.
+    hidePipWindow();
 }
 
 } // namespace orvessa

@@ -6,6 +6,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/system/PermissionProbe.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -30,9 +31,15 @@ bool runQtAlert(const std::string& message, const std::string& informativeText, 
 } // namespace
 
 PermissionManager& PermissionManager::shared() {
-    // Never released: its timer lives on the main scheduler, which ends before static objects do.
-    static PermissionManager* const manager = new PermissionManager(
-        PermissionProbe::x11(), DefaultsStore::shared(), NotificationCenter::defaultCenter(), Presenter{&runQtAlert, &openHelpPage});
+    // Never released: its checks run on the main scheduler, which is gone once main() returns; they
+    // end when the event loop does.
+    static PermissionManager* const manager = [] {
+        auto* made = new PermissionManager(PermissionProbe::x11(), DefaultsStore::shared(),
+                                           NotificationCenter::defaultCenter(), Presenter{&runQtAlert, &openHelpPage});
+        if (auto* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, [made] { made->displayLinkTimer->invalidate(); });
+        return made;
+    }();
     return *manager;
 }
 

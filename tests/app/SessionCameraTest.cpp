@@ -1,6 +1,7 @@
 // A mirroring run with the camera output, end to end: the frame's region on the test X server,
-// captured, encoded and served on the camera link, decoded by the camera helper's frame reader; the
-// stop clears what the link serves. The camera's setup is not here: its status is set to active.
+// captured, blurred where a chosen application's window is, encoded and served on the camera link,
+// decoded by the camera helper's frame reader; a pause publishes nothing; the stop clears what the
+// link serves. The camera's setup is not here: its status is set to active.
 #include "ShownFrame.h"
 
 #include "app/AppState.h"
@@ -12,6 +13,9 @@
 #include "platform/display/XConnection.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/QtScheduler.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/windows/AppIdentity.h"
+#include "platform/windows/XEventHub.h"
 #include "services/VirtualCameraManager.h"
 #include "support/QtApplication.h"
 #include "support/TempDir.h"
@@ -21,22 +25,82 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 using namespace orvessa;
 using namespace orvessa::test;
 using namespace std::chrono_literals;
 
-TEST(SessionCamera, TheCameraLinkServesTheFramesRegionUntilTheStop) {
-    // The frame writer reads its port once, when it is first used.
-    setenv("ORVESSA_CAMERA_LINK_PORT", std::to_string(unusedLoopbackPort()).c_str(), 1);
-    qtApplication();
-    QtScheduler scheduler;
-    std::string error;
-    auto x = XConnection::open(&error);
-    ASSERT_TRUE(x) << error;
-    auto displays = X11DisplayList::open(&error);
-    ASSERT_TRUE(displays) << error;
+namespace {
+// The camera helper's side on a thread of its own, polling as fast as it can so that it sees every
+// frame: the last picture decoded and the frame number it came with.
+class PulledPictures {
+public:
+    struct Pulled {
+        PixelBufferRef picture;
+        std::uint64_t frameCount = 0;
+    };
+    explicit PulledPictures(std::uint16_t port) : reader_(port) {
+        reader_.setConsumerActive(true);
+        thread_ = std::thread([this] {
+            std::vector<std::uint8_t> raw(std::size_t(reader_.payloadCapacity()));
+            while (!stop_) {
+                const auto result = reader_.pollFrame(raw.data(), std::int64_t(raw.size()));
+                if (result.kind == VirtualCameraPollResult::Kind::decodedFrame) {
+                    std::lock_guard guard(mutex_);
+                    latest_ = {result.pixelBuffer, std::max(latest_.frameCount, result.info.frameCount)};
+                } else {
+                    std::this_thread::sleep_for(2ms);
+                }
+            }
+        });
+    }
+    ~PulledPictures() {
+        stop_ = true;
+        thread_.join();
+    }
+    Pulled latest() {
+        std::lock_guard guard(mutex_);
+        return latest_;
+    }
+
+private:
+    VirtualCameraFrameReader reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    Pulled latest_;
+    std::thread thread_;
+};
+
+class SessionCamera : public testing::Test {
+protected:
+    void SetUp() override {
+        // The frame writer reads its port once, when it is first used.
+        if (!std::getenv("ORVESSA_CAMERA_LINK_PORT"))
+            setenv("ORVESSA_CAMERA_LINK_PORT", std::to_string(unusedLoopbackPort()).c_str(), 1);
+        qtApplication();
+        scheduler = std::make_unique<QtScheduler>();
+        std::string error;
+        x = XConnection::open(&error);
+        ASSERT_TRUE(x) << error;
+        displays = X11DisplayList::open(&error);
+        ASSERT_TRUE(displays) << error;
+    }
+    void TearDown() override {
+        displays.reset();
+        scheduler.reset();
+    }
+
+    std::unique_ptr<QtScheduler> scheduler;
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<X11DisplayList> displays;
+};
+} // namespace
+
+TEST_F(SessionCamera, TheCameraLinkServesTheFramesRegionUntilTheStop) {
 
     XClient source({100, 100, 640, 360, 0x000000, "pattern", "OrvessaTestPattern"});
     source.showPattern();
@@ -87,5 +151,88 @@ TEST(SessionCamera, TheCameraLinkServesTheFramesRegionUntilTheStop) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->header.reserved, 1u) << "serving ended after frames were published";
     EXPECT_EQ(reply->header.payloadSize, 0u);
+    processEventsUntil([] { return false; }, 300ms);
+}
+
+TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPausePublishesNothing) {
+    std::string error;
+    auto desktop = XEventHub::create(*displays, AppIdentity::shared(), &error);
+    ASSERT_TRUE(desktop) << error;
+
+    // The frame at root pixels (40, 40), 960 x 420: letterboxed 1:1 into a 960 x 540 camera picture,
+    // 60 pixels down.
+    const PixelRect frameArea{40, 40, 960, 420};
+    XClient blurred({100, 100, 300, 200, 0, "Blurred", "OrvessaBlurred"});
+    XClient sharp({560, 100, 300, 200, 0, "Sharp", "OrvessaSharp"});
+    XClient ticking({300, 360, 100, 60, 0x2255AA, "Ticking", "OrvessaTicking"});
+    blurred.showCheckerboard(8);
+    sharp.showCheckerboard(8);
+    // Frames keep coming, slowly enough for a reader that must see each one.
+    ticking.animate(200);
+    auto inside = [&](const XClient& client) {
+        const PixelRect area = clientArea(x->get(), x->root(), client.window());
+        return PixelRect{area.x + 16, area.y + 16, area.width - 32, area.height - 32};
+    };
+    const PixelRect blurredArea = inside(blurred), sharpArea = inside(sharp);
+    const auto reference = grab(x->get(), x->root(), sharpArea);
+    const double sharpVariance = brightnessVariance(*reference, 0, 0, sharpArea.width, sharpArea.height);
+    ASSERT_GT(sharpVariance, 10000);
+
+    TempDir dir;
+    DefaultsStore store(dir / "defaults.json");
+    TrackedFrame parts(*desktop, *displays, {[] { return true; }, [] {}});
+    const RectL frame(frameArea.x, displays->snapshot().main()->bounds.height - frameArea.y - frameArea.height,
+                      frameArea.width, frameArea.height);
+    parts.rect = frame;
+    AppStateServices services;
+    services.parts = &parts;
+    AppState state(store, *displays, NotificationCenter::defaultCenter(), std::move(services));
+    state.insetInPixels = 0;
+    state.frameRect = frame;
+    state.virtualCameraEnabled = true;
+    state.blurredApps = {BlurredApp("orvessablurred", true)};
+    state.blurSpecificApps = true;
+    VirtualCameraManager::shared().status = VirtualCameraManager::Status::active();
+
+    PulledPictures camera(VirtualCameraFrameWriter::shared().port());
+    state.startCapture();
+    ASSERT_TRUE(state.isMirroring.get());
+    double blurredShown = -1, sharpShown = -1;
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto decoded = camera.latest().picture;
+        if (!decoded || decoded->width() != 960 || decoded->height() != 540) return false;
+        const auto picture = shownAsBgra(decoded);
+        blurredShown = brightnessVariance(*picture, blurredArea.x - frameArea.x, blurredArea.y - frameArea.y + 60,
+                                          blurredArea.width, blurredArea.height);
+        sharpShown = brightnessVariance(*picture, sharpArea.x - frameArea.x, sharpArea.y - frameArea.y + 60,
+                                        sharpArea.width, sharpArea.height);
+        return blurredShown < 0.1 * sharpVariance && std::abs(sharpShown - sharpVariance) < 0.05 * sharpVariance;
+    })) << "blurred " << blurredShown << ", sharp " << sharpShown << " of " << sharpVariance;
+
+    // Paused: the camera is offered no new frame while the screen keeps changing. The server's
+    // frame number is read straight from the link, once the frames on their way are published.
+    auto& writer = VirtualCameraFrameWriter::shared();
+    LinkTestClient link(writer.port());
+    ASSERT_TRUE(link.connected());
+    auto servedFrame = [&] {
+        bool drained = false;
+        MainQueue::async([&] { drained = true; });
+        processEventsUntil([&] { return drained; });
+        writer.waitUntilPublished();
+        const auto reply = link.request();
+        return reply ? reply->header.frameCount : 0;
+    };
+    state.isMirroringPaused = true;
+    state.captureController->togglePause();
+    processEventsUntil([] { return false; }, 300ms);
+    const std::uint64_t pausedAt = servedFrame();
+    processEventsUntil([] { return false; }, 800ms);
+    EXPECT_EQ(servedFrame(), pausedAt) << "a frame was published while paused";
+    state.isMirroringPaused = false;
+    state.captureController->togglePause();
+    EXPECT_TRUE(processEventsUntil([&] { return servedFrame() > pausedAt; })) << "no frames after the resume";
+
+    state.stopCapture();
+    ticking.animate(0);
     processEventsUntil([] { return false; }, 300ms);
 }

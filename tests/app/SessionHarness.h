@@ -89,7 +89,7 @@ class RecordingParts final : public SessionParts {
 public:
     explicit RecordingParts(CallLog& log) : log_(log) {}
 
-    void bind(AppState&) override { log_.push_back("tracker.bind"); }
+    void bindWindowTracker(AppState&) override { log_.push_back("tracker.bind"); }
     void showToolbarWindow(bool front) override { log_.push_back("toolbarWindow(" + number(front) + ")"); }
     void startSessionTimer() override { log_.push_back("sessionTimer.start"); }
     void stopSessionTimer() override { log_.push_back("sessionTimer.stop"); }

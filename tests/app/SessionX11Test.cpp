@@ -1,13 +1,19 @@
 // Mirroring runs on the test X server with the real display list and capture controller: the
-// preview shows the frame's region, and display changes made with xrandr move the frame and the run.
+// preview shows the frame's region, and display changes made with xrandr move the frame and the
+// run. With the window tracker and observer over the server's windows: a chosen application's
+// window is blurred and the blur follows it, a window whose title matches an exclude rule is left
+// out while it matches, and a pause freezes the preview.
 #include "ShownFrame.h"
 
 #include "app/AppState.h"
 #include "controllers/PartialScreenCaptureController.h"
+#include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/QtScheduler.h"
+#include "platform/windows/AppIdentity.h"
+#include "platform/windows/XEventHub.h"
 #include "platform/windows/XProperties.h"
 #include "support/QtApplication.h"
 #include "support/TempDir.h"
@@ -41,18 +47,21 @@ protected:
         // The stopped controller lets go of its stream in the background.
         processEventsUntil([] { return false; }, 300ms);
         state.reset();
+        releaseParts();
         displays.reset();
         scheduler.reset();
     }
+    // Lets go of what a fixture made for the state, after the state and before the displays.
+    virtual void releaseParts() {}
 
     void launch() {
         std::string error;
-        displays = X11DisplayList::open(&error);
+        if (!displays) displays = X11DisplayList::open(&error);
         ASSERT_TRUE(displays) << error;
         store = std::make_unique<DefaultsStore>(dir / "defaults.json");
         AppStateServices services;
-        services.parts = &frame;
-        state = std::make_unique<AppState>(*store, *displays, center, std::move(services));
+        services.parts = parts ? parts : &frame;
+        state = std::make_unique<AppState>(*store, *displays, *notifications, std::move(services));
         state->insetInPixels = 0;
     }
 
@@ -80,6 +89,9 @@ protected:
     TempDir dir;
     NotificationCenter center;
     ShownFrame frame;
+    // What launch() gives the state: the frame above and a centre of the test's own, unless set.
+    SessionParts* parts = nullptr;
+    NotificationCenter* notifications = &center;
     std::unique_ptr<X11DisplayList> displays;
     std::unique_ptr<DefaultsStore> store;
     std::unique_ptr<AppState> state;
@@ -169,4 +181,191 @@ TEST_F(SessionX11, LosingTheRightMonitorMovesTheFrameAndTheRunToTheLeftOne) {
     state->stopCapture();
     xrandr({"--delmonitor", "RIGHT"});
     xrandr({"--delmonitor", "LEFT"});
+}
+
+namespace {
+// The frame: root pixels (40, 40) to (1000, 460) of the 1080-high screen.
+constexpr PixelRect frameArea{40, 40, 960, 420};
+
+// Whether the pieces lie inside `target` and add up to it (the windows in front may cut it into
+// bands; pieces never overlap).
+bool coversExactly(const std::optional<std::vector<RectL>>& pieces, const RectL& target) {
+    if (!pieces) return false;
+    double area = 0;
+    for (const auto& piece : *pieces) {
+        if (piece.minX() < target.minX() || piece.minY() < target.minY() || piece.maxX() > target.maxX() ||
+            piece.maxY() > target.maxY())
+            return false;
+        area += piece.width * piece.height;
+    }
+    return area == target.width * target.height;
+}
+
+class SessionWindowsX11 : public SessionX11 {
+protected:
+    void SetUp() override {
+        SessionX11::SetUp();
+        std::string error;
+        displays = X11DisplayList::open(&error);
+        ASSERT_TRUE(displays) << error;
+        desktop = XEventHub::create(*displays, AppIdentity::shared(), &error);
+        ASSERT_TRUE(desktop) << error;
+        // X11 grants window access; the permission service's first check is not waited for here.
+        tracked = std::make_unique<TrackedFrame>(*desktop, *displays,
+                                                 WindowIntersectionTracker::Permission{[] { return true; }, [] {}});
+        tracked->rect = frame();
+        parts = tracked.get();
+        // The tracker and observer post on the default centre, as in the application.
+        notifications = &NotificationCenter::defaultCenter();
+        launch();
+        state->frameRect = frame();
+    }
+    void releaseParts() override {
+        tracked.reset();
+        desktop.reset();
+    }
+
+    RectL frame() const {
+        return RectL(frameArea.x, displays->snapshot().main()->bounds.height - frameArea.y - frameArea.height, frameArea.width,
+                     frameArea.height);
+    }
+    // What the preview window shows of the frame's area `area` (root pixels).
+    PixelBufferRef previewOf(const PixelRect& area) {
+        const auto* window = state->captureController ? state->captureController->previewWindow() : nullptr;
+        if (!window) return nullptr;
+        return grab(x->get(), static_cast<std::uint32_t>(window->winId()),
+                    {area.x - frameArea.x, area.y - frameArea.y, area.width, area.height});
+    }
+    double previewVariance(const PixelRect& area) {
+        const auto picture = previewOf(area);
+        return picture ? brightnessVariance(*picture, 0, 0, area.width, area.height) : -1;
+    }
+    double screenVariance(const PixelRect& area) {
+        const auto picture = grab(x->get(), x->root(), area);
+        return picture ? brightnessVariance(*picture, 0, 0, area.width, area.height) : -1;
+    }
+    // The inside of a client's content, 16 pixels from its edges.
+    PixelRect inside(const XClient& client) {
+        const PixelRect area = clientArea(x->get(), x->root(), client.window());
+        return {area.x + 16, area.y + 16, area.width - 32, area.height - 32};
+    }
+    // A client's window with its window-manager frame, in the frame's space.
+    RectL framedWindow(const XClient& client) {
+        const PixelRect area = clientArea(x->get(), x->root(), client.window());
+        XAtoms atoms(x->get());
+        const auto extents = PropertyRequest(x->get(), client.window(), atoms["_NET_FRAME_EXTENTS"], XCB_ATOM_CARDINAL).cardinals();
+        EXPECT_TRUE(extents && extents->size() == 4);
+        const auto e = extents.value_or(std::vector<std::uint32_t>{0, 0, 0, 0}); // left, right, top, bottom
+        const RectG bounds(area.x - double(e[0]), area.y - double(e[2]), area.width + double(e[0] + e[1]),
+                           area.height + double(e[2] + e[3]));
+        return CoordinateSpaces::toL(bounds, displays->snapshot().main()->bounds);
+    }
+    // Whether the preview shows `rgb` at the centre of `area`.
+    bool previewShows(const PixelRect& area, std::uint32_t rgb) {
+        const auto picture = previewOf({area.x + area.width / 2, area.y + area.height / 2, 1, 1});
+        if (!picture) return false;
+        const std::uint8_t* p = picture->baseAddress();
+        return std::abs(p[2] - int(rgb >> 16 & 0xFF)) < 8 && std::abs(p[1] - int(rgb >> 8 & 0xFF)) < 8 &&
+               std::abs(p[0] - int(rgb & 0xFF)) < 8;
+    }
+
+    std::unique_ptr<XEventHub> desktop;
+    std::unique_ptr<TrackedFrame> tracked;
+};
+} // namespace
+
+TEST_F(SessionWindowsX11, AChosenApplicationsWindowIsBlurredInThePreviewAndTheBlurFollowsIt) {
+    XClient blurred({100, 100, 300, 200, 0, "Blurred", "OrvessaBlurred"});
+    XClient sharp({560, 100, 300, 200, 0, "Sharp", "OrvessaSharp"});
+    blurred.showCheckerboard(8);
+    sharp.showCheckerboard(8);
+    const double sharpVariance = screenVariance(inside(sharp));
+    ASSERT_GT(sharpVariance, 10000);
+    state->blurredApps = {BlurredApp("orvessablurred", true)};
+    state->blurSpecificApps = true;
+    state->startCapture();
+    ASSERT_TRUE(tracked->tracker().isTracking());
+
+    // The tracker's rectangle is the window with its title bar.
+    const RectL expected = framedWindow(blurred);
+    EXPECT_GT(expected.height, 200);
+    EXPECT_TRUE(processEventsUntil([&] { return coversExactly(tracked->tracker().lastVisibleRects(), expected); }));
+    double blurredVariance = -1, sharpShown = -1;
+    EXPECT_TRUE(processEventsUntil([&] {
+        blurredVariance = previewVariance(inside(blurred));
+        sharpShown = previewVariance(inside(sharp));
+        return blurredVariance >= 0 && blurredVariance < 0.1 * sharpVariance &&
+               std::abs(sharpShown - sharpVariance) < 0.05 * sharpVariance;
+    })) << "blurred " << blurredVariance << ", sharp " << sharpShown << " of " << sharpVariance;
+
+    // Moved: the tracker posts the new rectangle and the blur follows.
+    blurred.move(140, 180);
+    const RectL moved = framedWindow(blurred);
+    EXPECT_NE(moved, expected);
+    EXPECT_TRUE(processEventsUntil([&] { return coversExactly(tracked->tracker().lastVisibleRects(), moved); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        blurredVariance = previewVariance(inside(blurred));
+        return blurredVariance >= 0 && blurredVariance < 0.1 * sharpVariance;
+    })) << "blurred " << blurredVariance;
+}
+
+TEST_F(SessionWindowsX11, AWindowWhoseTitleMatchesAnExcludeRuleIsLeftOutWhileItMatches) {
+    XClient secret({200, 150, 300, 200, 0xCC2200, "Public notes", "OrvessaSecret"});
+    state->excludeAppsFromMirroring = true;
+    state->excludedApps = {ExcludedApp("orvessasecret", true)};
+    state->customExcludeRules = {CustomExcludeRule{Uuid::random(), "orvessasecret", "secret", false, true}};
+    state->startCapture();
+    const PixelRect area = inside(secret);
+    ASSERT_TRUE(processEventsUntil([&] { return previewShows(area, 0xCC2200); })) << "the window is not in the picture";
+    EXPECT_TRUE(tracked->observer().isObserving());
+    EXPECT_TRUE(tracked->observer().getMatchingWindowIDs().empty());
+
+    secret.setTitle("Top secret plans");
+    EXPECT_TRUE(processEventsUntil([&] { return tracked->observer().getMatchingWindowIDs().contains(secret.window()); }));
+    EXPECT_TRUE(processEventsUntil([&] { return state->captureController->excludedWindowIDs().contains(secret.window()); }))
+        << "the run's capture did not get the observer's windows";
+    EXPECT_TRUE(processEventsUntil([&] { return previewShows(area, 0x000000); })) << "the window is still in the picture";
+
+    secret.setTitle("Public again");
+    EXPECT_TRUE(processEventsUntil([&] { return tracked->observer().getMatchingWindowIDs().empty(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return previewShows(area, 0xCC2200); })) << "the window did not come back";
+}
+
+TEST_F(SessionWindowsX11, APauseFreezesThePreviewWithItsBlurAndTheResumeRestartsTheSameStream) {
+    XClient blurred({100, 100, 300, 200, 0, "Blurred", "OrvessaBlurred"});
+    XClient moving({560, 100, 300, 200, 0, "Moving", "OrvessaMoving"});
+    blurred.showCheckerboard(8);
+    moving.showCheckerboard(8);
+    const double sharpVariance = screenVariance(inside(blurred));
+    moving.animate(40);
+    state->blurredApps = {BlurredApp("orvessablurred", true)};
+    state->blurSpecificApps = true;
+    state->startCapture();
+    auto& controller = *state->captureController;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const double v = previewVariance(inside(blurred)), shown = previewVariance(inside(moving));
+        return v >= 0 && v < 0.1 * sharpVariance && shown > 0.9 * sharpVariance && controller.contentFilter();
+    }));
+    const auto filter = controller.contentFilter();
+
+    state->isMirroringPaused = true;
+    controller.togglePause();
+    ASSERT_TRUE(processEventsUntil([&] { return controller.previewWindow()->isFrozen(); }));
+    processEventsUntil([] { return false; }, 200ms); // frames already on their way
+    const PixelRect whole{frameArea.x, frameArea.y, frameArea.width, frameArea.height};
+    const auto paused = previewOf(whole);
+    ASSERT_TRUE(paused);
+    processEventsUntil([] { return false; }, 500ms);
+    EXPECT_EQ(psnr(*previewOf(whole), *paused, whole.width, whole.height), 99.0) << "the preview changed while paused";
+    // The dimmed picture with the white disc at its centre; the blurred window still blurred.
+    const auto disc = previewOf({frameArea.x + 480, frameArea.y + 210 - 50, 1, 1});
+    EXPECT_GT(disc->baseAddress()[1], 220);
+    EXPECT_LT(previewVariance(inside(blurred)), 0.1 * sharpVariance);
+
+    state->isMirroringPaused = false;
+    controller.togglePause();
+    EXPECT_TRUE(processEventsUntil([&] { return psnr(*previewOf(whole), *paused, whole.width, whole.height) < 40; }))
+        << "no frames after the resume";
+    EXPECT_EQ(controller.contentFilter(), filter) << "the same stream and filter";
+    moving.animate(0);
 }

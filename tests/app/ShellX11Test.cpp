@@ -253,3 +253,37 @@ TEST_F(ShellX11, FloatingWindowsStackByLevelAndBelowThePopupWhenItIsHigher) {
     EXPECT_LT(places[1], places[0]) << "the overlay just below the popup";
     EXPECT_LT(places[0], places[2]) << "the border stays above";
 }
+
+// A window raised over one of ours (here by a client, as a window manager raises one) is answered by
+// a restack: the desktop's window events tell the stacking watch.
+TEST_F(ShellX11, AWindowRaisedOverOursIsAnsweredByARestack) {
+    h->start(true);
+    OverrideRedirectWindow overlay(1000);
+    overlay.setGeometry(100, 100, 300, 200);
+    overlay.orderFront();
+    ASSERT_TRUE(until(h->scheduler, [&] { return x11::rootChildOf(&overlay) != 0; }));
+    XClient other({150, 150, 200, 150, 0x2222AA, "other", "OrvessaTestOther"});
+    auto c = XConnection::open(nullptr);
+    // The root's child that holds the client: the frame the window manager put around it.
+    xcb_window_t frame = other.window();
+    for (;;) {
+        auto* tree = xcb_query_tree_reply(c->get(), xcb_query_tree(c->get(), frame), nullptr);
+        ASSERT_TRUE(tree);
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == c->root()) break;
+        frame = parent;
+    }
+    const auto place = [&](xcb_window_t window) {
+        auto* tree = xcb_query_tree_reply(c->get(), xcb_query_tree(c->get(), c->root()), nullptr);
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int found = int(std::find(children, children + xcb_query_tree_children_length(tree), window) - children);
+        std::free(tree);
+        return found;
+    };
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c->get(), frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c->get());
+    EXPECT_TRUE(until(h->scheduler, [&] { return place(x11::rootChildOf(&overlay)) > place(frame); }))
+        << "our window stays under the raised one";
+}

@@ -1,12 +1,21 @@
 #pragma once
 // The parts of a run as the application has them today, except a frame shown at a rectangle the
-// test chooses (the live frame the capture follows).
+// test chooses (the live frame the capture follows); with or without the window tracker and
+// observer over the real desktop.
+#include "app/AppSessionParts.h"
 #include "app/SessionParts.h"
 
 namespace orvessa::test {
 
 class ShownFrame final : public SessionParts {
 public:
+    std::optional<RectL> calculateFrameRect() override { return rect; }
+    std::optional<RectL> rect;
+};
+
+class TrackedFrame final : public AppSessionParts {
+public:
+    using AppSessionParts::AppSessionParts;
     std::optional<RectL> calculateFrameRect() override { return rect; }
     std::optional<RectL> rect;
 };

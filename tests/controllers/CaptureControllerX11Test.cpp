@@ -6,6 +6,7 @@
 #include "../platform/capture/OwnWindow.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
+#include "support/ScopedEnv.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 
@@ -223,4 +224,55 @@ TEST_F(CaptureControllerX11, LostConnectionIsReported) {
     ASSERT_TRUE(pumpUntil([&] { return !state.failures.empty(); })) << "the lost connection was not reported";
     client.animate(0);
     EXPECT_EQ(state.failures.front(), "the connection to the X server was lost");
+}
+
+namespace {
+// Collects the frames and also shows them, as the controller does.
+class ShowingController final : public FrameController {
+public:
+    using FrameController::FrameController;
+    void handleSampleBuffer(const PixelBufferRef& frame) override {
+        FrameController::handleSampleBuffer(frame);
+        PartialScreenCaptureController::handleSampleBuffer(frame);
+    }
+};
+} // namespace
+
+TEST_F(CaptureControllerX11, PauseStopsTheStreamResumeRestartsItAndAFailedRestartEndsTheRun) {
+    controller = std::make_shared<ShowingController>(*displays);
+    controller->setAppState(&state);
+    controller->updateInsets(0);
+    controller->setDisplayID(displays->snapshot().mainDisplayID);
+    XClient client({2600, 300, 200, 100, 0x556677, "client", "OrvessaTestPause"});
+    client.animate(20);
+    start(clientArea(client.window()));
+    ASSERT_TRUE(pumpUntil([&] { return controller->lastContents() && controller->contentFilter(); }));
+    const auto filter = controller->contentFilter();
+    auto pause = [&](bool paused) {
+        state.paused = paused;
+        controller->togglePause();
+        pumpUntil([] { return false; }, 300ms); // the stream's stop or start, and frames on their way
+    };
+
+    pause(true);
+    const auto count = controller->frames.count();
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(controller->frames.count(), count) << "frames while paused";
+    pause(false);
+    EXPECT_TRUE(pumpUntil([&] { return controller->frames.count() > count; })) << "no frames after the resume";
+    EXPECT_EQ(controller->contentFilter(), filter) << "the same stream resumes";
+
+    // The restart cannot reach the display: printed and reported, so that the run ends.
+    pause(true);
+    testing::internal::CaptureStdout();
+    {
+        ScopedEnv display("DISPLAY", ":65000");
+        state.paused = false;
+        controller->togglePause();
+        pumpUntil([&] { return !state.failures.empty(); });
+    }
+    const auto out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(state.failures.size(), 1u);
+    EXPECT_EQ(out.rfind("Error restarting stream: ", 0), 0u) << out;
+    client.animate(0);
 }

@@ -3,6 +3,7 @@
 // what the controller reported.
 #include "controllers/CaptureAppState.h"
 
+#include <map>
 #include <mutex>
 
 namespace orvessa::test {
@@ -23,9 +24,14 @@ public:
     std::vector<ExcludedApp> apps;
     std::vector<CustomExcludeRule> rules;
     bool pip = false;
+    double pipWidth = 320;
+    std::map<DisplayID, PointD> pipOrigins;
+    int saves = 0;
     std::optional<std::int64_t> overlayWindow;
     std::optional<bool> paused;
     std::vector<std::string> failures;
+    // What the window tracker answers.
+    std::optional<std::vector<RectL>> visibleRects;
 
     int captureFPS() const override { return fps; }
     bool virtualCameraEnabled() const override { return camera; }
@@ -41,8 +47,18 @@ public:
     std::vector<ExcludedApp> excludedApps() const override { return apps; }
     std::vector<CustomExcludeRule> customExcludeRules() const override { return rules; }
     bool showPipWindow() const override { return pip; }
+    double pipWindowWidth() const override { return pipWidth; }
+    void setPipWindowWidth(double width) override { pipWidth = width; }
+    std::optional<PointD> pipWindowOrigin(DisplayID display) const override {
+        auto it = pipOrigins.find(display);
+        return it == pipOrigins.end() ? std::nullopt : std::optional(it->second);
+    }
+    void setPipWindowOrigin(DisplayID display, PointD origin) override { pipOrigins[display] = origin; }
+    void saveSettings() override { ++saves; }
     std::optional<std::int64_t> frameOverlayWindowNumber() const override { return overlayWindow; }
+    bool isMirroringPaused() const override { return paused.value_or(false); }
     void setMirroringPaused(bool value) override { paused = value; }
+    std::optional<std::vector<RectL>> getVisibleIntersection() override { return visibleRects; }
     void captureDidFail(const PartialScreenCaptureController&, const std::string& error) override { failures.push_back(error); }
 };
 

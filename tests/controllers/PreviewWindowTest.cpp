@@ -245,3 +245,139 @@ TEST_F(PreviewWindowTest, OpensOnAnotherDisplayAndMovesWhenTheCapturedDisplayCha
     controller->showPreview();
     EXPECT_FALSE(controller->previewWindow());
 }
+
+namespace {
+// What a window shows, as a BGRA picture.
+PixelBufferRef shown(QWidget& widget) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto picture = PixelBuffer::create(image.width(), image.height(), PixelFormat::bgra);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(picture->baseAddress() + std::size_t(y) * picture->bytesPerRow(), image.constScanLine(y),
+                    std::size_t(image.width()) * 4);
+    return picture;
+}
+
+QPainterPath rectPath(QRectF rect) {
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+} // namespace
+
+TEST(PreviewBlur, TheBlurredCopyShowsOnlyInsideItsMaskWhichIsYUp) {
+    qtApplication();
+    OffscreenWindow window(true, QString());
+    window.resize(200, 100);
+    window.setContents(checkerboard(200, 100, 4));
+    const double sharp = brightnessVariance(*shown(window), 0, 0, 200, 100);
+    ASSERT_GT(sharp, 10000);
+    struct Case {
+        const char* name;
+        bool visible;
+        std::optional<QPainterPath> mask;
+        bool bottomBlurred, topBlurred;
+    };
+    const Case cases[] = {
+        {"hidden", false, std::nullopt, false, false},
+        {"an empty mask", true, QPainterPath(), false, false},
+        {"the lower half (y up)", true, rectPath(QRectF(0, 0, 200, 50)), true, false},
+        {"no mask: everywhere", true, std::nullopt, true, true},
+    };
+    for (const auto& c : cases) {
+        window.setBlurVisible(c.visible);
+        window.setBlurMask(c.mask);
+        const auto picture = shown(window);
+        // Rows 10 away from the mask's edge.
+        const double top = brightnessVariance(*picture, 0, 0, 200, 40), bottom = brightnessVariance(*picture, 0, 60, 200, 40);
+        EXPECT_EQ(bottom < 0.1 * sharp, c.bottomBlurred) << c.name << ": bottom " << bottom;
+        EXPECT_EQ(top < 0.1 * sharp, c.topBlurred) << c.name << ": top " << top;
+        if (!c.topBlurred) {
+            EXPECT_NEAR(top, sharp, 0.05 * sharp) << c.name;
+        }
+    }
+    // The preview's own whole-picture blur and the unmasked copy are one blur, not two.
+    const auto once = shown(window);
+    window.setPictureBlurred(true);
+    EXPECT_EQ(psnr(*shown(window), *once, 200, 100), 99.0);
+    window.setBlurVisible(false);
+    EXPECT_EQ(psnr(*shown(window), *once, 200, 100), 99.0);
+}
+
+TEST(PreviewPause, TheFrozenPictureStaysDimmedUnderThePauseSignAtItsSize) {
+    qtApplication();
+    OffscreenWindow window(true, QString());
+    window.resize(300, 200);
+    auto white = PixelBuffer::create(300, 200, PixelFormat::bgra);
+    std::memset(white->baseAddress(), 0xFF, white->dataSize());
+    window.setContents(white);
+    window.setFrozen(true);
+    window.setContents(checkerboard(300, 200, 4)); // what comes later does not show
+    auto expectSign = [&](QPoint centre) {
+        const QImage image = window.grab().toImage();
+        // Dimmed by 30 % black; the disc white at 90 % over it; the symbol's left bar black at 80 %.
+        EXPECT_NEAR(image.pixelColor(centre + QPoint(-100, 0)).red(), 178, 3);
+        EXPECT_NEAR(image.pixelColor(centre + QPoint(0, -50)).red(), 247, 3);
+        EXPECT_LT(image.pixelColor(centre + QPoint(-10, 0)).red(), 80);
+        EXPECT_GT(image.pixelColor(centre).red(), 200) << "between the bars";
+    };
+    expectSign({150, 100});
+    // A larger window: the frozen picture and the sign keep their size, from the lower-left corner.
+    window.resize(400, 300);
+    expectSign({150, 200});
+    window.setFrozen(false);
+    EXPECT_GT(brightnessVariance(*shown(window), 0, 0, 400, 300), 10000);
+}
+
+TEST_F(PreviewWindowTest, BlurModeAndTrackerRectanglesReachThePreview) {
+    state.blurApps = true;
+    state.blurred = {BlurredApp("mail", true)};
+    state.visibleRects = std::vector<RectL>{RectL(0, 0, 200, 300)};
+    start(RectL(0, 0, 400, 300));
+    controller->handleSampleBuffer(checkerboard(400, 300, 4));
+    run(0.1);
+    EXPECT_TRUE(window().blurVisible());
+    ASSERT_TRUE(window().blurMask());
+    EXPECT_EQ(window().blurMask()->boundingRect(), QRectF(0, 0, 205, 300)) << "the left half, grown by 5";
+    const auto picture = shown(window());
+    EXPECT_LT(brightnessVariance(*picture, 0, 0, 190, 300), 1000);
+    EXPECT_GT(brightnessVariance(*picture, 220, 0, 180, 300), 10000);
+
+    // Whole-picture blur: the mask is "all" and rectangle updates leave it so.
+    controller->updateBlur(true);
+    run(0.1);
+    EXPECT_FALSE(window().blurMask());
+    controller->updateBlurRects(std::vector<RectL>{RectL(0, 0, 10, 10)});
+    run(0.1);
+    EXPECT_FALSE(window().blurMask());
+    controller->updateBlur(false);
+    state.blurred = {BlurredApp("mail", false)};
+    controller->updateBlurMode();
+    run(0.1);
+    EXPECT_FALSE(window().blurVisible()) << "application blurring with no enabled application";
+}
+
+TEST_F(PreviewWindowTest, PauseFreezesThePreviewAndResumeBringsFramesBack) {
+    start(RectL(0, 0, 400, 300));
+    state.paused = true;
+    controller->togglePause();
+    EXPECT_EQ(state.paused, false) << "no picture yet: the pause is undone";
+
+    controller->handleSampleBuffer(checkerboard(400, 300, 4));
+    run();
+    state.paused = true;
+    controller->togglePause();
+    run();
+    EXPECT_TRUE(window().isFrozen());
+    EXPECT_TRUE(controller->isPaused());
+    const auto contents = window().contents();
+    controller->handleSampleBuffer(gradientPattern(400, 300));
+    run();
+    EXPECT_EQ(window().contents(), contents) << "frames are dropped while paused";
+    state.paused = false;
+    controller->togglePause();
+    run();
+    EXPECT_FALSE(window().isFrozen());
+    controller->handleSampleBuffer(gradientPattern(400, 300));
+    run();
+    EXPECT_NE(window().contents(), contents);
+}

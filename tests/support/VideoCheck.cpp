@@ -39,6 +39,33 @@ PixelBufferRef gradientPattern(int width, int height) {
     return picture;
 }
 
+PixelBufferRef checkerboard(int width, int height, int square) {
+    auto picture = PixelBuffer::create(width, height, PixelFormat::bgra);
+    for (int y = 0; y < height; ++y) {
+        auto* row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t value = ((x / square + y / square) % 2 == 0) ? 255 : 0;
+            row[4 * x + 0] = row[4 * x + 1] = row[4 * x + 2] = value;
+            row[4 * x + 3] = 255;
+        }
+    }
+    return picture;
+}
+
+double brightnessVariance(const PixelBuffer& picture, int x, int y, int width, int height) {
+    double sum = 0, squares = 0;
+    for (int row = y; row < y + height; ++row) {
+        const auto* p = picture.baseAddress() + std::size_t(row) * picture.bytesPerRow() + std::size_t(x) * 4;
+        for (int column = 0; column < width; ++column, p += 4) {
+            const double value = (double(p[0]) + p[1] + p[2]) / 3;
+            sum += value;
+            squares += value * value;
+        }
+    }
+    const double n = double(width) * height;
+    return n > 0 ? squares / n - (sum / n) * (sum / n) : 0;
+}
+
 double psnr(const PixelBuffer& a, const PixelBuffer& b, int width, int height) { return psnr(a, 0, 0, b, width, height); }
 
 namespace {

@@ -12,6 +12,13 @@ PixelBufferRef testPattern(int width, int height, int frame);
 // A BGRA picture of smooth colour gradients only (no edges): filters and codecs keep it closely.
 PixelBufferRef gradientPattern(int width, int height);
 
+// A BGRA black-and-white checkerboard of `square`-pixel squares, white first.
+PixelBufferRef checkerboard(int width, int height, int square);
+
+// The variance of the brightness ((B + G + R) / 3) over an area of a BGRA picture: how sharp a
+// checkerboard still is.
+double brightnessVariance(const PixelBuffer& picture, int x, int y, int width, int height);
+
 // A decoded picture (YUV 4:2:0) as it is shown, in BGRA through BT.709; a BGRA picture as it is.
 PixelBufferRef shownAsBgra(const PixelBufferRef& picture);
 

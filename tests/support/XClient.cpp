@@ -34,11 +34,15 @@ void XClient::setColour(std::uint32_t rgb) { command("color " + hex(rgb)); }
 
 void XClient::showPattern() { command("pattern"); }
 
-void XClient::command(const std::string& line) {
+void XClient::showCheckerboard(int square) { command("checker " + std::to_string(square)); }
+
+void XClient::move(int x, int y) { command("move " + std::to_string(x) + " " + std::to_string(y), "moved"); }
+
+void XClient::command(const std::string& line, const std::string& answer) {
     const auto before = process_->out().size();
     process_->write(line + "\n");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (process_->out().find("painted", before) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (process_->out().find(answer, before) == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

@@ -28,6 +28,12 @@ public:
     void setColour(std::uint32_t rgb);
     // Repaints with smooth colour gradients (kept when animated) and waits until the server has them.
     void showPattern();
+    // Repaints as a black-and-white checkerboard of `square`-pixel squares (inverted in turn when
+    // animated) and waits until the server has it.
+    void showCheckerboard(int square);
+    // Asks to be moved to (x, y) of the root (the window manager places its frame) and waits until
+    // the window is configured.
+    void move(int x, int y);
     void setTitle(const std::string& title);
     // Maps an override-redirect window of the client's colour without WM_CLASS (as menus are) and
     // waits until it is mapped.
@@ -38,8 +44,8 @@ public:
     int presses();
 
 private:
-    // Sends a painting command and waits for its "painted".
-    void command(const std::string& line);
+    // Sends a command and waits for its answer.
+    void command(const std::string& line, const std::string& answer = "painted");
 
     std::unique_ptr<Process> process_;
     std::uint32_t window_ = 0;

@@ -3,8 +3,10 @@
 // "ready 0x<window id>" once it is painted, then reads commands from standard input ("color RRGGBB",
 // "title TEXT", "animate MS": repaint every MS milliseconds, alternating with the inverted colour,
 // 0 stops; "pattern": paint smooth colour gradients instead of the colour, repainted unchanged when
-// animated; "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus
-// are) until "quit" or end of input. Each button pressed in the window is reported as
+// animated; "checker N": paint a black-and-white checkerboard of N-pixel squares instead, inverted
+// in turn when animated; "move X Y": ask to be moved there and print "moved" once configured;
+// "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus are)
+// until "quit" or end of input. Each button pressed in the window is reported as
 // "press BUTTON ROOT_X ROOT_Y".
 #include <xcb/xcb.h>
 
@@ -26,9 +28,12 @@ std::uint16_t width, height;
 int animateMs = 0;
 bool inverted = false;
 bool patterned = false;
+int checkerSquare = 0;
+bool moving = false;
 
-// Gradients in every channel, so that a picture of the window shows where each part of it went.
-void paintPattern() {
+// Puts the picture of `pixel` (0xRRGGBB of each x, y), in bands of rows that fit one request.
+template <class Pixel>
+void putPicture(Pixel pixel) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
     const int band = std::max(1, static_cast<int>(maxBytes / (std::size_t(width) * 4)));
@@ -37,18 +42,35 @@ void paintPattern() {
         const int rows = std::min(band, height - top);
         pixels.resize(std::size_t(width) * rows);
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < width; ++x) {
-                const double u = double(x) / std::max(1, width - 1), v = double(top + y) / std::max(1, height - 1);
-                const auto b = std::uint32_t(40 + 180 * u), g = std::uint32_t(30 + 190 * v), r = std::uint32_t(60 + 150 * (1 - u) * v);
-                pixels[std::size_t(y) * width + x] = r << 16 | g << 8 | b;
-            }
+            for (int x = 0; x < width; ++x) pixels[std::size_t(y) * width + x] = pixel(x, top + y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, width, static_cast<std::uint16_t>(rows), 0,
                       static_cast<std::int16_t>(top), 0, xcb_setup_roots_iterator(setup).data->root_depth,
                       static_cast<std::uint32_t>(pixels.size() * 4), reinterpret_cast<const std::uint8_t*>(pixels.data()));
     }
 }
 
+// Gradients in every channel, so that a picture of the window shows where each part of it went.
+void paintPattern() {
+    putPicture([](int x, int y) {
+        const double u = double(x) / std::max(1, width - 1), v = double(y) / std::max(1, height - 1);
+        const auto b = std::uint32_t(40 + 180 * u), g = std::uint32_t(30 + 190 * v), r = std::uint32_t(60 + 150 * (1 - u) * v);
+        return r << 16 | g << 8 | b;
+    });
+}
+
+void paintCheckerboard() {
+    putPicture([](int x, int y) {
+        const bool white = ((x / checkerSquare + y / checkerSquare) % 2 == 0) != inverted;
+        return white ? std::uint32_t(0xFFFFFF) : std::uint32_t(0);
+    });
+}
+
 void paint() {
+    if (checkerSquare > 0) {
+        paintCheckerboard();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return;
+    }
     if (patterned) {
         paintPattern();
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -120,6 +142,11 @@ int main(int argc, char** argv) {
                 std::printf("press %d %d %d\n", press->detail, press->root_x, press->root_y);
                 std::fflush(stdout);
             }
+            if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && moving) {
+                moving = false;
+                std::printf("moved\n");
+                std::fflush(stdout);
+            }
             if ((event->response_type & 0x7f) == XCB_EXPOSE) {
                 paint();
                 if (!announced) {
@@ -158,6 +185,18 @@ int main(int argc, char** argv) {
                     paint();
                     std::printf("painted\n");
                     std::fflush(stdout);
+                } else if (line.rfind("checker ", 0) == 0) {
+                    checkerSquare = std::max(1, std::atoi(line.c_str() + 8));
+                    paint();
+                    std::printf("painted\n");
+                    std::fflush(stdout);
+                } else if (line.rfind("move ", 0) == 0) {
+                    int mx = 0, my = 0;
+                    std::sscanf(line.c_str() + 5, "%d %d", &mx, &my);
+                    const std::uint32_t position[] = {static_cast<std::uint32_t>(mx), static_cast<std::uint32_t>(my)};
+                    moving = true;
+                    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+                    xcb_flush(c);
                 } else if (line.rfind("animate ", 0) == 0) {
                     animateMs = std::atoi(line.c_str() + 8);
                     inverted = false;

@@ -13,14 +13,6 @@
 
 namespace orvessa {
 
-struct RunningApplication {
-    std::string bundleIdentifier; // the desktop-file id; ours is AppIdentity::ownApplicationID
-    pid_t processID = 0;
-    std::string applicationName;
-    bool isOwn = false;
-    bool operator==(const RunningApplication&) const = default;
-};
-
 // What the filter needs to know of a window.
 struct FilteredWindow {
     WindowID windowID = 0;

@@ -30,35 +30,49 @@ void ScreenCaptureStream::setStopHandler(StopHandler handler) {
 
 std::optional<std::string> ScreenCaptureStream::startCapture() {
     std::optional<std::string> result;
-    queue_.sync([&] {
-        if (running_) return;
-        std::string error;
-        if (!engine_) engine_ = CaptureEngine::open(&error);
-        if (!engine_) {
-            result = error;
-            return;
-        }
-        if ((result = engine_->configure(filter_, configuration_))) return;
-        running_ = true;
-        forceFrame_ = true;
-        lastTick_ = {};
-        scheduleTick(++generation_);
-    });
+    queue_.sync([&] { result = start(); });
     return result;
 }
 
 std::optional<std::string> ScreenCaptureStream::stopCapture() {
     std::optional<std::string> result;
-    queue_.sync([&] {
-        if (!running_) {
-            result = "the stream is not running";
-            return;
-        }
-        running_ = false;
-        ++generation_;
-        engine_.reset(); // gives the server its segments and redirections back
-    });
+    queue_.sync([&] { result = stop(); });
     return result;
+}
+
+void ScreenCaptureStream::startCapture(Completion completion) {
+    queue_.async([this, completion = std::move(completion)] {
+        const auto result = start();
+        if (completion) completion(result);
+    });
+}
+
+void ScreenCaptureStream::stopCapture(Completion completion) {
+    queue_.async([this, completion = std::move(completion)] {
+        const auto result = stop();
+        if (completion) completion(result);
+    });
+}
+
+std::optional<std::string> ScreenCaptureStream::start() {
+    if (running_) return std::nullopt;
+    std::string error;
+    if (!engine_) engine_ = CaptureEngine::open(&error);
+    if (!engine_) return error;
+    if (auto failure = engine_->configure(filter_, configuration_)) return failure;
+    running_ = true;
+    forceFrame_ = true;
+    lastTick_ = {};
+    scheduleTick(++generation_);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScreenCaptureStream::stop() {
+    if (!running_) return "the stream is not running";
+    running_ = false;
+    ++generation_;
+    engine_.reset(); // gives the server its segments and redirections back
+    return std::nullopt;
 }
 
 void ScreenCaptureStream::updateConfiguration(const StreamConfiguration& configuration, Completion completion) {

@@ -38,12 +38,16 @@ public:
     std::optional<std::string> startCapture();
     std::optional<std::string> stopCapture();
     std::optional<std::string> updateContentFilter(const ContentFilter& filter);
-    // Queued at once, so that updates apply in the order they were made; `completion` gets the error
-    // text or nothing, on the capture queue.
+    // Queued at once, so that commands apply in the order they were made; `completion` gets the
+    // error text or nothing, on the capture queue.
     using Completion = std::function<void(const std::optional<std::string>& error)>;
     void updateConfiguration(const StreamConfiguration& configuration, Completion completion = nullptr);
+    void startCapture(Completion completion);
+    void stopCapture(Completion completion);
 
 private:
+    std::optional<std::string> start();
+    std::optional<std::string> stop();
     void tick(std::uint64_t generation);
     void scheduleTick(std::uint64_t generation);
     void deliver(std::uint64_t generation, const PixelBufferRef& frame);

@@ -21,6 +21,15 @@ class XAtoms;
 
 using WindowID = std::uint32_t;
 
+// An application with windows on the desktop: one process of one desktop-file id.
+struct RunningApplication {
+    std::string bundleIdentifier; // the desktop-file id (empty: none); ours is AppIdentity::ownApplicationID
+    pid_t processID = 0;
+    std::string applicationName;
+    bool isOwn = false;
+    bool operator==(const RunningApplication&) const = default;
+};
+
 struct WindowInfo {
     WindowID windowID = 0;     // the client window's XID
     WindowID frameID = 0;      // the root child that holds it (the window manager's frame, or itself)

@@ -3,6 +3,7 @@
 #include "X11Windows.h"
 
 #include "platform/video/ColorConversion.h"
+#include "ui/components/SymbolPainter.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,7 +14,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -25,6 +28,15 @@ using x11::atom;
 using x11::cardinals;
 
 constexpr auto frameExtentsWait = std::chrono::milliseconds(150);
+// The blur's standard deviation in picture pixels; an area is blurred with this much around it.
+constexpr double blurSigma = 10.0;
+constexpr int blurReach = 3 * 10;
+// The pause sign: the picture dimmed, a white disc, the pause symbol.
+constexpr double pauseDimming = 0.3;
+constexpr double pauseDiscDiameter = 120;
+constexpr double pauseDiscAlpha = 0.9;
+constexpr double pauseSymbolSize = 60;
+constexpr double pauseSymbolAlpha = 0.8;
 } // namespace
 
 OffscreenWindow::OffscreenWindow(bool hideTitleBar, const QString& title) : frameless_(hideTitleBar) {
@@ -108,30 +120,123 @@ void OffscreenWindow::setFrameRect(const QRect& frame) {
 
 void OffscreenWindow::setContents(PixelBufferRef picture) {
     contents_ = std::move(picture);
+    // The blurred area belongs to the picture it was made of.
+    blurredSource_.reset();
     update();
 }
 
-void OffscreenWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    PixelBufferRef picture = contents_;
-    if (picture && picture->pixelFormat() != PixelFormat::bgra) {
-        if (convertedFrom_.lock() != picture) {
-            if (!converted_ || converted_->width() != picture->width() || converted_->height() != picture->height())
-                converted_ = PixelBuffer::create(picture->width(), picture->height(), PixelFormat::bgra);
-            if (!converter_) converter_ = std::make_unique<ColorConverter>();
-            if (converted_) converter_->convert(*picture, *converted_);
-            convertedFrom_ = picture;
-        }
-        picture = converted_;
+void OffscreenWindow::setBlurVisible(bool visible) {
+    blurVisible_ = visible;
+    update();
+}
+
+void OffscreenWindow::setBlurMask(std::optional<QPainterPath> mask) {
+    blurMask_ = std::move(mask);
+    update();
+}
+
+void OffscreenWindow::setPictureBlurred(bool blurred) {
+    pictureBlurred_ = blurred;
+    update();
+}
+
+void OffscreenWindow::setFrozen(bool frozen) {
+    if (!frozen) {
+        frozenPicture_ = QImage();
+    } else if (!isFrozen()) {
+        frozenPicture_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+        QPainter painter(&frozenPicture_);
+        paintPicture(painter);
     }
+    update();
+}
+
+PixelBufferRef OffscreenWindow::bgraPicture() {
+    PixelBufferRef picture = contents_;
+    if (!picture || picture->pixelFormat() == PixelFormat::bgra) return picture;
+    if (convertedFrom_.lock() != picture) {
+        if (!converted_ || converted_->width() != picture->width() || converted_->height() != picture->height())
+            converted_ = PixelBuffer::create(picture->width(), picture->height(), PixelFormat::bgra);
+        if (!converter_) converter_ = std::make_unique<ColorConverter>();
+        if (converted_) converter_->convert(*picture, *converted_);
+        convertedFrom_ = picture;
+    }
+    return converted_;
+}
+
+const QImage& OffscreenWindow::blurredArea(const PixelBufferRef& picture, const QRect& area) {
+    if (blurredSource_ == picture && blurredFrom_ == area) return blurredImage_;
+    blurredSource_ = picture;
+    blurredFrom_ = area;
+    blurredImage_ = QImage();
+    if (!blurred_ || blurred_->width() != area.width() || blurred_->height() != area.height())
+        blurred_ = PixelBuffer::create(area.width(), area.height(), PixelFormat::bgra);
+    if (!blurred_) return blurredImage_;
+    PixelBufferRef source = picture;
+    if (area != QRect(0, 0, picture->width(), picture->height())) {
+        source = PixelBuffer::create(area.width(), area.height(), PixelFormat::bgra);
+        if (!source) return blurredImage_;
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(source->baseAddress() + std::size_t(y) * source->bytesPerRow(),
+                        picture->baseAddress() + std::size_t(area.y() + y) * picture->bytesPerRow() + std::size_t(area.x()) * 4,
+                        std::size_t(area.width()) * 4);
+    }
+    filters_.gaussianBlur(*source, *blurred_, blurSigma);
+    blurredImage_ = QImage(blurred_->baseAddress(), area.width(), area.height(), blurred_->bytesPerRow(), QImage::Format_RGB32);
+    return blurredImage_;
+}
+
+void OffscreenWindow::paintPicture(QPainter& painter) {
+    const PixelBufferRef picture = bgraPicture();
     if (!picture) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect whole(0, 0, picture->width(), picture->height());
+    // Blurred everywhere: painted once, however many of the blurs ask for it.
+    if (pictureBlurred_ || (blurVisible_ && !blurMask_)) {
+        painter.drawImage(QRectF(rect()), blurredArea(picture, whole));
+        return;
+    }
     const QImage image(picture->baseAddress(), picture->width(), picture->height(), picture->bytesPerRow(),
                        QImage::Format_RGB32);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), image);
+    painter.drawImage(QRectF(rect()), image);
+    if (!blurVisible_ || blurMask_->isEmpty() || width() < 1 || height() < 1) return;
+    // The mask is y up: it is flipped into the window, and blurred only where it reaches.
+    const QPainterPath clip = QTransform(1, 0, 0, -1, 0, height()).map(*blurMask_);
+    const double sx = double(picture->width()) / width(), sy = double(picture->height()) / height();
+    const QRectF bounds = clip.boundingRect();
+    const QRect area = QRect(QPoint(int(std::floor(bounds.left() * sx)) - blurReach, int(std::floor(bounds.top() * sy)) - blurReach),
+                             QPoint(int(std::ceil(bounds.right() * sx)) + blurReach, int(std::ceil(bounds.bottom() * sy)) + blurReach))
+                           .intersected(whole);
+    if (area.isEmpty()) return;
+    const QImage& blurred = blurredArea(picture, area);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(area.x() / sx, area.y() / sy, area.width() / sx, area.height() / sy), blurred);
+    painter.restore();
+}
+
+void OffscreenWindow::paintPauseOverlay(QPainter& painter, const QRect& bounds) const {
+    painter.fillRect(bounds, QColor::fromRgbF(0, 0, 0, pauseDimming));
+    const QPointF centre = QRectF(bounds).center();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, pauseDiscAlpha));
+    painter.drawEllipse(centre, pauseDiscDiameter / 2, pauseDiscDiameter / 2);
+    const QRectF symbol(centre.x() - pauseSymbolSize / 2, centre.y() - pauseSymbolSize / 2, pauseSymbolSize, pauseSymbolSize);
+    SymbolPainter::draw("pause.fill", painter, symbol, QColor::fromRgbF(0, 0, 0, pauseSymbolAlpha), false);
+}
+
+void OffscreenWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPicture(painter);
+    if (!isFrozen()) return;
+    // Kept at the size it had, from the lower-left corner.
+    const QRect frozen(0, height() - frozenPicture_.height(), frozenPicture_.width(), frozenPicture_.height());
+    painter.drawImage(frozen.topLeft(), frozenPicture_);
+    paintPauseOverlay(painter, frozen);
 }
 
 void OffscreenWindow::moveEvent(QMoveEvent*) {

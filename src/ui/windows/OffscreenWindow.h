@@ -1,10 +1,14 @@
 #pragma once
-// The preview window: the captured picture stretched over the whole window on a black ground. It
-// never takes the focus, offers no close button, is on every desktop and keeps the normal level;
-// without a title bar it is frameless and moved by dragging anywhere in it.
+// The preview window: the captured picture stretched over the whole window on a black ground, a
+// blurred copy of it shown through a mask, and, while paused, the picture as it was with a pause
+// sign over it. It never takes the focus, offers no close button, is on every desktop and keeps the
+// normal level; without a title bar it is frameless and moved by dragging anywhere in it.
+#include "platform/video/ImageFilters.h"
 #include "platform/video/PixelBuffer.h"
 
+#include <QImage>
 #include <QMargins>
+#include <QPainterPath>
 #include <QPoint>
 #include <QWidget>
 
@@ -25,6 +29,20 @@ public:
     // The picture to show: BGRA, or YUV 4:2:0 converted when painted. Nothing shows black.
     void setContents(PixelBufferRef picture);
     const PixelBufferRef& contents() const { return contents_; }
+
+    // The blurred copy: shown or hidden, and where it shows: inside the mask (the window's points,
+    // origin at its lower-left corner, y up), everywhere without one. An empty mask shows none of it.
+    void setBlurVisible(bool visible);
+    void setBlurMask(std::optional<QPainterPath> mask);
+    // The whole picture blurred, whatever the copy shows.
+    void setPictureBlurred(bool blurred);
+    bool blurVisible() const { return blurVisible_; }
+    const std::optional<QPainterPath>& blurMask() const { return blurMask_; }
+
+    // Paused: what the window shows now stays, dimmed under a pause sign, at its present size
+    // from the lower-left corner, whatever happens to the window; unpaused: gone.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return !frozenPicture_.isNull(); }
 
     // The window manager's decoration around the content (title bar, borders), as it reports it;
     // none before it has or without one.
@@ -50,6 +68,13 @@ protected:
 
 private:
     void prepareX11Window();
+    // The picture as BGRA; nothing before the first one.
+    PixelBufferRef bgraPicture();
+    // The picture with its blur, over the whole window.
+    void paintPicture(QPainter& painter);
+    // `area` of the picture (its pixels) blurred, made when asked for another area or picture.
+    const QImage& blurredArea(const PixelBufferRef& picture, const QRect& area);
+    void paintPauseOverlay(QPainter& painter, const QRect& bounds) const;
 
     bool frameless_;
     PixelBufferRef contents_;
@@ -57,6 +82,15 @@ private:
     std::weak_ptr<PixelBuffer> convertedFrom_;
     std::unique_ptr<ColorConverter> converter_;
     std::optional<QPoint> dragOffset_; // a manual drag of the frameless window
+
+    bool blurVisible_ = false;
+    std::optional<QPainterPath> blurMask_ = QPainterPath(); // nothing blurred until told
+    bool pictureBlurred_ = false;
+    ImageFilters filters_;
+    PixelBufferRef blurredSource_, blurred_; // the area last blurred and its picture
+    QRect blurredFrom_;
+    QImage blurredImage_;
+    QImage frozenPicture_;
 };
 
 } // namespace orvessa

@@ -2,8 +2,9 @@
 
 #include "X11Windows.h"
 
+#include "platform/windows/DesktopWindows.h"
+
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,63 +35,37 @@ void configureStacking(xcb_connection_t* c, xcb_window_t window, std::uint32_t m
     }
 }
 
-// The one place where we watch the root window's children: a window manager raising a managed window
-// over one of ours, or mapping a new one, is answered by a restack (at most ten a second). Its own
-// connection, read on the main thread, so Qt's event mask on the root stays as Qt set it.
-class RootStackingWatch {
+// A window manager raising a managed window over one of ours, or mapping a new one, is answered by a
+// restack (at most ten a second). The desktop's window events tell us; without them (no X11 desktop
+// to follow) our windows are restacked only when they are shown.
+class RootStackingWatch final : public DesktopWindows::Listener {
 public:
     static RootStackingWatch& shared() {
         static RootStackingWatch* const watch = new RootStackingWatch(); // lives as long as the process
         return *watch;
     }
 
+    void follow(DesktopWindows& desktop) { subscription_ = desktop.subscribe(*this); }
     void ourWindows(std::set<xcb_window_t> windows) { ours_ = std::move(windows); }
     void restacked() { last_ = std::chrono::steady_clock::now(); }
 
-private:
-    RootStackingWatch() {
-        c_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c_)) return;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c_);
-        notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
-        QObject::connect(notifier_, &QSocketNotifier::activated, [this] { read(); });
-        timer_ = new QTimer();
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, [] { WindowLevels::restack(); });
-    }
-
-    void read() {
-        bool covered = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            switch (event->response_type & 0x7f) {
-            case XCB_CONFIGURE_NOTIFY: {
-                const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-                // Another window now lies directly above one of ours.
-                if (!ours_.count(configure->window) && ours_.count(configure->above_sibling)) covered = true;
-                break;
-            }
-            case XCB_MAP_NOTIFY: {
-                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (!map->override_redirect && !ours_.count(map->window)) covered = true;
-                break;
-            }
-            default: break;
-            }
-            std::free(event);
-        }
-        if (xcb_connection_has_error(c_)) notifier_->setEnabled(false);
+    void windowsRearranged(std::uint32_t rootChild, std::uint32_t aboveSibling) override {
+        // Another window now lies directly above one of ours, or the stacking list changed.
+        const bool covered = rootChild == 0 || (!ours_.count(rootChild) && ours_.count(aboveSibling));
         if (!covered || ours_.empty() || timer_->isActive()) return;
         const auto since = std::chrono::steady_clock::now() - last_;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::milliseconds(100) - since);
         timer_->start(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
     }
 
-    xcb_connection_t* c_ = nullptr;
-    QSocketNotifier* notifier_ = nullptr;
-    QTimer* timer_ = nullptr;
+private:
+    RootStackingWatch() : timer_(new QTimer()) {
+        timer_->setSingleShot(true);
+        QObject::connect(timer_, &QTimer::timeout, [] { WindowLevels::restack(); });
+    }
+
+    Cancellable subscription_;
+    QTimer* timer_;
     std::set<xcb_window_t> ours_;
     std::chrono::steady_clock::time_point last_{};
 };
@@ -115,6 +90,8 @@ void OverrideRedirectWindow::setLevel(int level) {
     WindowLevels::setLevel(this, level);
     if (isVisible()) WindowLevels::restack();
 }
+
+void WindowLevels::followDesktop(DesktopWindows& desktop) { RootStackingWatch::shared().follow(desktop); }
 
 void OverrideRedirectWindow::setInputShape(const QRegion& region) { x11::setInputShape(this, region); }
 

@@ -8,6 +8,8 @@
 
 namespace orvessa {
 
+class DesktopWindows;
+
 class OverrideRedirectWindow : public QWidget {
 public:
     // Frameless, translucent (ARGB), shown without activation, on every desktop by nature.
@@ -41,6 +43,8 @@ public:
     // lockers) that lies above the managed windows. A window manager that raises a managed window
     // over ours is answered by a restack, at most ten times a second.
     static void restack();
+    // Restacks when the desktop's window events show one of ours covered (see restack()).
+    static void followDesktop(DesktopWindows& desktop);
 };
 
 } // namespace orvessa

@@ -1,0 +1,22 @@
+#pragma once
+// The system symbols the interface draws, by the names the interface uses ("pause.fill"): glyphs
+// of the Material icon font built into the program, tinted with one colour. An unknown name draws
+// nothing.
+#include <QColor>
+#include <QRectF>
+
+#include <string>
+
+class QPainter;
+
+namespace orvessa {
+
+class SymbolPainter {
+public:
+    // Draws `name` filling `rect` (the glyph's em square), in `color`; `bold` for the heavier form.
+    static void draw(const std::string& name, QPainter& painter, const QRectF& rect, const QColor& color, bool bold);
+    // Whether `name` is a symbol of the set.
+    static bool has(const std::string& name);
+};
+
+} // namespace orvessa
