@@ -3,6 +3,7 @@
 #include "services/HelpPage.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 namespace orvessa {
 namespace {
 
+constexpr int kMinimumWidth = 420;
+
 // The texts in plain text and the buttons in their order; the buttons as added.
 std::vector<QPushButton*> fill(QMessageBox& box, const AlertContent& alert) {
     box.setIcon(QMessageBox::Warning);
@@ -23,6 +26,15 @@ std::vector<QPushButton*> fill(QMessageBox& box, const AlertContent& alert) {
     // The box's own setting leaves the informative text's label guessing; each label is told.
     box.setTextFormat(Qt::PlainText);
     for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    // The message stands out as a title, and long explanations (paths) wrap at a readable width.
+    if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = message->font();
+        bold.setBold(true);
+        message->setFont(bold);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
         const bool last = i + 1 == alert.buttons.size();

@@ -239,8 +239,10 @@ void SettingsManager::exportSettings(AppState& state, const std::string& path, C
     if (auto bytes = settingsfile::encode(createExportableSettings(state), &failedKey)) {
         // The file holds application lists and title rules: 0600, like the defaults store.
         const std::string error = AtomicFile::write(path, *bytes, 0600, services_.failBeforeRename);
+        // The system's reason, without the step of the write that met it.
+        const auto reason = error.find(": ") == std::string::npos ? error : error.substr(error.find(": ") + 2);
         if (!error.empty())
-            failure = text(state, "settings_file_not_saved", "The file \"%@\" could not be saved: %@", {path, error});
+            failure = text(state, "settings_file_not_saved", "The file \"%@\" could not be saved: %@", {path, reason});
     } else {
         failure = text(state, "settings_not_finite", "The setting \"%@\" holds a number that cannot be written.", {failedKey});
     }
