@@ -5,6 +5,7 @@
 #include "support/FakeCameraSystem.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
-#include <thread>
 
 using namespace orvessa::test;
 
@@ -25,15 +24,6 @@ std::string fileText(const std::filesystem::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 struct Result {
@@ -69,7 +59,7 @@ public:
     // Asks until the instance listens (a fresh start takes a moment); the first real answer.
     Result ask(const std::vector<std::string>& arguments) {
         Result result;
-        eventually([&] {
+        waitUntil([&] {
             result = orvessaOnce(arguments, env);
             return result.status != 2 || !app->running();
         });
@@ -101,7 +91,7 @@ TEST(SettingsScript, ExportAndImportThroughTheRunningInstance) {
     std::ofstream(files / "import.json") << R"({"captureFPS": 60, "previewWindowTitle": "Imported", "showOverlay": true})";
     result = orvessa.ask({"--import-settings", (files / "import.json").string()});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(eventually([&] { return fileText(orvessa.store()).find("\"Imported\"") != std::string::npos; }))
+    EXPECT_TRUE(waitUntil([&] { return fileText(orvessa.store()).find("\"Imported\"") != std::string::npos; }))
         << fileText(orvessa.store());
     const auto stored = nlohmann::json::parse(fileText(orvessa.store()));
     EXPECT_EQ(stored["values"]["captureFPS"], 60);
