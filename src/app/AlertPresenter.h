@@ -1,5 +1,5 @@
 #pragma once
-// The modal alerts of the session and the help page they point to. The application shows them
+// The modal alerts of the session and of the settings file, and the help page they point to. The application shows them
 // with the desktop's message boxes (MessageBoxPresenter); tests answer them.
 #include <string>
 #include <vector>
@@ -21,6 +21,9 @@ public:
     // Runs the alert until the user answers: the index of the chosen button, or -1 when it was
     // closed without one. Main thread.
     virtual int runModal(const AlertContent& alert) = 0;
+    // Shows an alert that only informs and returns at once; it stays until the user closes it.
+    // Main thread.
+    virtual void show(const AlertContent& alert) { runModal(alert); }
     // Opens our help page at a section ("virtual-camera"); failures are only logged.
     virtual void openHelpPage(const std::string& section) = 0;
 };

@@ -16,6 +16,7 @@
 #include "services/Localization.h"
 #include "services/NotificationManager.h"
 #include "services/PermissionManager.h"
+#include "services/SettingsManager.h"
 #include "services/VirtualCameraManager.h"
 #include "services/WindowManager.h"
 #include "ui/windows/OverrideRedirectWindow.h"
@@ -255,6 +256,32 @@ void AppDelegate::handleShowRequest() {
     if (terminated_ || !appState_) return;
     if (menuWindow_) showMenuWindow();
     else showIntroductionWindow();
+}
+
+void AppDelegate::handleInstanceRequest(const SingleInstance::Request& request, SingleInstance::Reply reply) {
+    if (request.name == SingleInstance::kShowPopup) {
+        reply.succeed();
+        handleShowRequest();
+        return;
+    }
+    if (terminated_) {
+        reply.fail("Orvessa is quitting");
+        return;
+    }
+    if (!appState_) {
+        // The launch, queued when the delegate was made, has not run yet: once more after it.
+        async([this, request, reply] {
+            if (appState_) handleInstanceRequest(request, reply);
+            else reply.fail("Orvessa is still starting");
+        });
+        return;
+    }
+    auto answer = [reply](const std::optional<std::string>& failure) {
+        if (failure) reply.fail(*failure);
+        else reply.succeed();
+    };
+    if (request.name == SingleInstance::kExportSettings) SettingsManager::shared().exportSettings(*appState_, request.path, answer);
+    else if (request.name == SingleInstance::kImportSettings) SettingsManager::shared().importSettings(*appState_, request.path, answer);
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -9,6 +9,7 @@
 #include "platform/foundation/Cancellable.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/system/SingleInstance.h"
 
 #include "AppState.h"
 
@@ -99,6 +100,9 @@ public:
     // A second start of the program asked to be shown: the popup, or the introduction while it is
     // pending.
     void handleShowRequest();
+    // A request on the instance socket: shows as above, or exports or imports the settings file
+    // (toast or alert included) and replies as soon as that is done.
+    void handleInstanceRequest(const SingleInstance::Request& request, SingleInstance::Reply reply);
     // What the outside-click monitor does with a press anywhere.
     void handleOutsideClick(const RawButtonPress& press);
 

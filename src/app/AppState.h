@@ -241,6 +241,10 @@ public:
 
     const DefaultValues& defaultValues() const { return defaultValues_; }
     Theme& theme() const;
+    LocalizationManager& localization() const;
+    // The centre that carries the state's notifications, and its alerts (none: alerts are not shown).
+    NotificationCenter& notificationCenter() const { return center_; }
+    AlertPresenter* alertPresenter() const { return services_.alerts; }
 
     // Wipes the stored settings, keeping "IntroductionCompleted", "ReleaseNotesDialogShownVersion"
     // and the build marker (then 18).
@@ -384,7 +388,6 @@ private:
     DisplayList& displays_;
     NotificationCenter& center_;
     VirtualCameraManager& cameraManager() const;
-    LocalizationManager& localization() const;
     PermissionManager& permissions() const;
 
     AppStateServices services_;

@@ -13,8 +13,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+namespace {
+
+// orvessa --export-settings PATH | --import-settings PATH: the running instance exports or imports
+// the settings file as its settings window would, and this process says how that went: 0 done;
+// 1 failed ("Export Failed: <description>"); 2 no instance runs; 64 wrong arguments.
+int sendSettingsRequest(int argc, char** argv) {
+    const bool isExport = std::strcmp(argv[1], "--export-settings") == 0;
+    const char* failed = isExport ? "Export Failed" : "Import Failed";
+    if (argc != 3 || !*argv[2]) {
+        std::fprintf(stderr, "usage: orvessa --export-settings PATH | --import-settings PATH\n");
+        return 64;
+    }
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(argv[2], error).lexically_normal();
+    if (error) {
+        std::fprintf(stderr, "%s: %s\n", failed, error.message().c_str());
+        return 1;
+    }
+    std::string problem;
+    const auto folder = orvessa::SingleInstance::folder(&problem);
+    if (!folder) {
+        std::fprintf(stderr, "%s: %s\n", failed, problem.c_str());
+        return 1;
+    }
+    const orvessa::SingleInstance::Request request{
+        isExport ? orvessa::SingleInstance::kExportSettings : orvessa::SingleInstance::kImportSettings, path.string()};
+    switch (orvessa::SingleInstance::send(*folder, request, &problem)) {
+    case orvessa::SingleInstance::Answer::accepted: return 0;
+    case orvessa::SingleInstance::Answer::notRunning: std::fprintf(stderr, "orvessa: not running\n"); return 2;
+    case orvessa::SingleInstance::Answer::refused:
+    case orvessa::SingleInstance::Answer::unanswered: break;
+    }
+    std::fprintf(stderr, "%s: %s\n", failed, problem.c_str());
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--export-settings") == 0 || std::strcmp(argv[1], "--import-settings") == 0))
+        return sendSettingsRequest(argc, argv);
+
     // First: a desktop session may send SIGHUP or SIGTERM while we are still starting.
     orvessa::TerminationSignals terminationSignals;
     orvessa::Log::setIdent("orvessa");
@@ -26,7 +68,9 @@ int main(int argc, char** argv) {
         switch (orvessa::SingleInstance::claim(*folder, &instance, &problem)) {
         case orvessa::SingleInstance::Claim::first: break;
         case orvessa::SingleInstance::Claim::another:
-            if (orvessa::SingleInstance::send(*folder, orvessa::SingleInstance::kShowPopup, &problem)) return 0;
+            if (orvessa::SingleInstance::send(*folder, {orvessa::SingleInstance::kShowPopup, {}}, &problem) ==
+                orvessa::SingleInstance::Answer::accepted)
+                return 0;
             std::fprintf(stderr, "orvessa: Orvessa is already running, but %s\n", problem.c_str());
             return 1;
         case orvessa::SingleInstance::Claim::failed:
@@ -61,7 +105,9 @@ int main(int argc, char** argv) {
     if (instance) {
         auto* requests = new QSocketNotifier(instance->socket(), QSocketNotifier::Read, &app);
         QObject::connect(requests, &QSocketNotifier::activated, [&instance, &delegate] {
-            instance->serve([&delegate](const std::string&) { delegate.handleShowRequest(); });
+            instance->serve([&delegate](const orvessa::SingleInstance::Request& request, orvessa::SingleInstance::Reply reply) {
+                delegate.handleInstanceRequest(request, std::move(reply));
+            });
         });
     }
     return QApplication::exec();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,4 +60,33 @@ TEST(MessageBoxPresenter, AWarningInPlainTextWhoseButtonsAnswerByTheirIndex) {
                   QCoreApplication::sendEvent(&box, &escape);
               });
     EXPECT_EQ(presenter.runModal(alert), 2);
+}
+
+TEST(MessageBoxPresenter, AnAlertThatOnlyInformsReturnsAtOnceAndGoesWithThePresenter) {
+    test::qtApplication();
+    auto shownBoxes = [] {
+        std::vector<QPointer<QMessageBox>> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) boxes.emplace_back(box);
+        return boxes;
+    };
+    std::vector<QPointer<QMessageBox>> boxes;
+    {
+        MessageBoxPresenter presenter;
+        presenter.show({"Import Failed", "The file \"<b>a.json</b>\" is not valid JSON.", {"OK"}});
+        presenter.show({"Export Failed", "second", {"OK"}});
+        boxes = shownBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        for (const auto& box : boxes) {
+            EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            for (auto* label : box->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+        // The user closes one: it is gone.
+        QPointer<QMessageBox> first = boxes[0]->text() == "Import Failed" ? boxes[0] : boxes[1];
+        first->buttons().front()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(first);
+    }
+    for (const auto& box : boxes) EXPECT_FALSE(box) << "the presenter closes what is left";
 }

@@ -2,6 +2,7 @@
 #include "support/FakeCameraSystem.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +73,6 @@ public:
 bool windowShown(const std::string& title) {
     Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     return search.wait(std::chrono::seconds(10)) == 0 && !search.out().empty();
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 TEST(Application, WithoutATraySaysSoOnceShowsTheMenuAndKeepsRunning) {

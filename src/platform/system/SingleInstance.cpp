@@ -21,6 +21,8 @@ constexpr const char* kSocketName = "instance.socket";
 constexpr auto kReadDeadline = std::chrono::milliseconds(500);
 constexpr auto kConnectPatience = std::chrono::seconds(5);
 constexpr auto kAnswerPatience = std::chrono::seconds(5);
+// An export or import runs in the instance before it answers.
+constexpr auto kSettingsAnswerPatience = std::chrono::seconds(60);
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -54,6 +56,71 @@ std::optional<std::string> readLine(int fd, std::size_t limit, std::chrono::stea
         if (n <= 0) return std::nullopt;
         text.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+// Bytes outside the printable ASCII range, and "%", as %XX: a request or answer stays one line of
+// words whatever a path or description holds.
+std::string percentEncoded(const std::string& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.push_back('%');
+            text.push_back(hex[c >> 4]);
+            text.push_back(hex[c & 0xF]);
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> percentDecoded(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            const int high = digit(text[i + 1]), low = digit(text[i + 2]);
+            if (high < 0 || low < 0) return std::nullopt;
+            bytes.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else if (c > 0x20 && c < 0x7F) {
+            bytes.push_back(static_cast<char>(c));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
+bool isSettingsRequest(const std::string& name) {
+    return name == SingleInstance::kExportSettings || name == SingleInstance::kImportSettings;
+}
+
+std::string requestLine(const SingleInstance::Request& request) {
+    return request.path.empty() ? request.name : request.name + " " + percentEncoded(request.path);
+}
+
+// A known request: "show-popup" alone, a settings request with an absolute path.
+std::optional<SingleInstance::Request> parseRequest(const std::string& line) {
+    const auto space = line.find(' ');
+    SingleInstance::Request request{line.substr(0, space), {}};
+    if (request.name == SingleInstance::kShowPopup) {
+        if (space != std::string::npos) return std::nullopt;
+        return request;
+    }
+    if (!isSettingsRequest(request.name) || space == std::string::npos) return std::nullopt;
+    auto path = percentDecoded(line.substr(space + 1));
+    if (!path || path->empty() || path->front() != '/' || path->find('\0') != std::string::npos) return std::nullopt;
+    request.path = std::move(*path);
+    return request;
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -134,34 +201,77 @@ SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& folder,
     return Claim::first;
 }
 
-bool SingleInstance::send(const std::filesystem::path& folder, const std::string& request, std::string* problem) {
+SingleInstance::Answer SingleInstance::send(const std::filesystem::path& folder, const Request& request,
+                                            std::string* problem) {
+    const bool settings = isSettingsRequest(request.name);
+    const std::string line = requestLine(request);
+    if (line.size() > kMaxRequest) {
+        *problem = "the request is too long";
+        return Answer::unanswered;
+    }
     sockaddr_un address{};
-    if (!socketAddress(folder / kSocketName, &address, problem)) return false;
+    if (!socketAddress(folder / kSocketName, &address, problem)) return Answer::unanswered;
     const auto giveUp = std::chrono::steady_clock::now() + kConnectPatience;
     int fd = -1;
     for (;;) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             *problem = errnoText("cannot make a socket");
-            return false;
+            return Answer::unanswered;
         }
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
         const int error = errno;
         ::close(fd);
+        const bool nobodyListens = error == ECONNREFUSED || error == ENOENT;
+        if (settings && nobodyListens) return Answer::notRunning;
         // The running instance may still be starting to listen.
-        if ((error != ECONNREFUSED && error != ENOENT && error != EAGAIN) || std::chrono::steady_clock::now() > giveUp) {
+        if ((!nobodyListens && error != EAGAIN) || std::chrono::steady_clock::now() > giveUp) {
             errno = error;
             *problem = errnoText("the running instance does not answer");
-            return false;
+            return Answer::unanswered;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    writeAll(fd, request + "\n");
-    const auto answer = readLine(fd, 64, std::chrono::steady_clock::now() + kAnswerPatience);
+    writeAll(fd, line + "\n");
+    const auto patience = settings ? kSettingsAnswerPatience : kAnswerPatience;
+    const auto answer = readLine(fd, kMaxRequest, std::chrono::steady_clock::now() + patience);
     ::close(fd);
-    if (answer && *answer == "ok") return true;
-    *problem = answer ? "the running instance refused the request" : "the running instance did not answer";
-    return false;
+    if (!answer) {
+        *problem = "the running instance did not answer";
+        return Answer::unanswered;
+    }
+    if (*answer == "ok") return Answer::accepted;
+    const std::string failedPrefix = "failed ";
+    if (answer->rfind(failedPrefix, 0) == 0) {
+        *problem = percentDecoded(answer->substr(failedPrefix.size())).value_or("the running instance failed");
+    } else {
+        *problem = "the running instance refused the request";
+    }
+    return Answer::refused;
+}
+
+struct SingleInstance::Reply::Connection {
+    explicit Connection(int fd) : fd(fd) {}
+    ~Connection() {
+        answer("failed " + percentEncoded("the request was not carried out"));
+        ::close(fd);
+    }
+    void answer(const std::string& line) {
+        if (answered) return;
+        answered = true;
+        writeAll(fd, line + "\n");
+    }
+    int fd;
+    bool answered = false;
+};
+
+SingleInstance::Reply::Reply(int fd) : connection_(std::make_shared<Connection>(fd)) {}
+
+void SingleInstance::Reply::succeed() const { connection_->answer("ok"); }
+
+void SingleInstance::Reply::fail(const std::string& description) const {
+    // Cut to fit one answer line, whatever the description holds.
+    connection_->answer("failed " + percentEncoded(description.substr(0, kMaxRequest / 4)));
 }
 
 SingleInstance::SingleInstance(int lockFd, int listenFd, std::filesystem::path socketPath)
@@ -173,7 +283,7 @@ SingleInstance::~SingleInstance() {
     ::close(lockFd_); // releases the lock
 }
 
-void SingleInstance::serve(const std::function<void(const std::string& request)>& handler) {
+void SingleInstance::serve(const std::function<void(const Request& request, Reply reply)>& handler) {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -187,11 +297,14 @@ void SingleInstance::serve(const std::function<void(const std::string& request)>
             ::close(fd);
             continue;
         }
-        const auto request = readLine(fd, kMaxRequest, std::chrono::steady_clock::now() + kReadDeadline);
-        const bool known = request && *request == kShowPopup;
-        writeAll(fd, known ? "ok\n" : "unknown\n");
-        ::close(fd);
-        if (known) handler(*request);
+        const auto line = readLine(fd, kMaxRequest, std::chrono::steady_clock::now() + kReadDeadline);
+        const auto request = line ? parseRequest(*line) : std::nullopt;
+        if (!request) {
+            writeAll(fd, "unknown\n");
+            ::close(fd);
+            continue;
+        }
+        handler(*request, Reply(fd));
     }
 }
 

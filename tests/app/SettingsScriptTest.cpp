@@ -1,0 +1,130 @@
+// The settings file from a script: a running orvessa exports and imports it when another start
+// asks, and the asking start says how that went.
+#include "SettingsFileValidator.h"
+
+#include "support/FakeCameraSystem.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace orvessa::test;
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+// orvessa run once with `arguments`, as a script would.
+Result orvessaOnce(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env) {
+    std::vector<std::string> argv{toolPath("orvessa")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Process once(argv, env);
+    const auto status = once.wait(std::chrono::seconds(90));
+    return {status.value_or(-1), once.err()};
+}
+
+// A returning user's orvessa with a seeded store, on a camera system that runs nothing.
+class RunningOrvessa {
+public:
+    RunningOrvessa() {
+        std::filesystem::create_directories(config.path() / "orvessa");
+        std::ofstream(store()) << R"({"$format": 1, "values": {"IntroductionCompleted": true, "lastRunBuildNumber": 18,
+            "previewWindowTitle": "Seeded \"title\" ✓", "captureFPS": 24}})";
+        env = {{"XDG_CONFIG_HOME", config.path().string()}, {"ORVESSA_TEST_CAMERA_SYSTEM", cameraSystem.path().string()}};
+        app = std::make_unique<Process>(std::vector<std::string>{toolPath("orvessa")}, env);
+    }
+    ~RunningOrvessa() {
+        if (app->running()) app->signal(SIGTERM);
+        app->wait(std::chrono::seconds(10));
+    }
+    std::filesystem::path store() const { return config.path() / "orvessa" / "defaults.json"; }
+
+    // Asks until the instance listens (a fresh start takes a moment); the first real answer.
+    Result ask(const std::vector<std::string>& arguments) {
+        Result result;
+        waitUntil([&] {
+            result = orvessaOnce(arguments, env);
+            return result.status != 2 || !app->running();
+        });
+        return result;
+    }
+
+    TempDir config;
+    FakeCameraSystem cameraSystem{true};
+    std::map<std::string, std::string> env;
+    std::unique_ptr<Process> app;
+};
+
+} // namespace
+
+TEST(SettingsScript, ExportAndImportThroughTheRunningInstance) {
+    RunningOrvessa orvessa;
+    TempDir files;
+
+    // A relative path is the asker's: made absolute before it is sent.
+    const auto exported = files / "exported.json";
+    Result result = orvessa.ask({"--export-settings", std::filesystem::relative(exported).string()});
+    ASSERT_EQ(result.status, 0) << result.err << orvessa.app->err();
+    const std::string text = fileText(exported);
+    EXPECT_EQ(validateSettingsFile(text), std::vector<std::string>{}) << text;
+    const auto document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["previewWindowTitle"], "Seeded \"title\" ✓");
+    EXPECT_EQ(document["captureFPS"], 24);
+
+    std::ofstream(files / "import.json") << R"({"captureFPS": 60, "previewWindowTitle": "Imported", "showOverlay": true})";
+    result = orvessa.ask({"--import-settings", (files / "import.json").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(waitUntil([&] { return fileText(orvessa.store()).find("\"Imported\"") != std::string::npos; }))
+        << fileText(orvessa.store());
+    const auto stored = nlohmann::json::parse(fileText(orvessa.store()));
+    EXPECT_EQ(stored["values"]["captureFPS"], 60);
+    EXPECT_EQ(stored["values"]["showOverlay"], true);
+
+    // Failures come back as one line while the instance shows its alert; the next request is
+    // answered all the same.
+    std::ofstream(files / "broken.json") << R"({"captureFPS": )";
+    result = orvessa.ask({"--import-settings", (files / "broken.json").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Import Failed: The file \"" + (files / "broken.json").string() + "\" is not valid JSON.\n");
+    result = orvessa.ask({"--export-settings", (files / "missing" / "out.json").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Export Failed: The file \"" + (files / "missing" / "out.json").string() + "\" could not be saved: ", 0), 0u)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(files / "missing"));
+
+    EXPECT_TRUE(orvessa.app->running());
+    orvessa.app->signal(SIGTERM);
+    EXPECT_EQ(orvessa.app->wait(std::chrono::seconds(10)), 0) << orvessa.app->err();
+    EXPECT_TRUE(orvessa.cameraSystem.calls().empty());
+}
+
+TEST(SettingsScript, WithoutARunningInstanceOrAPath) {
+    TempDir config;
+    const std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", config.path().string()}};
+    for (const char* option : {"--export-settings", "--import-settings"}) {
+        Result result = orvessaOnce({option, (config / "settings.json").string()}, env);
+        EXPECT_EQ(result.status, 2) << option;
+        EXPECT_EQ(result.err, "orvessa: not running\n");
+        result = orvessaOnce({option}, env);
+        EXPECT_EQ(result.status, 64) << option;
+    }
+    EXPECT_FALSE(std::filesystem::exists(config / "settings.json"));
+    EXPECT_FALSE(std::filesystem::exists(config / "orvessa")) << "no store is made";
+}
