@@ -76,6 +76,8 @@ private:
     AppDelegate& delegate_;
 };
 
+void ShellParts::toggleAutoFollowActiveWindow(AppState& state) { state.toggleAutoFollowActiveWindow(); }
+
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
 AppDelegate::AppDelegate(AppDelegateEnvironment environment)
@@ -152,6 +154,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (desktop_) WindowLevels::followDesktop(*desktop_);
         else std::fprintf(stderr, "orvessa: windows cannot be tracked: %s\n", error.c_str());
     }
+    if (!env_.services.desktop) env_.services.desktop = desktop_.get();
     if (!env_.services.parts) {
         ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays) : std::make_unique<SessionParts>();
         env_.services.parts = ownParts_.get();
