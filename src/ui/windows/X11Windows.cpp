@@ -120,4 +120,15 @@ void activate(QWidget* window) {
     xcb_flush(c);
 }
 
+void makeSticky(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t sticky = atom("_NET_WM_STATE_STICKY");
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(c);
+}
+
 } // namespace orvessa::x11

@@ -37,4 +37,7 @@ xcb_window_t rootChildOf(const QWidget* window);
 // with source 2), which focus-stealing prevention lets through. Off X11: Qt's activation.
 void activate(QWidget* window);
 
+// Asks, before the window is first shown, to have it on every desktop (sticky).
+void makeSticky(QWidget* window);
+
 } // namespace orvessa::x11
