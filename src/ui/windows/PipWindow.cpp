@@ -191,7 +191,9 @@ void PipContentView::paintEvent(QPaintEvent*) {
     paint(painter);
 }
 
-void PipContentView::resizeEvent(QResizeEvent*) {
+void PipContentView::resizeEvent(QResizeEvent*) { updateLayerFrames(); }
+
+void PipContentView::updateLayerFrames() {
     closeButton_->move(width() - kCloseButtonInset - kCloseButtonSize, kCloseButtonInset);
 }
 
@@ -333,6 +335,9 @@ void PipWindow::setFrameC(const RectC& frame) {
     const double ratio = devicePixelRatioF();
     setGeometry(QRect(int(std::lround(root.x / ratio)), int(std::lround(root.y / ratio)),
                       std::max(1, int(std::lround(root.width / ratio))), std::max(1, int(std::lround(root.height / ratio)))));
+    // A hidden window gets its resize event only when shown; its view follows at once.
+    content_->setGeometry(0, 0, width(), height());
+    content_->updateLayerFrames();
     applySizeHints();
 }
 
@@ -351,6 +356,7 @@ void PipWindow::updateAspectRatio(double ratio) {
 void PipWindow::orderFrontRegardless() {
     show();
     raise();
+    x11::makeSticky(this); // the window manager reads the state it was mapped with, or is told now
     applySizeHints();
     applyShape();
 }
@@ -372,8 +378,13 @@ void PipWindow::applySizeHints() {
     const double ratio = devicePixelRatioF();
     const QRect g = geometry();
     const auto px = [ratio](double value) { return static_cast<std::uint32_t>(std::lround(value * ratio)); };
-    const std::uint32_t aspectDenominator = 10000;
-    const auto aspectNumerator = static_cast<std::uint32_t>(std::lround(pipAspectRatio_ * aspectDenominator));
+    // The aspect as the present whole size where it has it (a window manager keeps that exactly),
+    // else to four decimals.
+    std::uint32_t aspectNumerator = px(g.width()), aspectDenominator = px(g.height());
+    if (aspectDenominator == 0 || std::fabs(double(aspectNumerator) / aspectDenominator - pipAspectRatio_) > 0.01) {
+        aspectDenominator = 10000;
+        aspectNumerator = static_cast<std::uint32_t>(std::lround(pipAspectRatio_ * aspectDenominator));
+    }
     std::uint32_t hints[18] = {};
     hints[0] = usPosition | pPosition | pSize | pMinSize | pMaxSize | pAspect | pWinGravity;
     hints[1] = px(g.x());

@@ -47,6 +47,8 @@ public:
     // How often the blurred copy was made so far.
     int blurredCopies() const { return blurredCopies_; }
 
+    // Places the close button in the view's corner (after every size change).
+    void updateLayerFrames();
     // Paints the view into `painter` at its size (the window's paintEvent, benchmarks).
     void paint(QPainter& painter);
 
