@@ -3,6 +3,7 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/QtScheduler.h"
 #include "support/Process.h"
+#include "support/XDoTool.h"
 #include "support/QtApplication.h"
 #include "support/XServer.h"
 #include "ui/windows/PipWindow.h"
@@ -20,11 +21,6 @@ using namespace orvessa::test;
 using namespace std::chrono_literals;
 
 namespace {
-void xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    Process run(args);
-    ASSERT_EQ(run.wait(5s), 0);
-}
 
 // Two monitors side by side, made before Qt reads its screens.
 struct Desktop {

@@ -44,13 +44,14 @@ public:
     virtual std::optional<RectG> frame(WindowID window) = 0;
     // Takes `window` out of the maximized and full-screen states and asks for an outer frame of
     // `size` at `topLeft` (kept where it is without one). `done` runs on the main queue with the frame
-    // read back once it matches, or after 200 ms with what the window manager gave (nothing when
+    // read back once it matches, or after 200 ms (see x11()) with what the window manager gave (nothing when
     // the window is gone); the event loop runs meanwhile.
     virtual void setFrame(WindowID window, std::optional<PointD> topLeft, SizeD size,
                           std::function<void(std::optional<RectG> frame)> done) = 0;
 
-    // On this X server (DISPLAY); nothing, with `error` set, when it cannot be reached.
-    static std::unique_ptr<ActiveWindow> x11(std::string* error);
+    // On this X server (DISPLAY); nothing, with `error` set, when it cannot be reached. Tests on a
+    // loaded machine may give the window manager longer than 200 ms to answer.
+    static std::unique_ptr<ActiveWindow> x11(std::string* error, double readBackTimeout = 0.2);
 };
 
 } // namespace orvessa

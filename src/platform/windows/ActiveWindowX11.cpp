@@ -20,7 +20,6 @@
 
 namespace orvessa {
 namespace {
-constexpr double kReadBackTimeout = 0.2;
 constexpr double kReadBackInterval = 0.02;
 // A frame read back within this many points counts as the one asked for (rounding to pixels).
 constexpr double kTolerance = 1.0;
@@ -41,8 +40,9 @@ bool matches(const RectG& frame, std::optional<PointD> topLeft, SizeD size) {
 
 class X11ActiveWindow final : public ActiveWindow {
 public:
-    explicit X11ActiveWindow(std::unique_ptr<XConnection> connection)
-        : connection_(std::move(connection)), atoms_(std::make_unique<XAtoms>(connection_->get())) {}
+    X11ActiveWindow(std::unique_ptr<XConnection> connection, double readBackTimeout)
+        : connection_(std::move(connection)), atoms_(std::make_unique<XAtoms>(connection_->get())),
+          readBackTimeout_(readBackTimeout) {}
     ~X11ActiveWindow() override { *alive_ = false; }
 
     DisplaySnapshot displays() override {
@@ -97,23 +97,12 @@ public:
 
     void setFrame(WindowID window, std::optional<PointD> topLeft, SizeD size,
                   std::function<void(std::optional<RectG>)> done) override {
-        const CoordinateSpaces spaces(displays());
-        const auto extents = frameExtents(window);
-        const PointD corner = topLeft.value_or(PointD{});
-        const PixelRect target = toPixels(spaces.toR(RectG(corner.x, corner.y, size.width, size.height)));
-        const std::uint32_t width = static_cast<std::uint32_t>(std::max<long>(1, long(target.width) - extents[0] - extents[1]));
-        const std::uint32_t height = static_cast<std::uint32_t>(std::max<long>(1, long(target.height) - extents[2] - extents[3]));
-
         const std::uint32_t state = (*atoms_)["_NET_WM_STATE"];
         sendToWindowManager(window, state, {0, (*atoms_)["_NET_WM_STATE_MAXIMIZED_VERT"], (*atoms_)["_NET_WM_STATE_MAXIMIZED_HORZ"],
                                             kSourcePager, 0});
         sendToWindowManager(window, state, {0, (*atoms_)["_NET_WM_STATE_FULLSCREEN"], 0, kSourcePager, 0});
-        std::uint32_t flags = kGravityNorthWest | (1u << 10) | (1u << 11) | (kSourcePager << 12);
-        if (topLeft) flags |= (1u << 8) | (1u << 9);
-        sendToWindowManager(window, (*atoms_)["_NET_MOVERESIZE_WINDOW"],
-                            {flags, static_cast<std::uint32_t>(target.x), static_cast<std::uint32_t>(target.y), width, height});
-        xcb_flush(c());
-        readBack(window, topLeft, size, Clock::now() + seconds(kReadBackTimeout), std::move(done));
+        const auto extents = requestFrame(window, topLeft, size);
+        readBack(window, topLeft, size, extents, Clock::now() + seconds(readBackTimeout_), std::move(done));
     }
 
 private:
@@ -143,30 +132,54 @@ private:
                        reinterpret_cast<const char*>(&message));
     }
 
-    void readBack(WindowID window, std::optional<PointD> topLeft, SizeD size, Clock::time_point deadline,
-                  std::function<void(std::optional<RectG>)> done) {
+    // One _NET_MOVERESIZE_WINDOW for the outer frame; the client's size is the frame's without the
+    // decoration as it is now. Returns that decoration.
+    std::array<long, 4> requestFrame(WindowID window, std::optional<PointD> topLeft, SizeD size) {
+        const CoordinateSpaces spaces(displays());
+        const auto extents = frameExtents(window);
+        const PointD corner = topLeft.value_or(PointD{});
+        const PixelRect target = toPixels(spaces.toR(RectG(corner.x, corner.y, size.width, size.height)));
+        const auto width = static_cast<std::uint32_t>(std::max<long>(1, long(target.width) - extents[0] - extents[1]));
+        const auto height = static_cast<std::uint32_t>(std::max<long>(1, long(target.height) - extents[2] - extents[3]));
+        std::uint32_t flags = kGravityNorthWest | (1u << 10) | (1u << 11) | (kSourcePager << 12);
+        if (topLeft) flags |= (1u << 8) | (1u << 9);
+        sendToWindowManager(window, (*atoms_)["_NET_MOVERESIZE_WINDOW"],
+                            {flags, static_cast<std::uint32_t>(target.x), static_cast<std::uint32_t>(target.y), width, height});
+        xcb_flush(c());
+        return extents;
+    }
+
+    // Until the frame matches or the time is up. A window that leaves the maximized state gets its
+    // decoration back only then: the request is made again with it.
+    void readBack(WindowID window, std::optional<PointD> topLeft, SizeD size, std::array<long, 4> extents,
+                  Clock::time_point deadline, std::function<void(std::optional<RectG>)> done) {
         const auto now = frame(window);
         if (!now || matches(*now, topLeft, size) || Clock::now() >= deadline) {
             MainQueue::async([done = std::move(done), now] { done(now); });
             return;
         }
+        if (frameExtents(window) != extents) extents = requestFrame(window, topLeft, size);
         std::weak_ptr<bool> alive = alive_;
-        MainQueue::after(kReadBackInterval, [this, alive, window, topLeft, size, deadline, done = std::move(done)]() mutable {
-            if (auto living = alive.lock(); living && *living) readBack(window, topLeft, size, deadline, std::move(done));
-            else done(std::nullopt);
-        });
+        MainQueue::after(kReadBackInterval,
+                         [this, alive, window, topLeft, size, extents, deadline, done = std::move(done)]() mutable {
+                             if (auto living = alive.lock(); living && *living)
+                                 readBack(window, topLeft, size, extents, deadline, std::move(done));
+                             else
+                                 done(std::nullopt);
+                         });
     }
 
     std::unique_ptr<XConnection> connection_;
     std::unique_ptr<XAtoms> atoms_;
+    double readBackTimeout_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 } // namespace
 
-std::unique_ptr<ActiveWindow> ActiveWindow::x11(std::string* error) {
+std::unique_ptr<ActiveWindow> ActiveWindow::x11(std::string* error, double readBackTimeout) {
     auto connection = XConnection::open(error);
     if (!connection) return nullptr;
-    return std::make_unique<X11ActiveWindow>(std::move(connection));
+    return std::make_unique<X11ActiveWindow>(std::move(connection), readBackTimeout);
 }
 
 } // namespace orvessa
