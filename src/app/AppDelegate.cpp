@@ -6,6 +6,7 @@
 #include "SessionParts.h"
 #include "ShellParts.h"
 
+#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Log.h"
@@ -20,6 +21,7 @@
 #include "services/VirtualCameraManager.h"
 #include "services/WindowManager.h"
 #include "ui/windows/OverrideRedirectWindow.h"
+#include "ui/windows/PipWindow.h"
 #include "ui/windows/PopupWindow.h"
 #include "ui/windows/ToastWindow.h"
 
@@ -76,6 +78,8 @@ protected:
 private:
     AppDelegate& delegate_;
 };
+
+void ShellParts::toggleAutoFollowActiveWindow(AppState& state) { state.toggleAutoFollowActiveWindow(); }
 
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
@@ -153,6 +157,13 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (desktop_) WindowLevels::followDesktop(*desktop_);
         else std::fprintf(stderr, "orvessa: windows cannot be tracked: %s\n", error.c_str());
     }
+    if (!env_.services.desktop) env_.services.desktop = desktop_.get();
+    if (!env_.services.makeCaptureController)
+        env_.services.makeCaptureController = [](DisplayList& displays) {
+            auto controller = PartialScreenCaptureController::create(displays);
+            controller->setPipWindowFactory(PipWindow::factory(displays));
+            return controller;
+        };
     if (!env_.services.parts) {
         ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays) : std::make_unique<SessionParts>();
         env_.services.parts = ownParts_.get();

@@ -9,6 +9,7 @@
 #include "services/Localization.h"
 #include "services/PermissionManager.h"
 #include "services/Theme.h"
+#include "services/WindowSnapManager.h"
 
 namespace orvessa {
 namespace {
@@ -35,8 +36,8 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     if (!services_.makeCaptureController) services_.makeCaptureController = PartialScreenCaptureController::create;
     if (!services_.parts) ownParts_ = std::make_unique<SessionParts>();
     parts_ = services_.parts ? services_.parts : ownParts_.get();
-    // The session timer, display-number badge, window snap manager and toolbar countdown are made
-    // here once they exist.
+    windowSnapManager = std::make_unique<WindowSnapManager>(services_.desktop, displays_);
+    // The session timer, display-number badge and toolbar countdown are made here once they exist.
     clearUserDefaultsBecauseOfBreakingChanges();
     runMigrations();
     registerDefaults();

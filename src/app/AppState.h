@@ -29,6 +29,7 @@ namespace orvessa {
 
 class AlertPresenter;
 class DefaultsStore;
+class DesktopWindows;
 class LocalizationManager;
 class PartialScreenCaptureController;
 class PermissionManager;
@@ -37,6 +38,7 @@ class SessionTimer;
 class Theme;
 class Timer;
 class Toolbar;
+class WindowSnapManager;
 
 // What the state uses beyond its store, displays and notification centre. Empty fields take the
 // application's own: PartialScreenCaptureController::create, no alerts (each counts as cancelled),
@@ -51,6 +53,7 @@ struct AppStateServices {
     LocalizationManager* localization = nullptr;
     PermissionManager* permissions = nullptr; // posts its notifications on the state's centre
     Theme* theme = nullptr;
+    DesktopWindows* desktop = nullptr; // the windows the follower reads; none: it finds none
 };
 
 class AppState : public ObservableObject {
@@ -178,6 +181,8 @@ public:
     std::shared_ptr<Toolbar> toolbar;
     std::shared_ptr<Timer> saveSettingsTimer;
     bool hasPendingSave = false;
+    // Fits the frame to the active window (AppStateFollow.cpp).
+    std::unique_ptr<WindowSnapManager> windowSnapManager;
 
     // The stored keys ("frameRect" is written as a literal).
     static constexpr const char* kSelectedDisplayKey = "selectedDisplay";
@@ -358,6 +363,13 @@ public:
     void toggleTimerAction();
     void togglePausePlayAction();
 
+    // Following the active window (AppStateFollow.cpp): once, or on and off (saved); following
+    // runs while the setting is on and the frame shows or a run goes.
+    void snapFrameToActiveWindow();
+    void toggleAutoFollowActiveWindow();
+    void startAutoFollowIfConditionsMet();
+    void stopAutoFollowActiveWindow();
+
 private:
     class CaptureLink;
     static DefaultValues computeDefaultValues(const DisplayList& displays);
@@ -381,6 +393,9 @@ private:
     // After a ratio switch: the overlay (or its removal) and the capture follow the new frame.
     void layOutFrameForRatio();
     void storeFrameRectForSelectedRatio();
+    void startAutoFollowActiveWindow();
+    // The frame becomes `rect`, kept for a saved ratio or as the custom size otherwise.
+    void applyActiveWindowRect(const RectL& rect);
     // The identifiers of the enabled blurred applications, in list order.
     std::vector<std::string> enabledBlurredAppIdentifiers() const;
 

@@ -137,8 +137,9 @@ void AppState::createFrameOverlay() {
         toolbar->setAppState(&toolbarAdapter_);
     }
     toolbar->toolbarSize = size(toolbarSize.get());
+    startAutoFollowIfConditionsMet();
 }
-void AppState::removeFrameOverlay() {}
+void AppState::removeFrameOverlay() { stopAutoFollowActiveWindow(); }
 void AppState::disableDrawingAndPointers() {}
 
 } // namespace orvessa

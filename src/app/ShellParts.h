@@ -1,7 +1,8 @@
 #pragma once
 // The application delegate's parts that other subsystems own: the global hotkeys, the release
 // notes, the daily update check and following the active window. Each call is named as its owner
-// names it; the defaults do nothing while the part does not exist yet. Main thread.
+// names it; the defaults do nothing while the part does not exist yet, except the follower's, which
+// calls the state. Main thread.
 
 namespace orvessa {
 
@@ -19,7 +20,7 @@ public:
     virtual void startPeriodicChecks() {}
     virtual void stopPeriodicChecks() {}
     // AppState::toggleAutoFollowActiveWindow(): stops following, switches the setting off, saves.
-    virtual void toggleAutoFollowActiveWindow(AppState&) {}
+    virtual void toggleAutoFollowActiveWindow(AppState& state);
 };
 
 } // namespace orvessa

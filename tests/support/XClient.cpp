@@ -52,6 +52,10 @@ void XClient::popup(int x, int y, int width, int height) {
     process_->waitForOutput("popup 0x", std::chrono::seconds(5));
 }
 
+void XClient::fixSize() { command("fixed", "done"); }
+
+void XClient::maximize() { command("maximize", "done"); }
+
 void XClient::setTitle(const std::string& title) { process_->write("title " + title + "\n"); }
 
 void XClient::animate(int ms) { process_->write("animate " + std::to_string(ms) + "\n"); }

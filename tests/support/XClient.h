@@ -38,6 +38,10 @@ public:
     // Maps an override-redirect window of the client's colour without WM_CLASS (as menus are) and
     // waits until it is mapped.
     void popup(int x, int y, int width, int height);
+    // Size hints that allow only the present size.
+    void fixSize();
+    // Asks the window manager to maximize the window (it may take a moment).
+    void maximize();
     // Repaints every `ms` milliseconds, alternating with the inverted colour (0 stops).
     void animate(int ms);
     // How many button presses the window has received so far.

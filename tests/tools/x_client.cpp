@@ -5,8 +5,9 @@
 // 0 stops; "pattern": paint smooth colour gradients instead of the colour, repainted unchanged when
 // animated; "checker N": paint a black-and-white checkerboard of N-pixel squares instead, inverted
 // in turn when animated; "move X Y": ask to be moved there and print "moved" once configured;
-// "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus are)
-// until "quit" or end of input. Each button pressed in the window is reported as
+// "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus are;
+// "fixed": size hints that allow only the present size; "maximize": ask the window manager to
+// maximize the window; both print "done") until "quit" or end of input. Each button pressed in the window is reported as
 // "press BUTTON ROOT_X ROOT_Y".
 #include <xcb/xcb.h>
 
@@ -214,6 +215,38 @@ int main(int argc, char** argv) {
                     xcb_map_window(c, popup);
                     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
                     std::printf("popup 0x%x\n", popup);
+                    std::fflush(stdout);
+                } else if (line == "fixed") {
+                    std::uint32_t hints[18] = {};
+                    hints[0] = 1 | 4 | 16 | 32; // USPosition, PPosition, PMinSize, PMaxSize
+                    hints[5] = hints[7] = width;
+                    hints[6] = hints[8] = height;
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+                    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                    std::printf("done\n");
+                    std::fflush(stdout);
+                } else if (line == "maximize") {
+                    auto intern = [](const char* name) {
+                        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+                        const xcb_atom_t atom = reply ? reply->atom : 0;
+                        free(reply);
+                        return atom;
+                    };
+                    xcb_client_message_event_t message{};
+                    message.response_type = XCB_CLIENT_MESSAGE;
+                    message.format = 32;
+                    message.window = window;
+                    message.type = intern("_NET_WM_STATE");
+                    message.data.data32[0] = 1; // add
+                    message.data.data32[1] = intern("_NET_WM_STATE_MAXIMIZED_VERT");
+                    message.data.data32[2] = intern("_NET_WM_STATE_MAXIMIZED_HORZ");
+                    message.data.data32[3] = 1;
+                    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+                    xcb_send_event(c, 0, root->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                   reinterpret_cast<const char*>(&message));
+                    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                    std::printf("done\n");
                     std::fflush(stdout);
                 } else if (line.rfind("title ", 0) == 0) {
                     setTitle(line.substr(6));

@@ -17,6 +17,7 @@ const std::map<std::string, char16_t>& glyphs() {
     static const std::map<std::string, char16_t> table{
         {"pause", 0xE034},
         {"pause.fill", 0xE034},
+        {"xmark.circle.fill", 0xE5C9},
     };
     return table;
 }

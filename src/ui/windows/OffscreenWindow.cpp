@@ -59,12 +59,9 @@ OffscreenWindow::~OffscreenWindow() = default;
 void OffscreenWindow::prepareX11Window() {
     xcb_connection_t* c = x11::connection();
     if (!c) return;
+    x11::makeSticky(this);
     const auto window = static_cast<xcb_window_t>(winId());
     const xcb_window_t root = x11::root();
-    const xcb_atom_t sticky = atom("_NET_WM_STATE_STICKY");
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
-    const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 
     const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
     const auto supported = cardinals(root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);

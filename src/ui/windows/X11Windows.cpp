@@ -120,4 +120,32 @@ void activate(QWidget* window) {
     xcb_flush(c);
 }
 
+void makeSticky(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t sticky = atom("_NET_WM_STATE_STICKY");
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &sticky);
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    // A mapped window's state belongs to the window manager: it is asked.
+    if (window->isVisible()) {
+        auto send = [&](xcb_atom_t type, std::uint32_t first, std::uint32_t second) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = id;
+            message.type = type;
+            message.data.data32[0] = first;
+            message.data.data32[1] = second;
+            message.data.data32[3] = 1; // an application's request
+            xcb_send_event(c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        };
+        send(atom("_NET_WM_STATE"), 1, sticky); // add
+        send(atom("_NET_WM_DESKTOP"), allDesktops, 1);
+    }
+    xcb_flush(c);
+}
+
 } // namespace orvessa::x11

@@ -37,4 +37,8 @@ xcb_window_t rootChildOf(const QWidget* window);
 // with source 2), which focus-stealing prevention lets through. Off X11: Qt's activation.
 void activate(QWidget* window);
 
+// Puts the window on every desktop (sticky): as its own state before it is shown, by asking the
+// window manager once it is.
+void makeSticky(QWidget* window);
+
 } // namespace orvessa::x11

@@ -1,8 +1,8 @@
 // Raw button presses from anywhere on the test X server, selected only while someone listens.
 #include "platform/input/InputMonitor.h"
-#include "support/Process.h"
 #include "support/QtApplication.h"
 #include "support/XClient.h"
+#include "support/XDoTool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,6 @@
 using namespace orvessa;
 using namespace orvessa::test;
 using namespace std::chrono_literals;
-
-namespace {
-void xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    Process run(args);
-    ASSERT_EQ(run.wait(5s), 0);
-}
-} // namespace
 
 TEST(InputMonitor, LeftAndRightPressesAnywhereWithWhereAndOverWhichWindow) {
     qtApplication();
