@@ -45,7 +45,8 @@ public:
     ~X11GlobalHotkeys() override {
         if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(&filter_);
         for (auto& [id, entry] : entries_) ungrab(entry);
-        xcb_flush(c_);
+        // A round trip: once we are gone, other programs can grab the chords.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
         if (keymap_) xkb_keymap_unref(keymap_);
         if (context_) xkb_context_unref(context_);
     }

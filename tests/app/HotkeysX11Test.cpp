@@ -1,0 +1,141 @@
+// Global hotkeys on the test X server, pressed with xdotool: once per press whatever the lock keys
+// and however long the key is held, the new chord after new modifiers, chords that another program
+// holds or that two functions share, and every chord free again once the manager ends.
+#include "AppStateHarness.h"
+
+#include "services/HotkeyManager.h"
+#include "support/Process.h"
+#include "support/QtApplication.h"
+#include "support/XClient.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+void xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    Process run(args);
+    ASSERT_EQ(run.wait(10s), 0) << run.err();
+}
+
+// X key codes of the L and P keys, and the modifier bits of Control + Shift (+ Mod1, Alt).
+constexpr unsigned kKeyL = 46, kKeyP = 33;
+constexpr unsigned kControlShift = 0x05, kControlShiftAlt = 0x0D;
+
+class Hotkeys : public testing::Test {
+protected:
+    void SetUp() override {
+        qtApplication();
+        state = &h.launch();
+        state->hotkeyLetters = {{"lock_frame", "L"}, {"pip_window", "P"}};
+        state->lockFrame.publisher().sink([this](const bool&) { ++lockPresses; }).store(watches);
+        state->showPipWindow.publisher().sink([this](const bool&) { ++pipPresses; }).store(watches);
+        lockPresses = pipPresses = 0;
+    }
+    void TearDown() override {
+        manager.reset();
+        watches.clear();
+    }
+
+    void makeManager() { manager = std::make_unique<HotkeyManager>(*state, HotkeyManagerEnvironment{&h.center, nullptr, {}}); }
+
+    // Runs Qt's events and the manual main queue until `done`.
+    bool until(const std::function<bool()>& done) {
+        return processEventsUntil([&] {
+            h.scheduler.runPending();
+            return done();
+        });
+    }
+
+    // Presses the pip chord and waits for it: every event of the keys pressed before it has been
+    // handled by then.
+    void settle(const std::string& pipChord = "ctrl+shift+p") {
+        const int before = pipPresses;
+        xdotool({"key", pipChord});
+        ASSERT_TRUE(until([&] { return pipPresses == before + 1; }));
+    }
+
+    AppStateHarness h;
+    AppState* state = nullptr;
+    std::vector<Cancellable> watches;
+    std::unique_ptr<HotkeyManager> manager;
+    int lockPresses = 0;
+    int pipPresses = 0;
+};
+
+} // namespace
+
+TEST_F(Hotkeys, AChordRunsOncePerPressWithTheLocksOnAndWhenHeld) {
+    makeManager();
+    xdotool({"key", "ctrl+shift+l"});
+    settle();
+    EXPECT_EQ(lockPresses, 1);
+
+    for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
+        SCOPED_TRACE(lock);
+        xdotool({"key", lock});
+        xdotool({"key", "ctrl+shift+l"});
+        settle();
+        xdotool({"key", lock});
+        EXPECT_EQ(lockPresses, 2);
+        lockPresses = 1;
+    }
+
+    // Held for a second, the key repeats; the hotkey runs once.
+    xdotool({"keydown", "ctrl+shift+l"});
+    Process({"sleep", "1"}).wait(5s);
+    xdotool({"keyup", "ctrl+shift+l"});
+    settle();
+    EXPECT_EQ(lockPresses, 2);
+    EXPECT_TRUE(state->lockFrame.get() == false);
+}
+
+TEST_F(Hotkeys, NewModifiersMoveEveryChord) {
+    makeManager();
+    state->useOptionKey = true;
+    h.center.post("UpdateHotkeys", nullptr, {{"object", state->hotkeyLetters.get()}});
+    xdotool({"key", "ctrl+shift+l"});
+    settle("ctrl+alt+shift+p");
+    EXPECT_EQ(lockPresses, 0) << "the old chord does nothing";
+    xdotool({"key", "ctrl+alt+shift+l"});
+    settle("ctrl+alt+shift+p");
+    EXPECT_EQ(lockPresses, 1);
+}
+
+TEST_F(Hotkeys, AChordAnotherProgramHoldsIsReportedAndTheOthersWork) {
+    XClient other(XClientWindow{});
+    ASSERT_TRUE(other.grabKey(kKeyL, kControlShift));
+    testing::internal::CaptureStdout();
+    makeManager();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to register hotkey for lock_frame: L\n");
+    EXPECT_FALSE(manager->registeredHotkeys().contains("lock_frame"));
+    settle();
+    EXPECT_EQ(pipPresses, 1);
+}
+
+TEST_F(Hotkeys, OfTwoFunctionsOnOneChordTheLaterFails) {
+    state->hotkeyLetters = {{"lock_frame", "L"}, {"pip_window", "L"}, {"ratio_16:9", "P"}};
+    testing::internal::CaptureStdout();
+    makeManager();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to register hotkey for pip_window: L\n");
+    xdotool({"key", "ctrl+shift+l"});
+    ASSERT_TRUE(until([&] { return lockPresses == 1; }));
+    xdotool({"key", "ctrl+shift+p"});
+    ASSERT_TRUE(until([&] { return state->selectedAspectRatio.get().id == "16:9"; }));
+    EXPECT_EQ(lockPresses, 1);
+    EXPECT_EQ(pipPresses, 0);
+}
+
+TEST_F(Hotkeys, OnceTheManagerEndsAnotherProgramCanGrabEveryChord) {
+    makeManager();
+    XClient other(XClientWindow{});
+    EXPECT_FALSE(other.grabKey(kKeyL, kControlShift)) << "ours while the manager runs";
+    manager.reset();
+    for (unsigned key : {kKeyL, kKeyP})
+        for (unsigned locks : {0u, 0x02u, 0x10u, 0x12u}) EXPECT_TRUE(other.grabKey(key, kControlShift | locks)) << key << " " << locks;
+    EXPECT_TRUE(other.grabKey(kKeyL, kControlShiftAlt));
+}
