@@ -10,17 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace orvessa;
 using namespace orvessa::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-void xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    Process run(args);
-    ASSERT_EQ(run.wait(10s), 0) << run.err();
-}
 
 // X key codes of the L and P keys, and the modifier bits of Control + Shift (+ Mod1, Alt).
 constexpr unsigned kKeyL = 46, kKeyP = 33;
@@ -55,7 +51,7 @@ protected:
     // handled by then.
     void settle(const std::string& pipChord = "ctrl+shift+p") {
         const int before = pipPresses;
-        xdotool({"key", pipChord});
+        ASSERT_EQ(xdotool({"key", pipChord}), 0);
         ASSERT_TRUE(until([&] { return pipPresses == before + 1; }));
     }
 
@@ -71,24 +67,24 @@ protected:
 
 TEST_F(Hotkeys, AChordRunsOncePerPressWithTheLocksOnAndWhenHeld) {
     makeManager();
-    xdotool({"key", "ctrl+shift+l"});
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+l"}), 0);
     settle();
     EXPECT_EQ(lockPresses, 1);
 
     for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
         SCOPED_TRACE(lock);
-        xdotool({"key", lock});
-        xdotool({"key", "ctrl+shift+l"});
+        ASSERT_EQ(xdotool({"key", lock}), 0);
+        ASSERT_EQ(xdotool({"key", "ctrl+shift+l"}), 0);
         settle();
-        xdotool({"key", lock});
+        ASSERT_EQ(xdotool({"key", lock}), 0);
         EXPECT_EQ(lockPresses, 2);
         lockPresses = 1;
     }
 
     // Held for a second, the key repeats; the hotkey runs once.
-    xdotool({"keydown", "ctrl+shift+l"});
-    Process({"sleep", "1"}).wait(5s);
-    xdotool({"keyup", "ctrl+shift+l"});
+    ASSERT_EQ(xdotool({"keydown", "ctrl+shift+l"}), 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(xdotool({"keyup", "ctrl+shift+l"}), 0);
     settle();
     EXPECT_EQ(lockPresses, 2);
     EXPECT_TRUE(state->lockFrame.get() == false);
@@ -98,10 +94,10 @@ TEST_F(Hotkeys, NewModifiersMoveEveryChord) {
     makeManager();
     state->useOptionKey = true;
     h.center.post("UpdateHotkeys", nullptr, {{"object", state->hotkeyLetters.get()}});
-    xdotool({"key", "ctrl+shift+l"});
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+l"}), 0);
     settle("ctrl+alt+shift+p");
     EXPECT_EQ(lockPresses, 0) << "the old chord does nothing";
-    xdotool({"key", "ctrl+alt+shift+l"});
+    ASSERT_EQ(xdotool({"key", "ctrl+alt+shift+l"}), 0);
     settle("ctrl+alt+shift+p");
     EXPECT_EQ(lockPresses, 1);
 }
@@ -122,9 +118,9 @@ TEST_F(Hotkeys, OfTwoFunctionsOnOneChordTheLaterFails) {
     testing::internal::CaptureStdout();
     makeManager();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to register hotkey for pip_window: L\n");
-    xdotool({"key", "ctrl+shift+l"});
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+l"}), 0);
     ASSERT_TRUE(until([&] { return lockPresses == 1; }));
-    xdotool({"key", "ctrl+shift+p"});
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+p"}), 0);
     ASSERT_TRUE(until([&] { return state->selectedAspectRatio.get().id == "16:9"; }));
     EXPECT_EQ(lockPresses, 1);
     EXPECT_EQ(pipPresses, 0);
