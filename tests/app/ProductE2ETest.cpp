@@ -10,11 +10,11 @@
 #include "support/TempDir.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
+#include "support/Y4mReader.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,42 +68,14 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    bool readExactly(char* bytes, std::size_t count) {
-        while (count > 0 && !stopping_) {
-            pollfd readable{fd_, POLLIN, 0};
-            if (::poll(&readable, 1, 100) < 1) continue;
-            const ssize_t got = ::read(fd_, bytes, count);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (got < 1) return false;
-            bytes += got;
-            count -= std::size_t(got);
-        }
-        return count == 0;
-    }
-    bool readLine(std::string& line) {
-        line.clear();
-        for (char c = 0; readExactly(&c, 1);) {
-            if (c == '\n') return true;
-            line.push_back(c);
-        }
-        return false;
-    }
     void run() {
-        std::string header;
-        if (fd_ < 0 || !readLine(header) || header.rfind("YUV4MPEG2 ", 0) != 0) return;
-        int width = 0, height = 0;
-        for (std::size_t at = header.find(' '); at != std::string::npos; at = header.find(' ', at + 1)) {
-            if (header[at + 1] == 'W') width = std::atoi(header.c_str() + at + 2);
-            if (header[at + 1] == 'H') height = std::atoi(header.c_str() + at + 2);
-        }
-        if (width <= 0 || height <= 0) return;
-        std::vector<std::uint8_t> picture(std::size_t(width) * height * 3 / 2);
-        std::string line;
+        Y4mReader stream(fd_, stopping_);
+        if (!stream.readHeader()) return;
+        std::vector<std::uint8_t> picture;
         std::uint64_t count = 0;
-        while (readLine(line) && line.rfind("FRAME", 0) == 0 &&
-               readExactly(reinterpret_cast<char*>(picture.data()), picture.size())) {
+        while (stream.readFrame(picture)) {
             std::lock_guard guard(mutex_);
-            newest_ = {width, height, picture, ++count};
+            newest_ = {stream.width(), stream.height(), picture, ++count};
         }
         if (!stopping_) ended_ = true;
     }
