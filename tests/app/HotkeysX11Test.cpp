@@ -135,3 +135,40 @@ TEST_F(Hotkeys, OnceTheManagerEndsAnotherProgramCanGrabEveryChord) {
         for (unsigned locks : {0u, 0x02u, 0x10u, 0x12u}) EXPECT_TRUE(other.grabKey(key, kControlShift | locks)) << key << " " << locks;
     EXPECT_TRUE(other.grabKey(kKeyL, kControlShiftAlt));
 }
+
+// Last: it changes the server's keyboard (and puts it back).
+TEST_F(Hotkeys, AKeyboardChangeGrabsEveryChordAnew) {
+    Process saved({"xmodmap", "-pm"});
+    ASSERT_EQ(saved.wait(10s), 0);
+    const std::string modifiers = saved.out();
+    state->useOptionKey = true;
+    makeManager();
+
+    // Alt moves from Mod1 to Mod3: the chord with Alt now comes with Mod3. Until the grabs follow
+    // (they do when the mapping's notification arrives), a press reaches the focused window instead.
+    Process move({"xmodmap", "-e", "remove mod1 = Alt_L Alt_R Meta_L", "-e", "add mod3 = Alt_L Alt_R Meta_L"});
+    ASSERT_EQ(move.wait(10s), 0) << move.err();
+    const auto pressUntilRun = [&](const std::string& chord) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const int before = lockPresses;
+        while (lockPresses == before && std::chrono::steady_clock::now() < deadline) {
+            if (xdotool({"key", chord}) != 0) return false;
+            processEventsUntil(
+                [&] {
+                    h.scheduler.runPending();
+                    return lockPresses > before;
+                },
+                1s);
+        }
+        return lockPresses > before;
+    };
+    EXPECT_TRUE(pressUntilRun("ctrl+alt+shift+l"));
+
+    // A new keyboard puts Alt back on Mod1.
+    Process reset({"setxkbmap", "-layout", "us"});
+    ASSERT_EQ(reset.wait(10s), 0) << reset.err();
+    Process now({"xmodmap", "-pm"});
+    ASSERT_EQ(now.wait(10s), 0);
+    EXPECT_EQ(now.out(), modifiers);
+    EXPECT_TRUE(pressUntilRun("ctrl+alt+shift+l"));
+}
