@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 
 #include "AppSessionParts.h"
+#include "AppShellParts.h"
 #include "AppWindows.h"
 #include "SessionParts.h"
 #include "ShellParts.h"
@@ -90,7 +91,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
     if (!env_.notifications) env_.notifications = &NotificationManager::shared();
     if (!env_.windowManager) env_.windowManager = &WindowManager::shared();
     if (!env_.shellParts) {
-        ownShellParts_ = std::make_unique<ShellParts>();
+        ownShellParts_ = std::make_unique<AppShellParts>(*env_.center);
         env_.shellParts = ownShellParts_.get();
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };

@@ -6,6 +6,7 @@
 #include "models/AppRules.h"
 #include "models/AspectRatio.h"
 #include "models/Color.h"
+#include "models/HotkeyFunction.h"
 #include "models/SettingEnums.h"
 #include "models/ToolbarTypes.h"
 #include "platform/display/DisplayList.h"
@@ -161,13 +162,7 @@ public:
 
     // Plain fields.
     // The functions that can carry a hotkey, by id, in their fixed order.
-    static constexpr std::array<const char*, 23> hotkeyFunction{
-        "mirroring_shortcut", "always_show_frame", "focus_overlay", "capture_cursor", "show_mouse_clicks",
-        "blur_content", "blur_specific_apps", "hide_preview_window", "resize_frame_to_active_window_one_time",
-        "resize_frame_to_active_window_auto", "toggle_toolbar", "toggle_toolbar_visibility", "rotate_position",
-        "toggle_spotlight", "toggle_laser_pointer", "toggle_zoom_pointer", "toggle_keystrokes", "toggle_timer",
-        "toggle_pause_play", "resize_active_window_to_frame", "open_menu", "lock_frame", "pip_window",
-    };
+    static constexpr std::array<const char*, 23> hotkeyFunction = hotkeyFunctionIDs;
     // Last origin of the picture-in-picture window per display, in global points (y up).
     std::map<DisplayID, PointD> pipWindowOriginByDisplay;
     std::optional<DisplayID> lastSelectedDisplayID;
@@ -362,11 +357,18 @@ public:
     void toggleZoomPointerAction();
     void toggleTimerAction();
     void togglePausePlayAction();
-
+    // The frame view's toolbar actions of the hotkeys: drawing tools opened or closed, the toolbar
+    // moved to its next side, the spotlight switched. Nothing while there is no frame view.
+    void toggleToolbarAction();
+    void rotatePositionAction();
+    void toggleSpotlightAction();
     // Following the active window (AppStateFollow.cpp): once, or on and off (saved); following
     // runs while the setting is on and the frame shows or a run goes.
-    void snapFrameToActiveWindow();
-    void toggleAutoFollowActiveWindow();
+    virtual void snapFrameToActiveWindow();
+    virtual void toggleAutoFollowActiveWindow();
+    // The active window moved and resized to `size` at `position` (the selected display's points)
+    // by the window resizer.
+    virtual void resizeActiveWindow(SizeD size, PointD position);
     void startAutoFollowIfConditionsMet();
     void stopAutoFollowActiveWindow();
 

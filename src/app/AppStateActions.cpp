@@ -111,5 +111,8 @@ void AppState::toggleLaserPointerAction() { parts_->handleToolbarAction(ToolbarA
 void AppState::toggleZoomPointerAction() { parts_->handleToolbarAction(ToolbarAction::Kind::toggleZoomPointer); }
 void AppState::toggleTimerAction() { parts_->handleToolbarAction(ToolbarAction::Kind::toggleTimer); }
 void AppState::togglePausePlayAction() { parts_->handleToolbarAction(ToolbarAction::Kind::togglePausePlay); }
+void AppState::toggleToolbarAction() { parts_->handleToolbarAction(ToolbarAction::Kind::toggleToolbox); }
+void AppState::rotatePositionAction() { parts_->handleToolbarAction(ToolbarAction::Kind::rotatePosition); }
+void AppState::toggleSpotlightAction() { parts_->handleToolbarAction(ToolbarAction::Kind::toggleSpotlight); }
 
 } // namespace orvessa

@@ -1,6 +1,7 @@
 // The frame fitted to the active window of another application, once or while auto-follow runs.
 #include "AppState.h"
 
+#include "services/WindowResizer.h"
 #include "services/WindowSnapManager.h"
 
 #include <cmath>
@@ -20,6 +21,10 @@ void AppState::toggleAutoFollowActiveWindow() {
     if (autoFollowActiveWindow.get()) startAutoFollowIfConditionsMet();
     else stopAutoFollowActiveWindow();
     saveSettings();
+}
+
+void AppState::resizeActiveWindow(SizeD size, PointD position) {
+    WindowResizer::shared().resizeActiveWindow(size, position, selectedDisplay.get());
 }
 
 void AppState::startAutoFollowIfConditionsMet() {

@@ -146,6 +146,12 @@ public:
     void createFrameOverlay() override { log_.push_back("createFrameOverlay"); }
     void removeFrameOverlay() override { log_.push_back("removeFrameOverlay"); }
     void disableDrawingAndPointers() override { log_.push_back("disableDrawingAndPointers"); }
+    // The follower and the resizer, which are not built yet.
+    void snapFrameToActiveWindow() override { log_.push_back("follower.snapFrameToActiveWindow"); }
+    void toggleAutoFollowActiveWindow() override { log_.push_back("follower.toggleAutoFollowActiveWindow"); }
+    void resizeActiveWindow(SizeD size, PointD position) override {
+        log_.push_back("resizer.resizeActiveWindow" + rectText({position.x, position.y, size.width, size.height}));
+    }
 
 private:
     CallLog& log_;

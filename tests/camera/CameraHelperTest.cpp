@@ -7,6 +7,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
+#include "support/Y4mReader.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
-#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -117,36 +117,14 @@ public:
     }
 
 private:
-    // False once stopping, or when the writer has gone (before the first writer, poll() waits).
-    bool readExactly(char* bytes, std::size_t count) {
-        while (count > 0 && !stopping_) {
-            pollfd readable{fd_, POLLIN, 0};
-            if (::poll(&readable, 1, 100) < 1) continue;
-            const ssize_t got = ::read(fd_, bytes, count);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (got < 1) return false;
-            bytes += got;
-            count -= std::size_t(got);
-        }
-        return count == 0;
-    }
-    bool readLine(std::string& line) {
-        line.clear();
-        for (char c = 0; readExactly(&c, 1);) {
-            if (c == '\n') return true;
-            line.push_back(c);
-        }
-        return false;
-    }
     void run() {
-        std::string line;
-        if (fd_ < 0 || !readLine(line)) return;
-        std::vector<char> frame(std::size_t(width) * height * 3 / 2);
-        while (readLine(line) && line.rfind("FRAME", 0) == 0 && readExactly(frame.data(), frame.size())) {
+        Y4mReader stream(fd_, stopping_);
+        if (!stream.readHeader()) return;
+        std::vector<std::uint8_t> frame;
+        while (stream.readFrame(frame)) {
             std::vector<std::uint8_t> luma;
             for (int y = 0; y < height; y += step)
-                for (int x = areaX; x < areaX + areaWidth; x += step)
-                    luma.push_back(static_cast<std::uint8_t>(frame[std::size_t(y) * width + std::size_t(x)]));
+                for (int x = areaX; x < areaX + areaWidth; x += step) luma.push_back(frame[std::size_t(y) * width + std::size_t(x)]);
             std::lock_guard guard(mutex_);
             pictures_.push_back(std::move(luma));
         }

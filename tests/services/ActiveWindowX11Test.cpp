@@ -13,7 +13,7 @@
 #include "services/WindowSnapManager.h"
 #include "support/QtApplication.h"
 #include "support/XClient.h"
-#include "support/XDoTool.h"
+#include "support/Process.h"
 #include "support/XReadBack.h"
 #include "support/XServer.h"
 
@@ -76,7 +76,7 @@ TEST(FollowerX11, AFitGivesTheClientsOuterFrameInTheFramesCoordinates) {
     Follower f;
     ASSERT_TRUE(f.hub);
     XClient client({300, 200, 400, 300, 0x3366AA, "Report", "OrvessaTestEditor"});
-    xdotool({"windowactivate", "--sync", hex(client.window())});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", hex(client.window())}), 0);
     const orvessa::Display display = f.displays->snapshot().displays.front();
     WindowSnapManager snap(f.hub.get(), *f.displays);
     WindowSnapManager::SnapResult result;
@@ -94,9 +94,9 @@ TEST(FollowerX11, AutoFollowReportsTheFirstTickThenMovesOfMoreThanTenPixels) {
     Follower f;
     ASSERT_TRUE(f.hub);
     XClient client({300, 200, 400, 300, 0x3366AA, "Notes", "OrvessaTestNotes"});
-    xdotool({"windowactivate", "--sync", hex(client.window())});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", hex(client.window())}), 0);
     auto moveTo = [&](int x) {
-        xdotool({"windowmove", "--sync", hex(client.window()), std::to_string(x), "300"});
+        ASSERT_EQ(xdotool({"windowmove", "--sync", hex(client.window()), std::to_string(x), "300"}), 0);
         // Until the window list has it where the server has it.
         ASSERT_TRUE(until([&] {
             const auto windows = f.hub->onScreenWindows().value_or(std::vector<WindowInfo>{});
@@ -159,7 +159,7 @@ TEST(ResizerX11, TheActiveWindowGoesOntoTheFrameOnTheRightMonitor) {
     const auto displays = r.windows->displays().displays;
     if (displays.size() != 2) GTEST_SKIP() << "xrandr made no second monitor";
     XClient client({200, 200, 400, 300, 0x66AA33, "Sheet", "OrvessaTestSheet"});
-    xdotool({"windowactivate", "--sync", hex(client.window())});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", hex(client.window())}), 0);
 
     // The frame's corner (100, 50), 800 x 600, on the right monitor: root (2020, 430).
     r.resize({800, 600}, {100, 50}, displays[1].id);
@@ -183,7 +183,7 @@ TEST(ResizerX11, AMaximizedWindowIsRestoredAndMoved) {
     XClient client({200, 200, 400, 300, 0xAA6633, "Big", "OrvessaTestBig"});
     client.maximize();
     ASSERT_TRUE(until([&] { return hasState(client.window(), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
-    xdotool({"windowactivate", "--sync", hex(client.window())});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", hex(client.window())}), 0);
     const DisplayID left = r.windows->displays().displays.front().id;
     r.resize({700, 500}, {150, 100}, left);
     ASSERT_FALSE(r.lines.empty());
@@ -198,7 +198,7 @@ TEST(ResizerX11, AWindowOfFixedSizeIsReportedAsNotResized) {
     Resizer r;
     XClient client({200, 200, 400, 300, 0x3333AA, "Fixed", "OrvessaTestFixed"});
     client.fixSize();
-    xdotool({"windowactivate", "--sync", hex(client.window())});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", hex(client.window())}), 0);
     const DisplayID left = r.windows->displays().displays.front().id;
     r.resize({700, 500}, {150, 100}, left);
     ASSERT_FALSE(r.lines.empty());

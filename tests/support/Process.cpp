@@ -132,6 +132,12 @@ void Process::closeInput() {
     inFd_ = -1;
 }
 
+int xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    Process run(std::move(args));
+    return run.wait(std::chrono::seconds(10)).value_or(-1);
+}
+
 std::string toolPath(const std::string& name) {
     const char* build = std::getenv("ORVESSA_BUILD_DIR");
     const std::string root = build ? build : ".";

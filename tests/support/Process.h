@@ -38,6 +38,9 @@ private:
     std::optional<int> status_;
 };
 
+// Runs xdotool with `args` on the current display; its exit status (-1 when it hangs).
+int xdotool(std::vector<std::string> args);
+
 // The path of a program built in this tree (a test tool, or one of the programs in bin/).
 std::string toolPath(const std::string& name);
 

@@ -60,6 +60,19 @@ void XClient::setTitle(const std::string& title) { process_->write("title " + ti
 
 void XClient::animate(int ms) { process_->write("animate " + std::to_string(ms) + "\n"); }
 
+bool XClient::grabKey(unsigned keycode, unsigned modifiers) {
+    const auto before = process_->out().size();
+    process_->write("grabkey " + std::to_string(keycode) + " " + std::to_string(modifiers) + "\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string& out = process_->out();
+        if (out.find("grab failed", before) != std::string::npos) return false;
+        if (out.find("grabbed", before) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 int XClient::presses() {
     const std::string& out = process_->out();
     int count = 0;

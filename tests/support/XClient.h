@@ -44,6 +44,9 @@ public:
     void maximize();
     // Repaints every `ms` milliseconds, alternating with the inverted colour (0 stops).
     void animate(int ms);
+    // Grabs the key with exactly these modifier bits on the root window, as a program's global
+    // shortcut does; whether the server granted it.
+    bool grabKey(unsigned keycode, unsigned modifiers);
     // How many button presses the window has received so far.
     int presses();
 

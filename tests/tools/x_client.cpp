@@ -7,7 +7,9 @@
 // in turn when animated; "move X Y": ask to be moved there and print "moved" once configured;
 // "popup X Y W H": map an override-redirect window of the colour without WM_CLASS, as menus are;
 // "fixed": size hints that allow only the present size; "maximize": ask the window manager to
-// maximize the window; both print "done") until "quit" or end of input. Each button pressed in the window is reported as
+// maximize the window; both print "done"; "grabkey KEYCODE MODIFIERS": grab that key with those
+// modifier bits on the root window, printing "grabbed" or "grab failed") until "quit" or end of
+// input. Each button pressed in the window is reported as
 // "press BUTTON ROOT_X ROOT_Y".
 #include <xcb/xcb.h>
 
@@ -248,6 +250,16 @@ int main(int argc, char** argv) {
                     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
                     std::printf("done\n");
                     std::fflush(stdout);
+                } else if (line.rfind("grabkey ", 0) == 0) {
+                    unsigned keycode = 0, modifiers = 0;
+                    std::sscanf(line.c_str() + 8, "%u %u", &keycode, &modifiers);
+                    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+                    xcb_generic_error_t* error = xcb_request_check(
+                        c, xcb_grab_key_checked(c, 1, root->root, static_cast<std::uint16_t>(modifiers),
+                                                static_cast<xcb_keycode_t>(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                    std::printf(error ? "grab failed\n" : "grabbed\n");
+                    std::fflush(stdout);
+                    free(error);
                 } else if (line.rfind("title ", 0) == 0) {
                     setTitle(line.substr(6));
                 }

@@ -3,7 +3,6 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/QtScheduler.h"
 #include "support/Process.h"
-#include "support/XDoTool.h"
 #include "support/QtApplication.h"
 #include "support/XServer.h"
 #include "ui/windows/PipWindow.h"
@@ -118,17 +117,17 @@ TEST(PipWindowX11, ADragAgainstAnEdgeStopsEightPointsBeforeItAndGoesOnFromThere)
     PipOnScreen pip(left, {100, 100}); // root (100, 800) to (420, 980)
     ASSERT_TRUE(processEventsUntil([&] { return serverGeometry(pip.id) == QRect(100, 800, 320, 180); }, 5s));
 
-    xdotool({"mousemove", "260", "890"});
+    ASSERT_EQ(xdotool({"mousemove", "260", "890"}), 0);
     processEventsUntil([] { return false; }, 100ms);
-    xdotool({"mousedown", "1"});
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
     for (int x = 220; x >= 60; x -= 40) {
-        xdotool({"mousemove", std::to_string(x), "890"});
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(x), "890"}), 0);
         processEventsUntil([] { return false; }, 60ms);
     }
     EXPECT_TRUE(processEventsUntil([&] { return pip.window->frameC().x == 8; }, 5s)) << pip.window->frameC().x;
-    xdotool({"mousemove", "90", "890"});
+    ASSERT_EQ(xdotool({"mousemove", "90", "890"}), 0);
     EXPECT_TRUE(processEventsUntil([&] { return pip.window->frameC().x == 38; }, 5s)) << pip.window->frameC().x;
-    xdotool({"mouseup", "1"});
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
     EXPECT_TRUE(processEventsUntil([&] { return serverGeometry(pip.id).x() == 38; }, 5s));
     ASSERT_FALSE(pip.moves.empty());
     EXPECT_EQ(pip.moves.back(), (PointD{38, 100})) << "the origin, y up";
@@ -138,19 +137,19 @@ TEST(PipWindowX11, HoverShowsTheCloseButtonAndAClickClosesOnce) {
     Desktop& desktop = Desktop::get();
     if (desktop.displays->snapshot().displays.empty()) GTEST_SKIP() << "no monitor";
     const DisplayID left = desktop.displays->snapshot().displays[0].id;
-    xdotool({"mousemove", "1000", "100"});
+    ASSERT_EQ(xdotool({"mousemove", "1000", "100"}), 0);
     PipOnScreen pip(left, {600, 100}); // root (600, 800) to (920, 980)
     ASSERT_TRUE(processEventsUntil([&] { return serverGeometry(pip.id) == QRect(600, 800, 320, 180); }, 5s));
     QGraphicsOpacityEffect* effect = pip.window->contentViewRef().closeButtonEffect();
     EXPECT_EQ(effect->opacity(), 0);
 
-    xdotool({"mousemove", "700", "900"});
+    ASSERT_EQ(xdotool({"mousemove", "700", "900"}), 0);
     EXPECT_TRUE(processEventsUntil([&] { return effect->opacity() >= 0.999; }, 5s)) << effect->opacity();
-    xdotool({"mousemove", "906", "814"}); // the button: 4 points from the top and the right
-    xdotool({"click", "1"});
+    ASSERT_EQ(xdotool({"mousemove", "906", "814"}), 0); // the button: 4 points from the top and the right
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
     EXPECT_TRUE(processEventsUntil([&] { return pip.closes > 0; }, 5s));
     processEventsUntil([] { return false; }, 100ms);
     EXPECT_EQ(pip.closes, 1);
-    xdotool({"mousemove", "1000", "100"});
+    ASSERT_EQ(xdotool({"mousemove", "1000", "100"}), 0);
     EXPECT_TRUE(processEventsUntil([&] { return effect->opacity() <= 0.001; }, 5s)) << effect->opacity();
 }

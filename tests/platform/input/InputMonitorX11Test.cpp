@@ -2,7 +2,7 @@
 #include "platform/input/InputMonitor.h"
 #include "support/QtApplication.h"
 #include "support/XClient.h"
-#include "support/XDoTool.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ TEST(InputMonitor, LeftAndRightPressesAnywhereWithWhereAndOverWhichWindow) {
     std::vector<RawButtonPress> presses;
     Cancellable listening = monitor.onButtonPress([&](const RawButtonPress& press) { presses.push_back(press); });
 
-    xdotool({"mousemove", "450", "340"});
-    for (const char* button : {"2", "4", "1", "3"}) xdotool({"click", button}); // middle and wheel are not reported
+    ASSERT_EQ(xdotool({"mousemove", "450", "340"}), 0);
+    for (const char* button : {"2", "4", "1", "3"}) ASSERT_EQ(xdotool({"click", button}), 0); // middle and wheel are not reported
     ASSERT_TRUE(processEventsUntil([&] { return presses.size() >= 2; }));
     processEventsUntil([&] { return window.presses() == 4; });
     ASSERT_EQ(presses.size(), 2u);
@@ -33,10 +33,10 @@ TEST(InputMonitor, LeftAndRightPressesAnywhereWithWhereAndOverWhichWindow) {
 
     // Nobody listens: nothing is selected and nothing arrives; a new listener gets the presses again.
     listening.cancel();
-    xdotool({"click", "1"});
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return window.presses() == 5; }));
     Cancellable again = monitor.onButtonPress([&](const RawButtonPress& press) { presses.push_back(press); });
-    xdotool({"click", "1"});
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return presses.size() == 3; }));
     EXPECT_TRUE(processEventsUntil([&] { return window.presses() == 6; }));
     EXPECT_EQ(presses.size(), 3u) << "the press while nobody listened stays unseen";

@@ -1,0 +1,26 @@
+#include "AppShellParts.h"
+
+#include "AppDelegate.h"
+#include "AppState.h"
+
+#include "services/HotkeyManager.h"
+
+namespace orvessa {
+
+AppShellParts::AppShellParts(NotificationCenter& center) : center_(center) {}
+
+AppShellParts::~AppShellParts() = default;
+
+void AppShellParts::createHotkeyManager(AppState& appState) {
+    if (hotkeyManager_) return;
+    HotkeyManagerEnvironment environment;
+    environment.center = &center_;
+    environment.toggleMenuWindow = [] {
+        if (AppDelegate* delegate = AppDelegate::shared()) delegate->toggleMenuWindow();
+    };
+    hotkeyManager_ = std::make_unique<HotkeyManager>(appState, std::move(environment));
+}
+
+void AppShellParts::toggleAutoFollowActiveWindow(AppState& appState) { appState.toggleAutoFollowActiveWindow(); }
+
+} // namespace orvessa

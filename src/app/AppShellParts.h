@@ -1,0 +1,30 @@
+#pragma once
+// The delegate's parts that the application has so far: the global hotkeys, and following the
+// active window through the state. The others still do nothing.
+#include "ShellParts.h"
+
+#include <memory>
+
+namespace orvessa {
+
+class HotkeyManager;
+class NotificationCenter;
+
+class AppShellParts : public ShellParts {
+public:
+    // The hotkey manager hears its notifications on `center`.
+    explicit AppShellParts(NotificationCenter& center);
+    ~AppShellParts() override;
+
+    // The "open_menu" hotkey toggles the shared delegate's popup.
+    void createHotkeyManager(AppState& appState) override;
+    void toggleAutoFollowActiveWindow(AppState& appState) override;
+
+    HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
+
+private:
+    NotificationCenter& center_;
+    std::unique_ptr<HotkeyManager> hotkeyManager_;
+};
+
+} // namespace orvessa

@@ -1,0 +1,57 @@
+#include "HotkeyFunction.h"
+
+#include "services/Localization.h"
+
+namespace orvessa {
+namespace {
+
+struct Names {
+    std::string_view key;
+    std::string_view english;
+};
+
+// In declaration order. Four keys differ from their ids.
+constexpr std::array<Names, 23> kNames{{
+    {"start_stop_mirroring", "Start/Stop Mirroring"},
+    {"always_show_frame", "Always Show Frame"},
+    {"focus_overlay", "Focus Overlay"},
+    {"capture_cursor", "Capture Cursor"},
+    {"show_mouse_clicks", "Show Mouse Clicks"},
+    {"blur_content", "Blur Content"},
+    {"blur_apps", "Blur Specific Apps"},
+    {"hide_preview_window", "Hide Preview Window"},
+    {"resize_frame_to_active_window_one_time", "Resize Frame To Active Window (1x)"},
+    {"resize_frame_to_active_window_auto", "Resize Frame To Active Window (Auto)"},
+    {"toggle_toolbar", "Open/Close Drawing Tools"},
+    {"toggle_toolbar_visibility", "Show/Hide Toolbar"},
+    {"rotate_position", "Rotate Toolbar Position"},
+    {"toggle_spotlight", "Spotlight"},
+    {"toggle_laser_pointer", "Laser Pointer"},
+    {"toggle_zoom_pointer", "Zoom Pointer"},
+    {"show_keystrokes", "Show Keystrokes"},
+    {"toggle_timer", "Timer"},
+    {"toggle_pause_play", "Pause/Play"},
+    {"resizeActiveWindowToFrame", "Resize Active Window To Frame"},
+    {"open_menu", "Open Menu"},
+    {"lock_frame", "Lock Frame"},
+    {"pip_window", "Picture-in-Picture"},
+}};
+
+const Names& names(HotkeyFunction function) { return kNames[std::size_t(function)]; }
+
+} // namespace
+
+std::string_view localizationKey(HotkeyFunction function) { return names(function).key; }
+std::string_view englishDisplayName(HotkeyFunction function) { return names(function).english; }
+
+std::string localizedDisplayName(HotkeyFunction function) {
+    return localizedString(std::string(localizationKey(function)), std::string(englishDisplayName(function)));
+}
+
+std::optional<HotkeyFunction> hotkeyFunctionFromDisplayName(const std::string& name) {
+    for (HotkeyFunction function : allCases<HotkeyFunction>())
+        if (localizedDisplayName(function) == name) return function;
+    return std::nullopt;
+}
+
+} // namespace orvessa

@@ -1,0 +1,64 @@
+#pragma once
+// The functions a global hotkey can run, by id. The ids key the stored hotkey letters; an aspect
+// ratio's hotkey is "ratio_" followed by the ratio's id and has no case here.
+#include "RawEnum.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvessa {
+
+enum class HotkeyFunction {
+    mirroringShortcut, alwaysShowFrame, focusOverlay, captureCursor, showMouseClicks, blurContent, blurSpecificApps,
+    hidePreviewWindow, resizeFrameToActiveWindowOneTime, resizeFrameToActiveWindowAuto, toggleToolbar,
+    toggleToolbarVisibility, rotatePosition, toggleSpotlight, toggleLaserPointer, toggleZoomPointer, toggleKeystrokes,
+    toggleTimer, togglePausePlay, resizeActiveWindowToFrame, openMenu, lockFrame, pipWindow,
+};
+
+template <>
+struct RawCases<HotkeyFunction> {
+    static constexpr std::array<std::pair<HotkeyFunction, std::string_view>, 23> table{{
+        {HotkeyFunction::mirroringShortcut, "mirroring_shortcut"},
+        {HotkeyFunction::alwaysShowFrame, "always_show_frame"},
+        {HotkeyFunction::focusOverlay, "focus_overlay"},
+        {HotkeyFunction::captureCursor, "capture_cursor"},
+        {HotkeyFunction::showMouseClicks, "show_mouse_clicks"},
+        {HotkeyFunction::blurContent, "blur_content"},
+        {HotkeyFunction::blurSpecificApps, "blur_specific_apps"},
+        {HotkeyFunction::hidePreviewWindow, "hide_preview_window"},
+        {HotkeyFunction::resizeFrameToActiveWindowOneTime, "resize_frame_to_active_window_one_time"},
+        {HotkeyFunction::resizeFrameToActiveWindowAuto, "resize_frame_to_active_window_auto"},
+        {HotkeyFunction::toggleToolbar, "toggle_toolbar"},
+        {HotkeyFunction::toggleToolbarVisibility, "toggle_toolbar_visibility"},
+        {HotkeyFunction::rotatePosition, "rotate_position"},
+        {HotkeyFunction::toggleSpotlight, "toggle_spotlight"},
+        {HotkeyFunction::toggleLaserPointer, "toggle_laser_pointer"},
+        {HotkeyFunction::toggleZoomPointer, "toggle_zoom_pointer"},
+        {HotkeyFunction::toggleKeystrokes, "toggle_keystrokes"},
+        {HotkeyFunction::toggleTimer, "toggle_timer"},
+        {HotkeyFunction::togglePausePlay, "toggle_pause_play"},
+        {HotkeyFunction::resizeActiveWindowToFrame, "resize_active_window_to_frame"},
+        {HotkeyFunction::openMenu, "open_menu"},
+        {HotkeyFunction::lockFrame, "lock_frame"},
+        {HotkeyFunction::pipWindow, "pip_window"},
+    }};
+};
+
+// The function ids in declaration order.
+inline constexpr std::array<const char*, 23> hotkeyFunctionIDs = [] {
+    std::array<const char*, 23> ids{};
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = RawCases<HotkeyFunction>::table[i].second.data();
+    return ids;
+}();
+
+// The localisation key of the function's name and its English text.
+std::string_view localizationKey(HotkeyFunction function);
+std::string_view englishDisplayName(HotkeyFunction function);
+// The name in the interface language.
+std::string localizedDisplayName(HotkeyFunction function);
+// The first function, in declaration order, whose localised name is exactly `name`.
+std::optional<HotkeyFunction> hotkeyFunctionFromDisplayName(const std::string& name);
+
+} // namespace orvessa
