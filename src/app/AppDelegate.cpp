@@ -153,7 +153,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         else std::fprintf(stderr, "orvessa: windows cannot be tracked: %s\n", error.c_str());
     }
     if (!env_.services.parts) {
-        ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays) : std::make_unique<SessionParts>();
+        ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays)
+                             : std::make_unique<FrameOverlayParts>(*env_.displays);
         env_.services.parts = ownParts_.get();
     }
     VirtualCameraManager& camera =
