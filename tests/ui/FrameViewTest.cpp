@@ -168,6 +168,45 @@ TEST_F(FrameViewTest, AHighlightIs9PointsWideAtAlpha035) {
     EXPECT_EQ(covered, 9);
 }
 
+// What was drawn once is kept between redraws; every change of what it shows shows at the next one,
+// and the stroke in progress keeps its place between the stored annotations.
+TEST_F(FrameViewTest, RedrawsShowEveryChangeAndTheStrokeBetweenPathsAndBadges) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    view->overlayColor = Color{0, 0, 0, 0};
+    toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+    add(*view, line({300, 300}, {500, 300}, DrawMode::freehand(), 8));
+    NumberAnnotation badge;
+    badge.position = {700, 300};
+    badge.color = Color{0, 1, 0, 1};
+    view->annotations().zOrder.push_back({AnnotationElement::Kind::number, badge.id});
+    view->annotations().numberAnnotations.push_back(badge);
+    FrameAnnotations& a = view->annotations();
+    auto rgb = [&](double x, double y) { return at(rendered(*view), x, y) & 0xFFFFFF; };
+    ASSERT_EQ(rgb(400, 300), 0xFF0000u);
+    ASSERT_EQ(rgb(690, 300), 0x00FF00u);
+
+    a.drawingPaths[0].color = Color{0, 0, 1, 1};
+    EXPECT_EQ(rgb(400, 300), 0x0000FFu) << "the same path in another colour";
+    a.drawingPaths[0].path = line({300, 400}, {500, 400}, DrawMode::freehand(), 8).path;
+    EXPECT_EQ(qAlpha(at(rendered(*view), 400, 300)), 0) << "a path moved is gone from where it was";
+    EXPECT_EQ(rgb(400, 400), 0x0000FFu);
+    a.numberAnnotations[0].position = {700, 500};
+    EXPECT_EQ(qAlpha(at(rendered(*view), 690, 300)), 0) << "so is a badge";
+    EXPECT_EQ(rgb(690, 500), 0x00FF00u);
+
+    // A stroke (red, the drawing colour) from the path to the badge: above the path, below the badge.
+    a.numberAnnotations[0].position = {600, 400};
+    s().drawingColor = Color{1, 0, 0, 1};
+    AnnotationPath stroke;
+    stroke.moveTo({450, 400});
+    stroke.lineTo({650, 400});
+    a.currentDrawingPath = stroke;
+    EXPECT_EQ(rgb(470, 400), 0xFF0000u) << "over the path";
+    EXPECT_EQ(rgb(590, 400), 0x00FF00u) << "under the badge";
+    a.currentDrawingPath.reset();
+    EXPECT_EQ(rgb(470, 400), 0x0000FFu);
+}
+
 TEST_F(FrameViewTest, ItTakesTheMouseInsideTheFrameOnlyWithAToolOrAGesture) {
     auto view = makeView(RectL(200, 100, 800, 600));
     EXPECT_TRUE(view->inputRegion().isEmpty());

@@ -1,6 +1,7 @@
 #include "FrameHintDialog.h"
 
 #include "platform/foundation/DefaultsStore.h"
+#include "services/Localization.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,7 +23,7 @@ void FrameHintDialog::showIfNeeded(DefaultsStore& store) {
                                            "Drag edges to resize width or height independently"));
     box->setTextFormat(Qt::PlainText);
     for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-    box->addButton(QStringLiteral("Got it!"), QMessageBox::AcceptRole);
+    box->addButton(QString::fromStdString(localizedString("got_it", "Got it!")), QMessageBox::AcceptRole);
     box->setModal(false);
     box->show();
 }

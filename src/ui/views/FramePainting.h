@@ -14,9 +14,12 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
+class QPen;
 class QWidget;
 
 namespace orvessa {
@@ -34,10 +37,37 @@ std::vector<QRect> paintedRectangles(const QImage& image, int grow);
 // window shown without a compositing manager, and returns the painted rectangles grown by 2 pixels.
 std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint);
 
+// The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never
+// changes (a change makes a new path), so each outline is made once for its pen. Entries that a
+// paint did not ask for are dropped at its end (`sweep`). Main thread.
+class StrokeOutlines {
+public:
+    // The outline of `path` stroked with `pen` on a display `displayHeight` points high, to be
+    // filled with the winding rule.
+    const QPainterPath& outline(const std::shared_ptr<const AnnotationPath>& path, const QPen& pen, double displayHeight);
+    void sweep();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<const AnnotationPath> path; // held, so that its address names only it
+        double width, displayHeight;
+        int cap, join;
+        QPainterPath outline;
+        bool used;
+    };
+    std::unordered_map<const AnnotationPath*, Entry> entries_;
+};
+
 // The application's font at the size in pixels (points are logical pixels here) and weight.
 QFont fontFor(const TextAttributes& attributes);
 
-// Widths are advances, heights the font's line height.
+// One line of text in the attributes' font and colour with its top-left corner at `topLeft`. Its
+// layout is kept between paints (texts are drawn again on every redraw).
+void drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextAttributes& attributes);
+
+// Widths are advances, heights the font's line height. Fonts and widths are kept between calls,
+// since every redraw measures each text again. Main thread.
 class QtTextMeasurer final : public TextMeasurer {
 public:
     SizeD size(const std::string& text, const TextAttributes& attributes) const override;

@@ -13,6 +13,7 @@
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 
 #include <QCursor>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvessa {
@@ -154,7 +156,9 @@ private:
     void drawAnnotations(QPainter& painter);
     void drawDrawingPath(QPainter& painter, std::size_t index);
     void drawCurrentDrawingPath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode);
-    void strokePath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode, const Color& color, double width);
+    // `stored`: the path is a stored one, whose stroke outline is kept between paints.
+    void strokePath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode, const Color& color, double width,
+                    const std::shared_ptr<const AnnotationPath>* stored = nullptr);
     void drawArrowhead(QPainter& painter, const AnnotationPath& path, const Color& color, double width);
     void drawNumberAnnotation(QPainter& painter, const NumberAnnotation& badge);
     void drawTextAnnotation(QPainter& painter, const TextAnnotation& text);
@@ -182,6 +186,18 @@ private:
     bool toolbarUpdateQueued_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
     QImage unblendedImage_;
+    StrokeOutlines strokeOutlines_;
+    // The stored annotations between the stroke in progress and the edited text, each run painted
+    // once into an image and shown from it until anything it shows changes (a stroke or a typed
+    // text then redraws only itself).
+    struct AnnotationLayer {
+        std::string signature;
+        std::vector<std::shared_ptr<const AnnotationPath>> paths; // held, so that their addresses name only them
+        QImage image;
+    };
+    std::vector<AnnotationLayer> annotationLayers_;
+    void drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t layer);
+    void drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step);
     // Whether the view still exists, for the callbacks it hands out.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,9 +11,12 @@
 #include "services/Toolbar.h"
 #include "ui/components/SymbolPainter.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace orvessa {
 namespace {
@@ -70,6 +73,8 @@ void FrameView::paint(QPainter& painter, bool dimming) {
     if (toolbar_->isDrawToolActive() &&
         (!annotations_.zOrder.empty() || annotations_.currentDrawingPath || annotations_.isEditingText))
         drawAnnotations(painter);
+    else annotationLayers_.clear();
+    strokeOutlines_.sweep();
 
     FrameCanvas canvas{painter, H};
     if (appState_.isSpotlightActive.get()) spotlightPointer().drawSpotlightOverlay(canvas, frame);
@@ -85,14 +90,126 @@ void FrameView::drawAnnotations(QPainter& painter) {
     using Kind = FrameAnnotations::DrawStep::Kind;
     const auto mode = toolbar_->currentDrawMode();
     const bool stroke = annotations_.currentDrawingPath && mode;
+    std::vector<FrameAnnotations::DrawStep> run;
+    std::size_t layer = 0;
+    auto flush = [&] {
+        if (run.empty()) return;
+        drawAnnotationRun(painter, run, layer++);
+        run.clear();
+    };
     for (const auto& step : annotations_.drawingOrder(stroke, annotations_.isEditingText)) {
         switch (step.kind) {
-        case Kind::drawingPath: drawDrawingPath(painter, step.index); break;
-        case Kind::text: drawTextAnnotation(painter, annotations_.textAnnotations[step.index]); break;
-        case Kind::number: drawNumberAnnotation(painter, annotations_.numberAnnotations[step.index]); break;
-        case Kind::currentStroke: drawCurrentDrawingPath(painter, *annotations_.currentDrawingPath, *mode); break;
-        case Kind::editingOverlay: drawEditingTextOverlay(painter); break;
+        case Kind::drawingPath:
+        case Kind::text:
+        case Kind::number: run.push_back(step); break;
+        case Kind::currentStroke:
+            flush();
+            drawCurrentDrawingPath(painter, *annotations_.currentDrawingPath, *mode);
+            break;
+        case Kind::editingOverlay:
+            flush();
+            drawEditingTextOverlay(painter);
+            break;
         }
+    }
+    flush();
+    annotationLayers_.resize(layer);
+}
+
+namespace {
+// Appends what a value looks like to a signature.
+template <class T>
+void append(std::string& signature, const T& value) {
+    signature.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void append(std::string& signature, const std::string& text) {
+    append(signature, text.size());
+    signature += text;
+}
+void append(std::string& signature, const Color& color) {
+    for (double part : {color.red, color.green, color.blue, color.alpha}) append(signature, part);
+}
+} // namespace
+
+void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t index) {
+    using Kind = FrameAnnotations::DrawStep::Kind;
+    const FrameAnnotations& a = annotations_;
+    // Everything the run's pixels depend on.
+    std::string signature;
+    std::vector<std::shared_ptr<const AnnotationPath>> paths;
+    append(signature, QGuiApplication::font().key().toStdString());
+    append(signature, displayBounds_.height);
+    append(signature, devicePixelRatioF());
+    const auto mode = toolbar_->currentDrawMode();
+    const bool hand = mode && mode->kind() == DrawMode::Kind::hand;
+    append(signature, hand);
+    append(signature, hoveredEditIcon);
+    append(signature, appState_.theme().isDark());
+    append(signature, a.isEditingText);
+    append(signature, a.editingAnnotationId.text());
+    const auto selectedPath = a.selectedDrawingPathIndex();
+    for (const auto& step : run) {
+        append(signature, step.kind);
+        switch (step.kind) {
+        case Kind::drawingPath: {
+            const DrawingPath& path = a.drawingPaths[step.index];
+            paths.push_back(path.path);
+            append(signature, path.path.get());
+            append(signature, path.color);
+            append(signature, path.strokeWidth);
+            append(signature, path.mode.kind());
+            append(signature, path.mode.arrow() || path.mode.filled());
+            append(signature, selectedPath == step.index);
+            break;
+        }
+        case Kind::text: {
+            const TextAnnotation& text = a.textAnnotations[step.index];
+            append(signature, text.id.text());
+            append(signature, text.text);
+            append(signature, text.position);
+            append(signature, text.fontSize);
+            append(signature, text.color);
+            append(signature, a.selectedTextAnnotationId == text.id);
+            break;
+        }
+        case Kind::number: {
+            const NumberAnnotation& badge = a.numberAnnotations[step.index];
+            append(signature, badge.number);
+            append(signature, badge.position);
+            append(signature, badge.size);
+            append(signature, badge.color);
+            append(signature, a.selectedNumberAnnotationId == badge.id);
+            break;
+        }
+        default: break;
+        }
+    }
+    if (annotationLayers_.size() <= index) annotationLayers_.resize(index + 1);
+    AnnotationLayer& layer = annotationLayers_[index];
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::ceil(width() * ratio))), std::max(1, int(std::ceil(height() * ratio))));
+    if (layer.image.size() != pixels || layer.signature != signature) {
+        if (layer.image.size() != pixels) {
+            layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(ratio);
+        }
+        layer.image.fill(Qt::transparent);
+        QPainter layerPainter(&layer.image);
+        layerPainter.setRenderHints(painter.renderHints());
+        for (const auto& step : run) drawStoredElement(layerPainter, step);
+        layer.signature = std::move(signature);
+        layer.paths = std::move(paths);
+    }
+    painter.drawImage(QPointF(0, 0), layer.image);
+}
+
+void FrameView::drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step) {
+    using Kind = FrameAnnotations::DrawStep::Kind;
+    switch (step.kind) {
+    case Kind::drawingPath: drawDrawingPath(painter, step.index); break;
+    case Kind::text: drawTextAnnotation(painter, annotations_.textAnnotations[step.index]); break;
+    case Kind::number: drawNumberAnnotation(painter, annotations_.numberAnnotations[step.index]); break;
+    default: break;
     }
 }
 
@@ -103,7 +220,7 @@ void FrameView::drawDrawingPath(QPainter& painter, std::size_t index) {
         const RectL bounds = entry.path->bounds();
         if (!bounds.isEmpty()) drawSelectionOutline(painter, bounds, 6, 6, entry.color);
     }
-    strokePath(painter, *entry.path, entry.mode, entry.color, entry.strokeWidth);
+    strokePath(painter, *entry.path, entry.mode, entry.color, entry.strokeWidth, &entry.path);
 }
 
 void FrameView::drawCurrentDrawingPath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode) {
@@ -111,9 +228,14 @@ void FrameView::drawCurrentDrawingPath(QPainter& painter, const AnnotationPath& 
 }
 
 void FrameView::strokePath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode, const Color& color,
-                           double width) {
-    const QPainterPath shape = toWidget(path, displayBounds_.height);
+                           double width, const std::shared_ptr<const AnnotationPath>* stored) {
+    const double H = displayBounds_.height;
     const QColor ink = toQColor(color);
+    // A stored path's outline is filled; the one being drawn changes with every point.
+    auto stroke = [&](const QPen& pen) {
+        if (stored) painter.fillPath(strokeOutlines_.outline(*stored, pen, H), pen.brush());
+        else painter.strokePath(toWidget(path, H), pen);
+    };
     painter.setBrush(Qt::NoBrush);
     switch (mode.kind()) {
     case DrawMode::Kind::line:
@@ -121,15 +243,15 @@ void FrameView::strokePath(QPainter& painter, const AnnotationPath& path, const 
             drawArrowhead(painter, path, color, width);
             return;
         }
-        painter.strokePath(shape, roundPen(ink, width));
+        stroke(roundPen(ink, width));
         return;
     case DrawMode::Kind::square:
     case DrawMode::Kind::circle:
-        if (mode.filled()) painter.fillPath(shape, ink);
-        painter.strokePath(shape, defaultPen(ink, width));
+        if (mode.filled()) painter.fillPath(toWidget(path, H), ink);
+        stroke(defaultPen(ink, width));
         return;
-    case DrawMode::Kind::highlight: painter.strokePath(shape, roundPen(withAlpha(color, 0.35), 4.5 * width)); return;
-    default: painter.strokePath(shape, roundPen(ink, width)); return;
+    case DrawMode::Kind::highlight: stroke(roundPen(withAlpha(color, 0.35), 4.5 * width)); return;
+    default: stroke(roundPen(ink, width)); return;
     }
 }
 
@@ -173,19 +295,14 @@ void FrameView::drawNumberAnnotation(QPainter& painter, const NumberAnnotation& 
     const QString text = QString::number(badge.number);
     const SizeD size = QtTextMeasurer::shared().size(text.toStdString(), digits);
     const RectL textBox(badge.position.x - size.width / 2, badge.position.y - size.height / 2, size.width, size.height);
-    painter.setFont(fontFor(digits));
-    painter.setPen(toQColor(digits.color));
-    painter.drawText(toWidget(textBox, H), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    drawTextLine(painter, toWidget(textBox, H).topLeft(), text, digits);
 }
 
 void FrameView::drawTextLines(QPainter& painter, const TextMeasurement& m, const std::vector<RectL>& rects,
                               const TextAttributes& attributes) {
-    painter.setFont(fontFor(attributes));
-    painter.setPen(toQColor(attributes.color));
     for (std::size_t k = 0; k < m.lines.size() && k < rects.size(); ++k) {
         if (m.lines[k].empty()) continue;
-        painter.drawText(toWidget(rects[k], displayBounds_.height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                         QString::fromStdString(m.lines[k]));
+        drawTextLine(painter, toWidget(rects[k], displayBounds_.height).topLeft(), QString::fromStdString(m.lines[k]), attributes);
     }
 }
 
