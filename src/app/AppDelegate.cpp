@@ -166,7 +166,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             return controller;
         };
     if (!env_.services.parts) {
-        ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays) : std::make_unique<SessionParts>();
+        ownParts_ = desktop_ ? std::make_unique<AppSessionParts>(*desktop_, *env_.displays)
+                             : std::make_unique<FrameOverlayParts>(*env_.displays);
         env_.services.parts = ownParts_.get();
     }
     VirtualCameraManager& camera =

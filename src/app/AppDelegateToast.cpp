@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 
 #include "services/NotificationManager.h"
+#include "ui/windows/DisplayScreens.h"
 #include "ui/windows/ToastWindow.h"
 
 #include <QGuiApplication>
@@ -96,14 +97,7 @@ ToastWindow* AppDelegate::toastWindow() const { return toastWindow_.data(); }
 
 std::optional<QRect> AppDelegate::getScreenForDisplay(DisplayID displayID) const {
     if (!env_.displays) return std::nullopt;
-    const DisplaySnapshot snapshot = env_.displays->snapshot();
-    const Display* display = snapshot.find(displayID);
-    if (!display) return std::nullopt;
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->name() == QString::fromStdString(display->name)) return screen->geometry();
-    // A monitor Qt has no screen for: its rectangle on the root (Qt's coordinates on X11).
-    const RectR& root = display->rootBounds;
-    return QRect(int(root.x), int(root.y), int(root.width), int(root.height));
+    return screenGeometry(env_.displays->snapshot(), displayID);
 }
 
 QPoint AppDelegate::toastOrigin(const QRect& screen, const QSize& toast) {

@@ -6,7 +6,7 @@ namespace orvessa {
 
 AppSessionParts::AppSessionParts(DesktopWindows& desktop, DisplayList& displays,
                                  WindowIntersectionTracker::Permission permission)
-    : tracker_(desktop, displays, NotificationCenter::defaultCenter(), std::move(permission)), observer_(desktop) {
+    : FrameOverlayParts(displays), tracker_(desktop, displays, NotificationCenter::defaultCenter(), std::move(permission)), observer_(desktop) {
     observer_.setCurrentRules([this] { return excludeRules_; });
 }
 

@@ -1,14 +1,15 @@
 #pragma once
-// The parts of a run that the application has so far: the window intersection tracker and the
-// window observer, both over the desktop's windows and events. The other parts still do nothing.
-#include "SessionParts.h"
+// The parts of a run that the application has so far: the frame overlay, and the window
+// intersection tracker and the window observer, both over the desktop's windows and events. The
+// other parts still do nothing.
+#include "FrameOverlayParts.h"
 
 #include "services/WindowIntersectionTracker.h"
 #include "services/WindowObserver.h"
 
 namespace orvessa {
 
-class AppSessionParts : public SessionParts {
+class AppSessionParts : public FrameOverlayParts {
 public:
     // The tracker asks `permission` (PermissionManager::shared() when empty).
     AppSessionParts(DesktopWindows& desktop, DisplayList& displays, WindowIntersectionTracker::Permission permission = {});

@@ -61,6 +61,9 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
 }
 
 AppState::~AppState() {
+    *alive_ = false;
+    // The overlay's windows read the state: they go first.
+    if (parts_->hasFrameOverlay()) parts_->closeFrameOverlay();
     // A write still scheduled does nothing once the state is gone, and a capture that still runs
     // (at quit) reports to nobody.
     if (saveSettingsTimer) saveSettingsTimer->invalidate();
@@ -149,8 +152,7 @@ void AppState::restoreDefaultSettings() {
     pipWindowOriginByDisplay.clear();
 
     setVirtualCameraEnabled(false);
-    if (isMirroring.get() && captureController) captureController->setPipWindowVisible(showPipWindow.get());
-    saveSettings();
+    updatePipWindowVisibility();
     applyDarkModePreference();
     center_.post("UpdateHotkeys", nullptr, {{"object", hotkeyLetters.get()}});
     center_.post("ResetLanguage");

@@ -7,6 +7,7 @@
 #include "models/AspectRatio.h"
 #include "models/Color.h"
 #include "models/HotkeyFunction.h"
+#include "models/FrameAnnotations.h"
 #include "models/SettingEnums.h"
 #include "models/ToolbarTypes.h"
 #include "platform/display/DisplayList.h"
@@ -242,9 +243,12 @@ public:
     const DefaultValues& defaultValues() const { return defaultValues_; }
     Theme& theme() const;
     LocalizationManager& localization() const;
-    // The centre that carries the state's notifications, and its alerts (none: alerts are not shown).
+    // Where the state's, the frame's and the session's notifications are posted, and its alerts
+    // (none: alerts are not shown).
     NotificationCenter& notificationCenter() const { return center_; }
     AlertPresenter* alertPresenter() const { return services_.alerts; }
+    // The state as the toolbar model reads it.
+    ToolbarAppState& toolbarAppState() { return toolbarAdapter_; }
 
     // Wipes the stored settings, keeping "IntroductionCompleted", "ReleaseNotesDialogShownVersion"
     // and the build marker (then 18).
@@ -292,12 +296,22 @@ public:
     // Converts entries still in points to fractions of the selected display and, when anything
     // changed, writes the map back at once.
     std::map<std::string, RectD> migrateFrameRectsToRelativeCoordinates(const std::map<std::string, RectD>& rects);
-    // The frame overlay: built or rebuilt on the selected display, removed, and its pointers and
-    // menus switched off. The frame's windows are not built yet: the build makes the toolbar model
-    // on the first call and gives it the current button size on every call; the others do nothing.
+    // The frame overlay (AppStateOverlay.cpp). The build restores the frame kept for the ratio,
+    // rebuilds an existing overlay in place (its annotations and their history kept) or makes one
+    // (the toolbar model and the toolbar's window too, once), fills in frameRect, schedules the
+    // frame hint, moves the capture and starts following the active window when asked.
     virtual void createFrameOverlay();
+    // Closes the overlay and orders the toolbar's window out; the next build starts without
+    // annotations.
     virtual void removeFrameOverlay();
+    // The same, but the next build takes over the annotations and their history (a display change).
+    void removeFrameOverlayKeepingDrawings();
+    // The presenter pointers off, the toolbar's menus closed and the annotations discarded.
     virtual void disableDrawingAndPointers();
+    // Applies showFrame (already flipped by the caller; a run keeps its frame) and saves.
+    void toggleFrame();
+    // Applies showPipWindow to a running capture and saves.
+    void updatePipWindowVisibility();
 
     // Mirroring runs (AppStateSession.cpp). Callers start only while not mirroring; stopping is
     // always safe.
@@ -419,6 +433,10 @@ private:
     ObserverToken accessibilityObserver_;
     ObserverToken screenCaptureObserver_;
     AppStateToolbarAdapter toolbarAdapter_{*this};
+    // The annotations handed from a removed overlay to the next one.
+    std::optional<FrameAnnotations::DrawingState> carriedDrawings_;
+    // Whether the state still exists, for blocks it leaves on the main queue.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace orvessa

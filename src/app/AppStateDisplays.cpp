@@ -2,7 +2,6 @@
 // the frame rectangles in points and as fractions of a display.
 #include "AppState.h"
 #include "AppStateCoding.h"
-#include "services/Toolbar.h"
 
 #include "controllers/PartialScreenCaptureController.h"
 
@@ -72,7 +71,7 @@ void AppState::handleDisplayChange() {
         }
     }
     if (showFrame.get() || isMirroring.get()) {
-        removeFrameOverlay();
+        removeFrameOverlayKeepingDrawings();
         createFrameOverlay();
     }
     if (isMirroring.get()) moveCaptureToSelectedDisplay();
@@ -130,16 +129,5 @@ std::map<std::string, RectD> AppState::migrateFrameRectsToRelativeCoordinates(
     if (migrated != rects) store_.set(kFrameRectByRatioKey, appstate::archived(migrated));
     return migrated;
 }
-
-void AppState::createFrameOverlay() {
-    if (!toolbar) {
-        toolbar = Toolbar::create();
-        toolbar->setAppState(&toolbarAdapter_);
-    }
-    toolbar->toolbarSize = size(toolbarSize.get());
-    startAutoFollowIfConditionsMet();
-}
-void AppState::removeFrameOverlay() { stopAutoFollowActiveWindow(); }
-void AppState::disableDrawingAndPointers() {}
 
 } // namespace orvessa

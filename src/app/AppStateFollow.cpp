@@ -1,5 +1,6 @@
 // The frame fitted to the active window of another application, once or while auto-follow runs.
 #include "AppState.h"
+#include "SessionParts.h"
 
 #include "services/WindowResizer.h"
 #include "services/WindowSnapManager.h"
@@ -32,6 +33,9 @@ void AppState::startAutoFollowIfConditionsMet() {
 }
 
 void AppState::stopAutoFollowActiveWindow() { windowSnapManager->stopAutoFollow(); }
+
+void SessionParts::startAutoFollowIfConditionsMet(AppState& state) { state.startAutoFollowIfConditionsMet(); }
+void SessionParts::stopAutoFollowActiveWindow(AppState& state) { state.stopAutoFollowActiveWindow(); }
 
 void AppState::startAutoFollowActiveWindow() {
     // The state owns the manager, which drops its reports once it is gone.

@@ -6,6 +6,7 @@
 namespace orvessa {
 namespace {
 constexpr double fallbackCustomSide = 500;
+constexpr double minimumFrameSide = 50;
 } // namespace
 
 std::optional<std::int64_t> parseCustomSide(std::string_view text) {
@@ -55,6 +56,19 @@ RectL defaultFrameRect(const AspectRatio& ratio, SizeD display) {
     const double r = static_cast<double>(ratio.width) / static_cast<double>(ratio.height);
     if (r > W / H) return RectL(0, (H - W / r) * 0.5, W, W / r);
     return RectL((W - r * H) * 0.5, 0, r * H, H);
+}
+
+RectL calculateFrameRect(const std::optional<RectL>& placed, const AspectRatio& ratio, const RectL& displayBounds) {
+    if (placed) return *placed;
+    return defaultFrameRect(ratio, {displayBounds.width, displayBounds.height});
+}
+
+RectL clampRectToDisplayBounds(const RectL& rect, const RectL& displayBounds) {
+    const double W = displayBounds.width, H = displayBounds.height;
+    const double x = std::max(std::min(rect.x, W - rect.width), 0.0);
+    const double y = std::max(std::min(rect.y, H - rect.height), 0.0);
+    return RectL(x, y, std::max(std::min(rect.width, W - x), minimumFrameSide),
+                 std::max(std::min(rect.height, H - y), minimumFrameSide));
 }
 
 } // namespace orvessa

@@ -33,4 +33,12 @@ bool isCustomSizeRatio(const AspectRatio& ratio);
 // without a valid size gives 500 x 500, each side at most the display's.
 RectL defaultFrameRect(const AspectRatio& ratio, SizeD display);
 
+// The frame on a display with bounds (0, 0, W, H): the placed rectangle unchanged when there is
+// one, else the default frame of the ratio.
+RectL calculateFrameRect(const std::optional<RectL>& placed, const AspectRatio& ratio, const RectL& displayBounds);
+
+// The rectangle pulled inside the display (bounds (0, 0, W, H)) and kept at least 50 x 50 points;
+// the minimum is applied last, so it wins over the display's edge.
+RectL clampRectToDisplayBounds(const RectL& rect, const RectL& displayBounds);
+
 } // namespace orvessa

@@ -74,6 +74,11 @@ std::optional<DrawMode> DrawMode::fromIndex(int index) {
     return toolboxOrder[std::size_t(index)];
 }
 
+std::optional<DrawMode> DrawMode::lastToolFromIndex(std::optional<int> index) {
+    if (!index || *index < 1) return std::nullopt;
+    return fromIndex(*index);
+}
+
 std::string ToolbarButton::ButtonType::tooltipText() const {
     const Tooltip& tooltip = isTool() ? toolTooltips[drawMode().index().value_or(0)]
                                       : buttonTooltips[std::size_t(kind()) - 1];

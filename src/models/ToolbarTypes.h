@@ -51,6 +51,9 @@ public:
     std::optional<int> index() const;
     // The tool at a toolbox position; nothing outside 0 to 10.
     static std::optional<DrawMode> fromIndex(int index);
+    // The tool the toolbox reopens with for a stored index: the tools 1 to 10; never the hand (0),
+    // nothing for other values.
+    static std::optional<DrawMode> lastToolFromIndex(std::optional<int> index);
 
 private:
     constexpr DrawMode(Kind kind, bool flag) : kind_(kind), flag_(flag) {}

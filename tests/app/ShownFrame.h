@@ -13,10 +13,12 @@ public:
     std::optional<RectL> rect;
 };
 
+// The frame hint is not shown: the window manager would place it over the windows these tests read.
 class TrackedFrame final : public AppSessionParts {
 public:
     using AppSessionParts::AppSessionParts;
     std::optional<RectL> calculateFrameRect() override { return rect; }
+    void showFrameHintIfNeeded(DefaultsStore&) override {}
     std::optional<RectL> rect;
 };
 

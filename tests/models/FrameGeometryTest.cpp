@@ -64,3 +64,25 @@ TEST(FrameGeometry, TheDefaultFrame) {
     EXPECT_TRUE(isCustomSizeRatio(customSizeRatio(1280, 720)));
     EXPECT_FALSE(isCustomSizeRatio(customWide));
 }
+
+TEST(FrameGeometry, TheFrameIsThePlacedOneElseTheDefault) {
+    const RectL display(0, 0, 1512, 982);
+    EXPECT_EQ(calculateFrameRect(RectL(10, 20, 300, 200), preset("Full Screen"), display), RectL(10, 20, 300, 200));
+    EXPECT_EQ(calculateFrameRect(std::nullopt, preset("Full Screen"), display), display);
+    EXPECT_EQ(calculateFrameRect(std::nullopt, preset("16:9"), display), RectL(0, 65.75, 1512, 850.5));
+    // "Custom" without a valid size: 500 x 500 as the capture uses (never a division by zero).
+    EXPECT_EQ(calculateFrameRect(std::nullopt, preset("Custom"), display), RectL(506, 241, 500, 500));
+}
+
+TEST(FrameGeometry, TheClampKeepsTheFrameOnTheDisplayAndAtLeast50Square) {
+    const RectL display(0, 0, 1000, 800);
+    const std::pair<RectL, RectL> cases[] = {
+        {RectL(-20, -20, 30, 30), RectL(0, 0, 50, 50)},
+        {RectL(900, 100, 300, 200), RectL(700, 100, 300, 200)},
+        {RectL(100, 100, 300, 200), RectL(100, 100, 300, 200)},
+        // 30 wide at the right edge: the minimum wins over the display and passes its edge.
+        {RectL(970, 100, 30, 200), RectL(970, 100, 50, 200)},
+        {RectL(-50, 700, 2000, 300), RectL(0, 500, 1000, 300)},
+    };
+    for (const auto& [rect, clamped] : cases) EXPECT_EQ(clampRectToDisplayBounds(rect, display), clamped);
+}

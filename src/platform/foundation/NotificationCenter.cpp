@@ -68,6 +68,12 @@ ObserverToken NotificationCenter::addObserver(std::string name, const void* obje
     return ObserverToken(shared_, observer->id);
 }
 
+std::size_t NotificationCenter::observerCount(const std::string& name) const {
+    std::lock_guard lock(shared_->mutex);
+    return static_cast<std::size_t>(std::count_if(shared_->observers.begin(), shared_->observers.end(),
+                                                  [&](const auto& observer) { return observer->name == name; }));
+}
+
 void NotificationCenter::post(const std::string& name, const void* object, UserInfo userInfo) {
     const Notification notification{name, object, std::move(userInfo)};
     std::vector<std::shared_ptr<ObserverToken::Shared::Observer>> matching;

@@ -64,6 +64,8 @@ public:
     // Observes `name` (empty: every name) from `object` (nullptr: any sender).
     [[nodiscard]] ObserverToken addObserver(std::string name, const void* object, Block block);
     void post(const std::string& name, const void* object = nullptr, UserInfo userInfo = {});
+    // How many observers observe exactly `name` now.
+    std::size_t observerCount(const std::string& name) const;
 
 private:
     std::shared_ptr<ObserverToken::Shared> shared_;

@@ -15,8 +15,10 @@ namespace {
 // The symbols' glyphs in the Material icon font (codepoints from its variables list).
 const std::map<std::string, char16_t>& glyphs() {
     static const std::map<std::string, char16_t> table{
+        {"lock.fill", 0xE897},
         {"pause", 0xE034},
         {"pause.fill", 0xE034},
+        {"pencil", 0xE3C9},
         {"xmark.circle.fill", 0xE5C9},
     };
     return table;

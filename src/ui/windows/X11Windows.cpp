@@ -1,10 +1,16 @@
 #include "X11Windows.h"
 
+#include "platform/foundation/Published.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +19,76 @@
 namespace orvessa::x11 {
 namespace {
 std::optional<bool> compositorForTesting;
+
+// The selection a compositing manager owns on Qt's screen.
+std::string compositorSelectionName() {
+    const char* display = std::getenv("DISPLAY");
+    std::string screen = "0";
+    if (display) {
+        const std::string name(display);
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot > name.rfind(':')) screen = name.substr(dot + 1);
+    }
+    return "_NET_WM_CM_S" + screen;
+}
+
+// Tells its subscribers when the selection's owner changes, from XFixes selection events on Qt's
+// connection (selected once, for the whole process).
+class CompositorWatch final : public QAbstractNativeEventFilter {
+public:
+    static CompositorWatch& shared() {
+        static CompositorWatch* const watch = new CompositorWatch(); // lives as long as the process
+        return *watch;
+    }
+
+    Cancellable subscribe(std::function<void()> block) {
+        select();
+        return subscribers_.add([block = std::move(block)] { block(); });
+    }
+    void notify() { subscribers_.send(); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !firstEvent_) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != firstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) return false;
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection == selection_) subscribers_.send();
+        return false;
+    }
+
+private:
+    void select() {
+        if (selected_) return;
+        xcb_connection_t* c = connection();
+        if (!c || !QCoreApplication::instance()) return;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (!extension || !extension->present) return;
+        std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        selected_ = true;
+        firstEvent_ = extension->first_event;
+        selection_ = atom(compositorSelectionName().c_str());
+        xcb_xfixes_select_selection_input(c, root(), selection_,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(c);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    detail::SubscriberList<> subscribers_;
+    bool selected_ = false;
+    std::uint8_t firstEvent_ = 0;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+};
+
+std::vector<xcb_rectangle_t> xRectangles(const std::vector<QRect>& rects) {
+    std::vector<xcb_rectangle_t> result;
+    result.reserve(rects.size());
+    for (const QRect& r : rects)
+        result.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                          static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+    return result;
+}
 } // namespace
 
 xcb_connection_t* connection() {
@@ -52,21 +128,20 @@ bool compositorActive() {
     xcb_connection_t* c = connection();
     if (!c) return false;
     // Qt runs on the default screen.
-    const char* display = std::getenv("DISPLAY");
-    std::string screen = "0";
-    if (display) {
-        const std::string name(display);
-        const auto dot = name.rfind('.');
-        if (dot != std::string::npos && dot > name.rfind(':')) screen = name.substr(dot + 1);
-    }
-    const xcb_atom_t selection = atom(("_NET_WM_CM_S" + screen).c_str());
+    const xcb_atom_t selection = atom(compositorSelectionName().c_str());
     auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool active = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return active;
 }
 
-void setCompositorActiveForTesting(std::optional<bool> active) { compositorForTesting = active; }
+void setCompositorActiveForTesting(std::optional<bool> active) {
+    const bool changed = compositorForTesting != active;
+    compositorForTesting = active;
+    if (changed) CompositorWatch::shared().notify();
+}
+
+Cancellable onCompositorChanged(std::function<void()> block) { return CompositorWatch::shared().subscribe(std::move(block)); }
 
 void setInputShape(QWidget* window, const QRegion& region) {
     xcb_connection_t* c = connection();
@@ -80,6 +155,23 @@ void setInputShape(QWidget* window, const QRegion& region) {
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<std::uint32_t>(rectangles.size()),
                          rectangles.data());
+    xcb_flush(c);
+}
+
+void setBoundingShape(QWidget* window, const std::vector<QRect>& pixels) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    const std::vector<xcb_rectangle_t> rectangles = xRectangles(pixels);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                         static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<std::uint32_t>(rectangles.size()),
+                         rectangles.data());
+    xcb_flush(c);
+}
+
+void clearBoundingShape(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(window->winId()), 0, 0, XCB_NONE);
     xcb_flush(c);
 }
 

@@ -2,12 +2,16 @@
 // What our windows ask of the X server beyond Qt, over Qt's own connection (main thread). Each
 // call does nothing, or answers nothing, when Qt does not run on X11 (tests on the offscreen
 // platform).
+#include "platform/foundation/Cancellable.h"
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
 
+class QRect;
 class QRegion;
 class QWidget;
 
@@ -23,11 +27,21 @@ std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, x
 // Whether a compositing manager runs (it owns _NET_WM_CM_S<screen>): only then do translucent
 // windows show what lies below and can windows fade. Tests may decide it.
 bool compositorActive();
+// Tests decide the answer; subscribers of onCompositorChanged hear of every change of it.
 void setCompositorActiveForTesting(std::optional<bool> active);
+// Calls `block` on the main thread after a compositing manager came or went (the owner of
+// _NET_WM_CM_S<screen> changed), until the handle is dropped.
+[[nodiscard]] Cancellable onCompositorChanged(std::function<void()> block);
 
 // The parts of a top-level widget that take the mouse, in its own coordinates; an empty region lets
 // every click through to what lies below.
 void setInputShape(QWidget* window, const QRegion& region);
+
+// The part of a top-level widget that shows at all, in its own device pixels; elsewhere the windows
+// below show through even without a compositing manager. clearBoundingShape shows the whole window
+// again.
+void setBoundingShape(QWidget* window, const std::vector<QRect>& pixels);
+void clearBoundingShape(QWidget* window);
 
 // The child of the root window that holds a top-level widget: the widget's own window when it is
 // override-redirect, else the window manager's frame around it. 0 when it has none.

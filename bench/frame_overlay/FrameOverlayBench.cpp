@@ -1,0 +1,164 @@
+// One repaint of the frame overlay over a 1920 x 1080 display with 200 annotations shown (a drawing
+// tool selected), flushed to the X server and waited for: what every redraw during a stroke or a
+// frame drag costs (up to 30 a second). Measured blended (a compositing manager runs) with the
+// stored annotations unchanged (a stroke in progress) and all made anew (a frame drag rebuilds
+// them), and unblended (the window's bounding shape taken from what was painted); and the painting
+// alone, into an image. Starts its own Xvfb.
+#include "support/XServer.h"
+#include "ui/FrameHarness.h"
+
+#include "services/Toolbar.h"
+#include "ui/views/FrameView.h"
+#include "ui/windows/FrameOverlay.h"
+#include "ui/windows/OverrideRedirectWindow.h"
+#include "ui/windows/X11Windows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+using namespace orvessa;
+using namespace orvessa::test;
+
+namespace {
+
+DisplaySnapshot oneDisplay() {
+    orvessa::Display display{1, "screen", RectR(0, 0, 1920, 1080), RectG(0, 0, 1920, 1080), {1920, 1080}};
+    return {{display}, 1, 1.0};
+}
+
+// 120 freehand strokes of 60 points, 20 highlights, 20 arrows, 20 texts of two lines and 20 badges,
+// spread over the frame.
+void annotate(FrameView& view) {
+    FrameAnnotations& a = view.annotations();
+    const RectL frame = view.calculateFrameRect();
+    auto spot = [&](int k) {
+        return PointD{frame.x + 40 + std::fmod(k * 173.0, frame.width - 200), frame.y + 40 + std::fmod(k * 97.0, frame.height - 120)};
+    };
+    for (int k = 0; k < 160; ++k) {
+        AnnotationPath path;
+        const PointD start = spot(k);
+        path.moveTo(start);
+        const bool arrow = k >= 140;
+        const int points = arrow ? 1 : 60;
+        for (int i = 1; i <= points; ++i)
+            path.lineTo({start.x + i * (arrow ? 150.0 : 3.0), start.y + (arrow ? 60.0 : 25 * std::sin(i / 6.0))});
+        DrawingPath entry;
+        entry.path = std::make_shared<AnnotationPath>(path);
+        entry.color = Color{1, 0.2, 0.1, 1};
+        entry.mode = arrow ? DrawMode::line(true) : k >= 120 ? DrawMode::highlight() : DrawMode::freehand();
+        entry.strokeWidth = 4;
+        a.zOrder.push_back({AnnotationElement::Kind::drawingPath, entry.id});
+        a.drawingPaths.push_back(std::move(entry));
+    }
+    for (int k = 0; k < 20; ++k) {
+        TextAnnotation text;
+        text.text = "Look here\nand there ";
+        text.text += std::to_string(k);
+        text.position = spot(200 + k);
+        a.zOrder.push_back({AnnotationElement::Kind::text, text.id});
+        a.textAnnotations.push_back(std::move(text));
+        NumberAnnotation badge;
+        badge.number = k + 1;
+        badge.position = spot(300 + k);
+        a.zOrder.push_back({AnnotationElement::Kind::number, badge.id});
+        a.numberAnnotations.push_back(std::move(badge));
+    }
+}
+
+class Scene {
+public:
+    explicit Scene(bool blended) {
+        x11::setCompositorActiveForTesting(blended);
+        h_.launch();
+        h_.store->setBool("FrameHintShown", true);
+        AppState& s = *h_.state;
+        s.frameRect = RectL(200, 100, 1520, 880);
+        s.showOverlay = true;
+        s.createFrameOverlay();
+        overlay_ = h_.parts.frameOverlay();
+        s.toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+        annotate(*overlay_->frameView());
+        processEventsUntil([&] { return overlay_->window()->isVisible(); });
+        processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+    ~Scene() { x11::setCompositorActiveForTesting(std::nullopt); }
+
+    // Painted into the backing store, flushed, and done on the server.
+    void repaint() {
+        overlay_->frameView()->repaint();
+        xcb_connection_t* c = x11::connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    // Every path made anew first, as a frame drag rebuilds them: nothing drawn before is reused.
+    void rebuildPaths() {
+        for (DrawingPath& path : overlay_->frameView()->annotations().drawingPaths)
+            path.path = std::make_shared<AnnotationPath>(*path.path);
+    }
+
+    // Painted into an image only: the painting's share.
+    void paintOnly(QImage& image) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        overlay_->frameView()->paint(painter, true);
+    }
+
+private:
+    FrameHarness h_{oneDisplay()};
+    FrameOverlay* overlay_ = nullptr;
+};
+
+XServer& server() {
+    static XServer* const instance = new XServer(false, "1920x1080x24"); // lives as long as the process
+    return *instance;
+}
+
+void repaintOverlay(benchmark::State& state, bool blended) {
+    server();
+    qtApplication();
+    Scene scene(blended);
+    for (auto _ : state) scene.repaint();
+}
+
+void BM_PaintOnly(benchmark::State& state) {
+    server();
+    qtApplication();
+    Scene scene(true);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) scene.paintOnly(image);
+}
+void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true); }
+void BM_RepaintBlendedRebuilt(benchmark::State& state) {
+    server();
+    qtApplication();
+    Scene scene(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.rebuildPaths();
+        state.ResumeTiming();
+        scene.repaint();
+    }
+}
+void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintBlended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintBlendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintUnblended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    server();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

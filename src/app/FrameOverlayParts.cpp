@@ -1,0 +1,90 @@
+#include "FrameOverlayParts.h"
+
+#include "AppState.h"
+
+#include "ui/dialogs/FrameHintDialog.h"
+#include "ui/views/FrameView.h"
+#include "ui/windows/FrameOverlay.h"
+#include "ui/windows/OverrideRedirectWindow.h"
+
+namespace orvessa {
+
+FrameOverlayParts::FrameOverlayParts(DisplayList& displays, FrameViewParts* viewParts)
+    : displays_(displays), viewParts_(viewParts ? *viewParts : ownViewParts_) {}
+
+FrameOverlayParts::~FrameOverlayParts() = default;
+
+void FrameOverlayParts::makeFrameOverlay(AppState& state, const FrameOverlaySettings& settings,
+                                         std::optional<FrameAnnotations::DrawingState> drawings) {
+    overlay_ = std::make_unique<FrameOverlay>(settings.displayID, settings.aspectRatio, settings.frameColor,
+                                              settings.overlayColor, state, settings.customFrameRect, toolbarWindow_.get(),
+                                              viewParts_, displays_);
+    if (drawings && overlay_->frameView()) overlay_->frameView()->setDrawingState(std::move(*drawings));
+    overlay_->show();
+}
+
+void FrameOverlayParts::updateFrameOverlay(const FrameOverlaySettings& settings) {
+    if (overlay_)
+        overlay_->update(settings.displayID, settings.aspectRatio, settings.frameColor, settings.overlayColor,
+                         settings.customFrameRect);
+}
+
+void FrameOverlayParts::closeFrameOverlay() {
+    if (overlay_) overlay_->close();
+    overlay_.reset();
+}
+
+void FrameOverlayParts::makeToolbarWindow(AppState& state, const RectL& displayBounds, DisplayID display) {
+    if (state.toolbar) toolbarWindow_ = viewParts_.makeToolbarWindow(state.toolbar, state, displayBounds, display);
+}
+
+void FrameOverlayParts::updateToolbarWindowDisplay(DisplayID display, const RectL& displayBounds) {
+    if (!toolbarWindow_) return;
+    toolbarWindow_->updateDisplayID(display);
+    toolbarWindow_->updateDisplayBounds(displayBounds);
+}
+
+void FrameOverlayParts::showToolbarWindow(bool front) {
+    if (!toolbarWindow_) return;
+    if (front) toolbarWindow_->orderFront();
+    else toolbarWindow_->orderOut();
+}
+
+void FrameOverlayParts::showFrameHintIfNeeded(DefaultsStore& store) { FrameHintDialog::showIfNeeded(store); }
+
+std::optional<RectL> FrameOverlayParts::calculateFrameRect() {
+    if (!overlay_ || !overlay_->frameView()) return std::nullopt;
+    return overlay_->frameView()->calculateFrameRect();
+}
+
+void FrameOverlayParts::clearDrawings() {
+    if (overlay_) overlay_->clearDrawings();
+}
+
+void FrameOverlayParts::resetFramePosition() {
+    if (overlay_) overlay_->resetFramePosition();
+}
+
+void FrameOverlayParts::handleToolbarAction(const ToolbarAction& action) {
+    if (overlay_ && overlay_->frameView()) overlay_->frameView()->handleToolbarAction(action);
+}
+
+void FrameOverlayParts::setFrameViewNeedsDisplay() {
+    if (overlay_ && overlay_->frameView()) overlay_->frameView()->setNeedsDisplay();
+}
+
+std::optional<FrameAnnotations::DrawingState> FrameOverlayParts::getDrawingState() {
+    if (!overlay_ || !overlay_->frameView()) return std::nullopt;
+    return overlay_->frameView()->getDrawingState();
+}
+
+void FrameOverlayParts::closeAllToolbarMenus() {
+    if (overlay_ && overlay_->frameView()) overlay_->frameView()->closeAllToolbarMenus();
+}
+
+std::optional<std::int64_t> FrameOverlayParts::frameOverlayWindowNumber() {
+    if (!overlay_ || !overlay_->window()) return std::nullopt;
+    return static_cast<std::int64_t>(overlay_->window()->winId());
+}
+
+} // namespace orvessa

@@ -1,0 +1,123 @@
+#include "FrameAnnotations.h"
+
+#include <algorithm>
+
+namespace orvessa {
+namespace {
+template <class List>
+std::optional<std::size_t> indexOf(const List& list, const Uuid& id) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id) return i;
+    return std::nullopt;
+}
+} // namespace
+
+bool FrameAnnotations::isGestureActive() const {
+    return isDrawing || isDraggingText || isDraggingNumber || handDragElementType != HandDragElement::none;
+}
+
+bool FrameAnnotations::canUndo() const { return !undoStack.empty() || !numberUndoStack.empty() || !textUndoStack.empty(); }
+
+bool FrameAnnotations::canRedo() const { return !redoStack.empty() || !numberRedoStack.empty() || !textRedoStack.empty(); }
+
+std::optional<std::size_t> FrameAnnotations::selectedDrawingPathIndex() const {
+    return selectedDrawingPathId ? indexOf(drawingPaths, *selectedDrawingPathId) : std::nullopt;
+}
+
+std::vector<FrameAnnotations::DrawStep> FrameAnnotations::drawingOrder(bool strokeInProgress, bool editingOverlay) const {
+    using Kind = AnnotationElement::Kind;
+    std::size_t strokePlace = 0; // one past the topmost path
+    for (std::size_t i = 0; i < zOrder.size(); ++i)
+        if (zOrder[i].kind == Kind::drawingPath) strokePlace = i + 1;
+    std::size_t overlayPlace = strokePlace; // one past the topmost text
+    for (std::size_t i = 0; i < zOrder.size(); ++i)
+        if (zOrder[i].kind == Kind::text) overlayPlace = i + 1;
+
+    std::vector<DrawStep> steps;
+    bool strokeDrawn = !strokeInProgress, overlayDrawn = !editingOverlay;
+    auto slotIn = [&](std::size_t place) {
+        if (place == strokePlace && !strokeDrawn) {
+            steps.push_back({DrawStep::Kind::currentStroke});
+            strokeDrawn = true;
+        }
+        if (place == overlayPlace && !overlayDrawn) {
+            steps.push_back({DrawStep::Kind::editingOverlay});
+            overlayDrawn = true;
+        }
+    };
+    for (std::size_t i = 0; i < zOrder.size(); ++i) {
+        slotIn(i);
+        const AnnotationElement& element = zOrder[i];
+        std::optional<std::size_t> index;
+        DrawStep::Kind kind = DrawStep::Kind::drawingPath;
+        switch (element.kind) {
+        case Kind::drawingPath: index = indexOf(drawingPaths, element.id); break;
+        case Kind::text:
+            index = indexOf(textAnnotations, element.id);
+            kind = DrawStep::Kind::text;
+            break;
+        case Kind::number:
+            index = indexOf(numberAnnotations, element.id);
+            kind = DrawStep::Kind::number;
+            break;
+        }
+        if (index) steps.push_back({kind, *index});
+    }
+    if (!strokeDrawn) steps.push_back({DrawStep::Kind::currentStroke});
+    if (!overlayDrawn) steps.push_back({DrawStep::Kind::editingOverlay});
+    return steps;
+}
+
+FrameAnnotations::DrawingState FrameAnnotations::getDrawingState() const {
+    return {drawingPaths,     undoStack,       redoStack,       textAnnotations, textUndoStack,   textRedoStack,
+            numberAnnotations, numberUndoStack, numberRedoStack, zOrder,          zOrderUndoStack, zOrderRedoStack,
+            numberCounter};
+}
+
+void FrameAnnotations::setDrawingState(DrawingState state) {
+    drawingPaths = std::move(state.drawingPaths);
+    undoStack = std::move(state.undoStack);
+    redoStack = std::move(state.redoStack);
+    textAnnotations = std::move(state.textAnnotations);
+    textUndoStack = std::move(state.textUndoStack);
+    textRedoStack = std::move(state.textRedoStack);
+    numberAnnotations = std::move(state.numberAnnotations);
+    numberUndoStack = std::move(state.numberUndoStack);
+    numberRedoStack = std::move(state.numberRedoStack);
+    zOrder = std::move(state.zOrder);
+    zOrderUndoStack = std::move(state.zOrderUndoStack);
+    zOrderRedoStack = std::move(state.zOrderRedoStack);
+    numberCounter = state.numberCounter;
+}
+
+void FrameAnnotations::clearAllDrawing() {
+    drawingPaths.clear();
+    zOrder.clear();
+    currentDrawingPath.reset();
+    undoStack.clear();
+    redoStack.clear();
+    zOrderUndoStack.clear();
+    zOrderRedoStack.clear();
+    textAnnotations.clear();
+    textUndoStack.clear();
+    textRedoStack.clear();
+    numberAnnotations.clear();
+    numberUndoStack.clear();
+    numberRedoStack.clear();
+    numberCounter = 1;
+    isEditingText = false;
+    editingTextContent.clear();
+    editingCursorIndex.reset();
+    cursorVisible = false;
+    selectedTextAnnotationId.reset();
+    selectedDrawingPathId.reset();
+    selectedNumberAnnotationId.reset();
+}
+
+void FrameAnnotations::removeDrawingPaths() {
+    drawingPaths.clear();
+    std::erase_if(zOrder, [](const AnnotationElement& e) { return e.kind == AnnotationElement::Kind::drawingPath; });
+    currentDrawingPath.reset();
+}
+
+} // namespace orvessa

@@ -1,0 +1,262 @@
+#include "FramePainting.h"
+
+#include "models/ColorQt.h"
+#include "platform/display/CoordinateSpaces.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QStaticText>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace orvessa {
+
+QPointF toWidget(PointD point, double displayHeight) { return QPointF(point.x, displayHeight - point.y); }
+
+QRectF toWidget(const RectL& rect, double displayHeight) {
+    const RectT t = CoordinateSpaces::toT(rect, displayHeight);
+    return QRectF(t.x, t.y, t.width, t.height);
+}
+
+PointD fromWidget(QPointF point, double displayHeight) { return {point.x(), displayHeight - point.y()}; }
+
+QPainterPath toWidget(const AnnotationPath& path, double displayHeight) {
+    using Type = AnnotationPath::Element::Type;
+    QPainterPath result;
+    for (const auto& element : path.elements()) {
+        switch (element.type) {
+        case Type::move: result.moveTo(toWidget(element.points[0], displayHeight)); break;
+        case Type::line: result.lineTo(toWidget(element.points[0], displayHeight)); break;
+        case Type::cubic:
+            result.cubicTo(toWidget(element.points[0], displayHeight), toWidget(element.points[1], displayHeight),
+                           toWidget(element.points[2], displayHeight));
+            break;
+        case Type::close: result.closeSubpath(); break;
+        }
+    }
+    return result;
+}
+
+const QPainterPath& StrokeOutlines::outline(const std::shared_ptr<const AnnotationPath>& path, const QPen& pen,
+                                            double displayHeight) {
+    auto found = entries_.find(path.get());
+    if (found != entries_.end()) {
+        Entry& entry = found->second;
+        if (entry.width == pen.widthF() && entry.displayHeight == displayHeight && entry.cap == int(pen.capStyle()) &&
+            entry.join == int(pen.joinStyle())) {
+            entry.used = true;
+            return entry.outline;
+        }
+        entries_.erase(found);
+    }
+    QPainterPathStroker stroker(pen);
+    QPainterPath outline = stroker.createStroke(toWidget(*path, displayHeight));
+    outline.setFillRule(Qt::WindingFill);
+    Entry entry{path, pen.widthF(), displayHeight, int(pen.capStyle()), int(pen.joinStyle()), std::move(outline), true};
+    return entries_.insert_or_assign(path.get(), std::move(entry)).first->second.outline;
+}
+
+void StrokeOutlines::sweep() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->second.used) {
+            it = entries_.erase(it);
+            continue;
+        }
+        it->second.used = false;
+        ++it;
+    }
+}
+
+namespace {
+using Intervals = std::vector<std::pair<int, int>>; // [begin, end) along a row
+
+void mergeSorted(Intervals& intervals) {
+    std::sort(intervals.begin(), intervals.end());
+    Intervals merged;
+    for (const auto& interval : intervals) {
+        if (!merged.empty() && interval.first <= merged.back().second) merged.back().second = std::max(merged.back().second, interval.second);
+        else merged.push_back(interval);
+    }
+    intervals = std::move(merged);
+}
+} // namespace
+
+std::vector<QRect> paintedRectangles(const QImage& source, int grow) {
+    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
+                             ? source
+                             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width(), height = image.height();
+    // Each row's painted runs, grown sideways.
+    std::vector<Intervals> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        Intervals& runs = rows[std::size_t(y)];
+        for (int x = 0; x < width;) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int begin = x;
+            while (x < width && qAlpha(line[x]) != 0) ++x;
+            runs.emplace_back(std::max(0, begin - grow), std::min(width, x + grow));
+        }
+        mergeSorted(runs);
+    }
+    // Grown up and down, and rows alike joined into bands.
+    std::vector<QRect> rects;
+    Intervals band;
+    int bandTop = 0;
+    auto closeBand = [&](int bottom) {
+        for (const auto& [begin, end] : band) rects.emplace_back(begin, bandTop, end - begin, bottom - bandTop);
+    };
+    for (int y = 0; y < height; ++y) {
+        Intervals row;
+        for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k)
+            row.insert(row.end(), rows[std::size_t(k)].begin(), rows[std::size_t(k)].end());
+        mergeSorted(row);
+        if (row == band) continue;
+        closeBand(y);
+        band = std::move(row);
+        bandTop = y;
+    }
+    closeBand(height);
+    return rects;
+}
+
+std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint) {
+    const qreal ratio = widget.devicePixelRatioF();
+    const QSize pixels(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
+    if (cache.size() != pixels) {
+        cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        cache.setDevicePixelRatio(ratio);
+    }
+    cache.fill(Qt::transparent);
+    {
+        QPainter painter(&cache);
+        paint(painter);
+    }
+    QPainter painter(&widget);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), cache);
+    return paintedRectangles(cache, 2);
+}
+
+namespace {
+
+// What picks a font: the size in whole pixels and the weight.
+using FontKey = std::pair<int, TextAttributes::Weight>;
+FontKey fontKey(const TextAttributes& attributes) {
+    return {std::max(1, static_cast<int>(std::lround(attributes.fontSize))), attributes.weight};
+}
+
+// The fonts and their metrics, made again when the application's font changes.
+struct FontCache {
+    QFont base;
+    std::map<FontKey, std::pair<QFont, QFontMetricsF>> fonts;
+
+    const std::pair<QFont, QFontMetricsF>& entry(const TextAttributes& attributes) {
+        const QFont application = QGuiApplication::font();
+        if (!(application == base)) {
+            base = application;
+            fonts.clear();
+        }
+        const FontKey key = fontKey(attributes);
+        auto found = fonts.find(key);
+        if (found != fonts.end()) return found->second;
+        QFont font = base;
+        font.setPixelSize(key.first);
+        switch (key.second) {
+        case TextAttributes::Weight::regular: font.setWeight(QFont::Normal); break;
+        case TextAttributes::Weight::medium: font.setWeight(QFont::Medium); break;
+        case TextAttributes::Weight::bold: font.setWeight(QFont::Bold); break;
+        }
+        // monospacedDigits needs nothing more: the application font's digits are of equal width
+        // already (DejaVu Sans).
+        return fonts.emplace(key, std::make_pair(font, QFontMetricsF(font))).first->second;
+    }
+    static FontCache& shared() {
+        static FontCache cache;
+        return cache;
+    }
+};
+
+// A bounded memory of texts already laid out or measured: emptied whole when full.
+template <class Value>
+class TextMemory {
+public:
+    using Key = std::tuple<QString, int, int>;
+    Value* find(const QString& text, FontKey font) {
+        auto found = entries_.find(Key{text, font.first, int(font.second)});
+        return found == entries_.end() ? nullptr : &found->second;
+    }
+    Value& insert(const QString& text, FontKey font, Value value) {
+        if (entries_.size() >= kCapacity) entries_.clear();
+        return entries_.insert_or_assign(Key{text, font.first, int(font.second)}, std::move(value)).first->second;
+    }
+    void clear() { entries_.clear(); }
+
+private:
+    static constexpr std::size_t kCapacity = 2048;
+    struct Hash {
+        std::size_t operator()(const Key& key) const {
+            return qHash(std::get<0>(key)) ^ (std::size_t(std::get<1>(key)) << 8) ^ std::size_t(std::get<2>(key));
+        }
+    };
+    std::unordered_map<Key, Value, Hash> entries_;
+};
+
+// The memories belong to one application font.
+template <class Value>
+TextMemory<Value>& memory() {
+    static TextMemory<Value> texts;
+    static QFont base;
+    if (!(QGuiApplication::font() == base)) {
+        base = QGuiApplication::font();
+        texts.clear();
+    }
+    return texts;
+}
+
+} // namespace
+
+QFont fontFor(const TextAttributes& attributes) { return FontCache::shared().entry(attributes).first; }
+
+void drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextAttributes& attributes) {
+    const auto& [font, metrics] = FontCache::shared().entry(attributes);
+    TextMemory<QStaticText>& texts = memory<QStaticText>();
+    QStaticText* laidOut = texts.find(text, fontKey(attributes));
+    if (!laidOut) {
+        QStaticText line(text);
+        line.setTextFormat(Qt::PlainText);
+        line.setPerformanceHint(QStaticText::AggressiveCaching);
+        line.prepare(QTransform(), font);
+        laidOut = &texts.insert(text, fontKey(attributes), std::move(line));
+    }
+    painter.setFont(font);
+    painter.setPen(toQColor(attributes.color));
+    painter.drawStaticText(topLeft, *laidOut);
+}
+
+SizeD QtTextMeasurer::size(const std::string& text, const TextAttributes& attributes) const {
+    const QFontMetricsF& metrics = FontCache::shared().entry(attributes).second;
+    const QString line = QString::fromStdString(text);
+    TextMemory<double>& widths = memory<double>();
+    const double* known = widths.find(line, fontKey(attributes));
+    const double width = known ? *known : widths.insert(line, fontKey(attributes), metrics.horizontalAdvance(line));
+    return {width, metrics.height()};
+}
+
+const QtTextMeasurer& QtTextMeasurer::shared() {
+    static const QtTextMeasurer measurer;
+    return measurer;
+}
+
+} // namespace orvessa

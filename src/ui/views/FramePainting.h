@@ -1,0 +1,77 @@
+#pragma once
+// Painting the frame's models in a display-sized widget: display-local points (y up) turned into
+// the widget's own coordinates (y down) on a display `displayHeight` points high, paths as Qt paths,
+// text attributes as fonts, and the text measurer over Qt's font metrics. The painter is never
+// flipped: text would be mirrored.
+#include "models/AnnotationPath.h"
+#include "models/Annotations.h"
+#include "platform/display/Rects.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+class QPen;
+class QWidget;
+
+namespace orvessa {
+
+QPointF toWidget(PointD point, double displayHeight);
+QRectF toWidget(const RectL& rect, double displayHeight);
+PointD fromWidget(QPointF point, double displayHeight);
+QPainterPath toWidget(const AnnotationPath& path, double displayHeight);
+
+// The pixels of `image` that are not fully transparent, grown by `grow` pixels on every side, as
+// rectangles in the image's pixels banded by rows (top to bottom, left to right in each band).
+std::vector<QRect> paintedRectangles(const QImage& image, int grow);
+
+// Paints `widget` through `cache` (an image of its size, kept between paints) with `paint`, for a
+// window shown without a compositing manager, and returns the painted rectangles grown by 2 pixels.
+std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint);
+
+// The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never
+// changes (a change makes a new path), so each outline is made once for its pen. Entries that a
+// paint did not ask for are dropped at its end (`sweep`). Main thread.
+class StrokeOutlines {
+public:
+    // The outline of `path` stroked with `pen` on a display `displayHeight` points high, to be
+    // filled with the winding rule.
+    const QPainterPath& outline(const std::shared_ptr<const AnnotationPath>& path, const QPen& pen, double displayHeight);
+    void sweep();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<const AnnotationPath> path; // held, so that its address names only it
+        double width, displayHeight;
+        int cap, join;
+        QPainterPath outline;
+        bool used;
+    };
+    std::unordered_map<const AnnotationPath*, Entry> entries_;
+};
+
+// The application's font at the size in pixels (points are logical pixels here) and weight.
+QFont fontFor(const TextAttributes& attributes);
+
+// One line of text in the attributes' font and colour with its top-left corner at `topLeft`. Its
+// layout is kept between paints (texts are drawn again on every redraw).
+void drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextAttributes& attributes);
+
+// Widths are advances, heights the font's line height. Fonts and widths are kept between calls,
+// since every redraw measures each text again. Main thread.
+class QtTextMeasurer final : public TextMeasurer {
+public:
+    SizeD size(const std::string& text, const TextAttributes& attributes) const override;
+    static const QtTextMeasurer& shared();
+};
+
+} // namespace orvessa

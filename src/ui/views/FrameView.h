@@ -1,0 +1,205 @@
+#pragma once
+// The drawing surface of the frame: the content of the frame overlay window, as large as the whole
+// display. It dims everything outside the frame, draws the annotations while a tool is selected,
+// the presenter pointers, the keystrokes and the countdown, decides which presses the frame takes,
+// sets the frame's and the tools' cursors, and owns the annotations with their history. The frame
+// overlay builds one each time it builds its window. Its models keep display-local points (y up);
+// painting converts them to the widget's coordinates. Main thread.
+#include "models/AspectRatio.h"
+#include "models/Color.h"
+#include "models/FrameAnnotations.h"
+#include "models/FrameEdges.h"
+#include "models/ToolbarTypes.h"
+#include "platform/display/DisplayList.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "ui/views/FramePainting.h"
+#include "ui/views/FrameViewParts.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvessa {
+
+class AppState;
+class Toolbar;
+
+class FrameView final : public QWidget {
+public:
+    using Edge = FrameEdge;
+    using DrawingState = FrameAnnotations::DrawingState;
+
+    static constexpr const char* frameInteractivityChanged = "FrameInteractivityChanged";
+    static constexpr const char* toolbarActionTriggered = "ToolbarActionTriggered";
+
+    // `displayBounds` is (0, 0, W, H) in points of the display's mode. The frame rectangle of the
+    // state becomes `customFrameRect` pulled inside the display (none stays none). Without
+    // `toolbarWindow` the view makes one for `toolbar` (a new toolbar when none is given) through
+    // `parts`, which also makes the pointers; `parts` outlives the view.
+    FrameView(Color frameColor, RectL displayBounds, AspectRatio targetAspectRatio, Color overlayColor, AppState& appState,
+              DisplayID displayID, std::optional<RectL> customFrameRect, FrameToolbarWindow* toolbarWindow,
+              std::shared_ptr<Toolbar> toolbar, FrameViewParts& parts, QWidget* parent = nullptr);
+    ~FrameView() override;
+    // Ends what the view takes part in, before its window goes: its observation of the toolbar's
+    // actions and the callbacks it handed out. Also done when it is destroyed.
+    void tearDown();
+
+    // The frame: the state's rectangle when placed, else the ratio's default on the display.
+    RectL calculateFrameRect() const;
+    // The state's frame rectangle (none: not placed yet).
+    std::optional<RectL> customFrameRect() const;
+    void setCustomFrameRect(std::optional<RectL> rect);
+    // Whether a press at `point` belongs to the frame (else it goes to the window below).
+    bool hitTest(PointD point) const;
+    // The part of the view that takes the mouse now, in its own coordinates: the frame inside its
+    // drawing inset while a tool is selected or a gesture runs, else nothing.
+    QRegion inputRegion() const;
+
+    // Redraws the view and, once per burst of requests, hands the frame and the undo and redo
+    // availability to the toolbar (on the main queue, never from the painting itself).
+    void setNeedsDisplay();
+
+    // The cursor of a frame edge or corner (the arrow for none); with the frame locked, the lock.
+    void updateCursorForEdge(Edge edge, bool dragging);
+    // The drawing tools' dot in the drawing colour and stroke width, and the badge tool's next
+    // number; each rebuilt only when what it shows changed.
+    QCursor drawingDotCursor(bool highlight);
+    QCursor numberCursor();
+    void invalidateFreehandCursorCache() { cachedFreehandCursor.reset(); }
+    void invalidateNumberCursorCache() { cachedNumberCursor.reset(); }
+    // Shared by every frame view, made on first use.
+    static const QCursor& lockCursor();
+    static const QCursor& editCursor();
+
+    // The pointers, each made on first use and kept for the view's life.
+    SpotlightPointer& spotlightPointer();
+    LaserPointer& laserPointer();
+    ZoomPointer& zoomPointer();
+    MouseClickPointer& mouseClickPointer() { return *mouseClickPointer_; }
+    KeystrokeOverlay* keystrokeOverlay() { return keystrokeOverlay_.get(); }
+
+    FrameAnnotations& annotations() { return annotations_; }
+    const FrameAnnotations& annotations() const { return annotations_; }
+    DrawingState getDrawingState() const { return annotations_.getDrawingState(); }
+    void setDrawingState(DrawingState state);
+    // Discards every annotation and its history (cannot be undone).
+    void clearAllDrawing();
+    // Forgets the placed frame, so that it takes the ratio's default, and discards the paths.
+    void resetFramePosition();
+    // Closes the toolbox and the pointer size menus, stops the magnifier and discards every
+    // annotation.
+    void closeAllToolbarMenus();
+    // What a toolbar button or hotkey asks of the view.
+    void handleToolbarAction(const ToolbarAction& action);
+
+    // Presses, drags and releases of this view and those the border window passes on unchanged.
+    void mouseDown(QMouseEvent* event);
+    void mouseDragged(QMouseEvent* event);
+    void mouseUp(QMouseEvent* event);
+
+    // Without a compositing manager the windows show what they paint and nothing else: the view
+    // then skips the dimming and reports the rectangles it painted (grown by 2 pixels) after every
+    // paint. Null: blended painting.
+    void setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler);
+
+    // Paints the view (the dimming only when `dimming`).
+    void paint(QPainter& painter, bool dimming);
+
+    const RectL& displayBounds() const { return displayBounds_; }
+    const AspectRatio& targetAspectRatio() const { return targetAspectRatio_; }
+    DisplayID displayID() const { return displayID_; }
+    AppState& appState() const { return appState_; }
+    const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
+    FrameToolbarWindow* toolbarWindow() const { return toolbarWindow_; }
+
+    // The fields the frame's gestures and hover keep (see FrameEdges.h for the bands).
+    Color frameColor;
+    Color overlayColor;
+    bool isDragging = false;
+    PointD lastDragPoint;
+    PointD lastMousePoint;
+    bool isHoveringBorder = false;
+    bool isResizing = false;
+    Edge resizeEdge = Edge::none;
+    RectL initialFrameRect;
+    Edge hoveredEdge = Edge::none;
+    bool isOptionKeyPressed = false;
+    bool isCursorHidden = false;
+    bool hoveredEditIcon = false;
+    std::optional<Clock::time_point> lastDisplayUpdateTime;
+    std::optional<Clock::time_point> lastDragDisplayUpdateTime;
+
+    std::optional<QCursor> cachedFreehandCursor;
+    Color cachedFreehandCursorColor;
+    double cachedFreehandCursorSize = 0;
+    bool cachedFreehandCursorIsHighlight = false;
+    std::optional<QCursor> cachedNumberCursor;
+    Color cachedNumberCursorColor;
+    int cachedNumberCursorNumber = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> redrawCallback();
+    void drawAnnotations(QPainter& painter);
+    void drawDrawingPath(QPainter& painter, std::size_t index);
+    void drawCurrentDrawingPath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode);
+    // `stored`: the path is a stored one, whose stroke outline is kept between paints.
+    void strokePath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode, const Color& color, double width,
+                    const std::shared_ptr<const AnnotationPath>* stored = nullptr);
+    void drawArrowhead(QPainter& painter, const AnnotationPath& path, const Color& color, double width);
+    void drawNumberAnnotation(QPainter& painter, const NumberAnnotation& badge);
+    void drawTextAnnotation(QPainter& painter, const TextAnnotation& text);
+    void drawEditingTextOverlay(QPainter& painter);
+    void drawEditIcon(QPainter& painter, const RectL& rect, bool hovered);
+    void drawSelectionOutline(QPainter& painter, const RectL& box, double dx, double dy, const Color& color);
+    void drawTextLines(QPainter& painter, const TextMeasurement& measurement, const std::vector<RectL>& rects,
+                       const TextAttributes& attributes);
+
+    RectL displayBounds_;
+    AspectRatio targetAspectRatio_;
+    AppState& appState_;
+    DisplayID displayID_;
+    FrameViewParts& parts_;
+    std::shared_ptr<Toolbar> toolbar_;
+    FrameToolbarWindow* toolbarWindow_ = nullptr;
+    std::unique_ptr<FrameToolbarWindow> ownToolbarWindow_;
+    std::unique_ptr<SpotlightPointer> spotlightPointer_;
+    std::unique_ptr<LaserPointer> laserPointer_;
+    std::unique_ptr<ZoomPointer> zoomPointer_;
+    std::unique_ptr<MouseClickPointer> mouseClickPointer_;
+    std::unique_ptr<KeystrokeOverlay> keystrokeOverlay_;
+    FrameAnnotations annotations_;
+    ObserverToken toolbarActionObserver_;
+    bool toolbarUpdateQueued_ = false;
+    std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
+    QImage unblendedImage_;
+    StrokeOutlines strokeOutlines_;
+    // The stored annotations between the stroke in progress and the edited text, each run painted
+    // once into an image and shown from it until anything it shows changes (a stroke or a typed
+    // text then redraws only itself).
+    struct AnnotationLayer {
+        std::string signature;
+        std::vector<std::shared_ptr<const AnnotationPath>> paths; // held, so that their addresses name only them
+        QImage image;
+    };
+    std::vector<AnnotationLayer> annotationLayers_;
+    void drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t layer);
+    void drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step);
+    // Whether the view still exists, for the callbacks it hands out.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace orvessa

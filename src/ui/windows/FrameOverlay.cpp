@@ -1,0 +1,158 @@
+#include "FrameOverlay.h"
+
+#include "DisplayScreens.h"
+#include "FrameBorderWindow.h"
+#include "OverrideRedirectWindow.h"
+#include "X11Windows.h"
+
+#include "app/AppState.h"
+#include "ui/views/FrameBorderView.h"
+#include "ui/views/FrameView.h"
+
+namespace orvessa {
+namespace {
+
+constexpr const char* kFramePositionChanged = "FramePositionChanged";
+
+Color withOpacity(Color color, double opacity) {
+    color.alpha = opacity;
+    return color;
+}
+
+// Both views take the same two forms.
+template <class View>
+void applyForm(QWidget* window, View* view, bool blended) {
+    if (!window || !view) return;
+    if (blended) {
+        view->setUnblendedShapeHandler(nullptr);
+        x11::clearBoundingShape(window);
+    } else {
+        view->setUnblendedShapeHandler([window = QPointer<QWidget>(window)](const std::vector<QRect>& painted) {
+            if (window) x11::setBoundingShape(window, painted);
+        });
+    }
+}
+
+} // namespace
+
+FrameOverlay::FrameOverlay(DisplayID displayID, AspectRatio aspectRatio, Color frameColor, Color overlayColor,
+                           AppState& appState, std::optional<RectL> customFrameRect, FrameToolbarWindow* toolbarWindow,
+                           FrameViewParts& parts, DisplayList& displays)
+    : displayID_(displayID), aspectRatio_(std::move(aspectRatio)),
+      frameColor_(withOpacity(frameColor, appState.frameOpacity.get())), overlayColor_(overlayColor), appState_(appState),
+      toolbarWindow_(toolbarWindow), parts_(parts), displays_(displays) {
+    // Written also when unchanged, so that the rectangle's subscribers run again.
+    appState_.frameRect = customFrameRect;
+    compositorWatch_ = x11::onCompositorChanged([this] { applyForm(); });
+    createWindow();
+}
+
+FrameOverlay::~FrameOverlay() { close(); }
+
+OverrideRedirectWindow* FrameOverlay::window() const { return window_; }
+FrameBorderWindow* FrameOverlay::borderWindow() const { return borderWindow_; }
+FrameView* FrameOverlay::frameView() const { return frameView_; }
+
+void FrameOverlay::createWindow() {
+    const RectL bounds = appState_.getDisplayBounds(displayID_);
+    window_ = new OverrideRedirectWindow(kLevel, true);
+    window_->setGeometry(0, 0, static_cast<int>(bounds.width), static_cast<int>(bounds.height));
+    frameView_ = new FrameView(frameColor_, bounds, aspectRatio_, overlayColor_, appState_, displayID_,
+                               appState_.frameRect.get(), toolbarWindow_, appState_.toolbar, parts_, window_);
+    borderWindow_ = new FrameBorderWindow(frameColor_, appState_, bounds, displayID_, aspectRatio_, frameView_);
+    borderWindow_->updateFrameRect(frameView_->calculateFrameRect());
+    if (toolbarWindow_) toolbarWindow_->orderFront();
+    NotificationCenter& center = appState_.notificationCenter();
+    interactivityObserver_.remove();
+    framePositionObserver_.remove();
+    interactivityObserver_ = center.addObserver(FrameView::frameInteractivityChanged, nullptr,
+                                                [this](const Notification& n) { handleInteractivityChange(n); });
+    framePositionObserver_ =
+        center.addObserver(kFramePositionChanged, nullptr, [this](const Notification& n) { handleFramePositionChange(n); });
+    applyForm();
+}
+
+void FrameOverlay::update(DisplayID displayID, AspectRatio aspectRatio, Color frameColor, Color overlayColor,
+                          std::optional<RectL> customFrameRect) {
+    std::optional<FrameAnnotations::DrawingState> drawings;
+    if (frameView_) drawings = frameView_->getDrawingState();
+    displayID_ = displayID;
+    aspectRatio_ = std::move(aspectRatio);
+    frameColor_ = withOpacity(frameColor, appState_.frameOpacity.get());
+    overlayColor_ = overlayColor;
+    appState_.frameRect = customFrameRect;
+    close();
+    createWindow();
+    if (drawings && frameView_) frameView_->setDrawingState(std::move(*drawings));
+    show();
+}
+
+void FrameOverlay::show() {
+    if (!window_ || !borderWindow_) return;
+    const RectL bounds = appState_.getDisplayBounds(displayID_);
+    // A display without a mode has nothing to cover.
+    if (!(bounds.width > 0) || !(bounds.height > 0)) return;
+    const std::optional<QRect> screen = screenGeometry(displays_.snapshot(), displayID_);
+    if (screen) window_->move(screen->topLeft());
+    window_->orderFront();
+    if (screen) borderWindow_->move(screen->topLeft());
+    borderWindow_->orderFront();
+    // Qt may set the shapes anew when it maps a window.
+    applyInputShapes();
+    applyForm();
+}
+
+void FrameOverlay::close() {
+    if (borderWindow_) {
+        borderWindow_->stopObserving();
+        borderWindow_->orderOut();
+        // Released once the event that may have led here is handled.
+        borderWindow_->deleteLater();
+        borderWindow_ = nullptr;
+    }
+    if (window_) {
+        if (frameView_) frameView_->tearDown();
+        window_->orderOut();
+        window_->deleteLater();
+        window_ = nullptr;
+        frameView_ = nullptr;
+    }
+}
+
+std::optional<RectL> FrameOverlay::getFrameRect() const {
+    if (!window_ || !frameView_) return std::nullopt;
+    return frameView_->calculateFrameRect();
+}
+
+void FrameOverlay::resetFramePosition() {
+    if (frameView_) frameView_->resetFramePosition();
+    handleFramePositionChange({});
+}
+
+void FrameOverlay::clearDrawings() {
+    if (frameView_) frameView_->clearAllDrawing();
+}
+
+void FrameOverlay::handleInteractivityChange(const Notification& notification) {
+    if (notification.value<bool>("object")) applyInputShapes();
+}
+
+void FrameOverlay::handleFramePositionChange(const Notification&) {
+    const auto rect = getFrameRect();
+    if (!rect || !borderWindow_) return;
+    borderWindow_->updateFrameRect(*rect);
+    if (window_ && frameView_) window_->setInputShape(frameView_->inputRegion());
+}
+
+void FrameOverlay::applyInputShapes() {
+    if (window_ && frameView_) window_->setInputShape(frameView_->inputRegion());
+    if (borderWindow_) borderWindow_->applyInputShape();
+}
+
+void FrameOverlay::applyForm() {
+    const bool blended = x11::compositorActive();
+    orvessa::applyForm(window_, frameView_.data(), blended);
+    orvessa::applyForm(borderWindow_, borderWindow_ ? borderWindow_->view() : nullptr, blended);
+}
+
+} // namespace orvessa

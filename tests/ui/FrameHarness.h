@@ -1,0 +1,115 @@
+#pragma once
+// A frame overlay over an application state: the state's harness (private store, fake displays,
+// manual clock) with the application's overlay parts, whose frame view parts record what the views
+// do with them (the pointers, the keystrokes, the countdown and the toolbar's window draw nothing).
+#include "app/AppStateHarness.h"
+#include "app/FrameOverlayParts.h"
+#include "support/QtApplication.h"
+#include "ui/views/FrameViewParts.h"
+
+#include <string>
+#include <vector>
+
+namespace orvessa::test {
+
+class RecordingViewParts final : public FrameViewParts {
+public:
+    class ToolbarWindow final : public FrameToolbarWindow {
+    public:
+        explicit ToolbarWindow(std::vector<std::string>& log) : log_(log) {}
+        void updateFrameRect(const RectL& r) override { log_.push_back("toolbar.updateFrameRect" + text(r)); }
+        void updateDisplayID(DisplayID id) override { log_.push_back("toolbar.updateDisplayID(" + std::to_string(id) + ")"); }
+        void updateDisplayBounds(const RectL& r) override { log_.push_back("toolbar.updateDisplayBounds" + text(r)); }
+        void orderFront() override { log_.push_back("toolbar.orderFront"); }
+        void orderOut() override { log_.push_back("toolbar.orderOut"); }
+
+    private:
+        std::vector<std::string>& log_;
+    };
+    class Keystrokes final : public KeystrokeOverlay {
+    public:
+        explicit Keystrokes(RecordingViewParts& parts) : parts_(parts) {}
+        void setIsEnabled(std::function<bool()> enabled) override {
+            parts_.log.push_back("keystrokes.setIsEnabled");
+            parts_.keystrokesEnabled = std::move(enabled);
+        }
+
+    private:
+        RecordingViewParts& parts_;
+    };
+    class Clicks final : public MouseClickPointer {
+    public:
+        explicit Clicks(RecordingViewParts& parts) : parts_(parts) {}
+        void setClickColor(const Color& color) override {
+            parts_.log.push_back("clicks.setClickColor(" + std::to_string(color.red) + "," + std::to_string(color.blue) + ")");
+        }
+        void setIsEnabled(std::function<bool()> enabled) override {
+            parts_.log.push_back("clicks.setIsEnabled");
+            parts_.clicksEnabled = std::move(enabled);
+        }
+
+    private:
+        RecordingViewParts& parts_;
+    };
+
+    static std::string text(const RectL& r) {
+        return "(" + std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," + std::to_string(int(r.width)) + "," +
+               std::to_string(int(r.height)) + ")";
+    }
+
+    std::unique_ptr<KeystrokeOverlay> makeKeystrokeOverlay(std::function<void()>) override {
+        log.push_back("makeKeystrokeOverlay");
+        return std::make_unique<Keystrokes>(*this);
+    }
+    std::unique_ptr<MouseClickPointer> makeMouseClickPointer(std::function<void()>) override {
+        log.push_back("makeMouseClickPointer");
+        return std::make_unique<Clicks>(*this);
+    }
+    std::unique_ptr<FrameToolbarWindow> makeToolbarWindow(std::shared_ptr<Toolbar>, AppState&, const RectL& bounds,
+                                                          DisplayID display) override {
+        log.push_back("makeToolbarWindow" + text(bounds) + " on " + std::to_string(display));
+        return std::make_unique<ToolbarWindow>(log);
+    }
+    void bindCountdownTimer(AppState&, std::function<void()> onTick) override {
+        log.push_back("bindCountdownTimer");
+        countdownTick = std::move(onTick);
+    }
+
+    std::vector<std::string> take() { return std::exchange(log, {}); }
+
+    std::vector<std::string> log;
+    std::function<bool()> keystrokesEnabled, clicksEnabled;
+    std::function<void()> countdownTick;
+};
+
+// The overlay's parts with following the active window recorded.
+class OverlayParts final : public FrameOverlayParts {
+public:
+    OverlayParts(DisplayList& displays, RecordingViewParts& view) : FrameOverlayParts(displays, &view), view_(view) {}
+    void startAutoFollowIfConditionsMet(AppState&) override { view_.log.push_back("startAutoFollowIfConditionsMet"); }
+    void stopAutoFollowActiveWindow(AppState&) override { view_.log.push_back("stopAutoFollowActiveWindow"); }
+
+private:
+    RecordingViewParts& view_;
+};
+
+class FrameHarness : public AppStateHarness {
+public:
+    explicit FrameHarness(DisplaySnapshot displays = twoDisplays()) : AppStateHarness(std::move(displays)) {
+        qtApplication();
+        make = [this](DefaultsStore& store, DisplayList& list, NotificationCenter& notifications) {
+            AppStateServices services = startupServices();
+            services.parts = &parts;
+            return std::make_unique<AppState>(store, list, notifications, std::move(services));
+        };
+    }
+    ~FrameHarness() {
+        state.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    RecordingViewParts viewParts;
+    OverlayParts parts{displays, viewParts};
+};
+
+} // namespace orvessa::test

@@ -1,0 +1,258 @@
+// The frame overlay on the test X server (openbox, two monitors, xcompmgr started here): the frame
+// where the state puts it on the right monitor as the screen shows it, the dimming over another
+// program's window, the windows' stacking and its repair, which clicks the frame takes, and the
+// form without a compositing manager.
+#include "FrameHarness.h"
+
+#include "platform/display/X11DisplayList.h"
+#include "platform/windows/AppIdentity.h"
+#include "platform/windows/XEventHub.h"
+#include "services/Toolbar.h"
+#include "support/Process.h"
+#include "support/XClient.h"
+#include "support/XReadBack.h"
+#include "support/XServer.h"
+#include "ui/views/FrameView.h"
+#include "ui/windows/FrameBorderWindow.h"
+#include "ui/windows/FrameOverlay.h"
+#include "ui/windows/OverrideRedirectWindow.h"
+#include "ui/windows/X11Windows.h"
+
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint32_t kClientColour = 0x3366AA;
+// The frame on the right monitor (root x 1920), in its points and on the root.
+const RectL kFrame(400, 200, 800, 600);
+// kMiddle lies between the side handles and the corners.
+constexpr int kLeft = 1920 + 400, kRight = 1920 + 1200, kTop = 1080 - 800, kMiddle = 700;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Counts the presses a widget receives.
+class Presses final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+    int count = 0;
+};
+
+// A compositing manager of the test, running until dropped.
+class Compositor {
+public:
+    Compositor() : process_({"xcompmgr"}) {}
+    ~Compositor() {
+        process_.signal(SIGTERM);
+        process_.wait(5s);
+    }
+
+private:
+    Process process_;
+};
+
+class FrameX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        qtApplication();
+        ASSERT_EQ(xrandr({"--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen"}), 0);
+        ASSERT_EQ(xrandr({"--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"}), 0);
+        std::string error;
+        real = X11DisplayList::open(&error);
+        ASSERT_TRUE(real) << error;
+        snapshot = real->snapshot();
+        if (snapshot.displays.size() != 2 || snapshot.displays[1].name != "RIGHT")
+            GTEST_SKIP() << "xrandr --setmonitor gave other monitors here; the widgets tests cover the overlay";
+        h = std::make_unique<FrameHarness>(snapshot);
+        hub = XEventHub::create(h->displays, AppIdentity::shared(), &error);
+        ASSERT_TRUE(hub) << error;
+        WindowLevels::followDesktop(*hub);
+        h->launch();
+        h->store->setBool("FrameHintShown", true);
+        connection = x11::connection();
+    }
+    void TearDown() override {
+        h.reset();
+        hub.reset();
+        real.reset();
+        processEventsUntil([] { return false; }, 100ms);
+        xrandr({"--delmonitor", "RIGHT"});
+        xrandr({"--delmonitor", "LEFT"});
+    }
+
+    AppState& s() { return *h->state; }
+    FrameOverlay& overlay() { return *h->parts.frameOverlay(); }
+
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+        return processEventsUntil(
+            [&] {
+                h->scheduler.runPending();
+                return done();
+            },
+            timeout);
+    }
+    void settle() { until([] { return false; }, 300ms); }
+
+    // The frame on the right monitor, dimmed outside, over another program's window.
+    void showFrame() {
+        s().selectedDisplay = snapshot.displays[1].id;
+        s().frameRect = kFrame;
+        s().showOverlay = true;
+        s().createFrameOverlay();
+        ASSERT_TRUE(until([&] {
+            return overlay().window()->isVisible() && x11::rootChildOf(overlay().window()) &&
+                   x11::rootChildOf(overlay().borderWindow());
+        }));
+        settle();
+    }
+
+    Rgb pixel(int x, int y) {
+        const auto picture = grab(connection, x11::root(), {x, y, 1, 1});
+        if (!picture) return {-1, -1, -1};
+        const std::uint8_t* bgra = picture->baseAddress();
+        return {bgra[2], bgra[1], bgra[0]};
+    }
+    // The bluest of the three pixels across a vertical line.
+    Rgb across(int x, int y) {
+        Rgb best = pixel(x - 1, y);
+        for (int dx : {0, 1}) {
+            const Rgb candidate = pixel(x + dx, y);
+            if (candidate.b - candidate.g > best.b - best.g) best = candidate;
+        }
+        return best;
+    }
+    static bool near(Rgb a, Rgb b, int tolerance = 4) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+    // Bottom to top among the root's children.
+    int place(std::uint32_t window) {
+        auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, x11::root()), nullptr);
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        const int found = int(std::find(children, children + count, window) - children);
+        std::free(tree);
+        return found;
+    }
+    std::uint32_t frameOf(std::uint32_t client) {
+        std::uint32_t window = client;
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+            if (!tree) return 0;
+            const std::uint32_t parent = tree->parent;
+            std::free(tree);
+            if (parent == x11::root()) return window;
+            window = parent;
+        }
+        return 0;
+    }
+    void click(int x, int y) {
+        Process move({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+        ASSERT_EQ(move.wait(5s), 0);
+        Process press({"xdotool", "click", "1"});
+        ASSERT_EQ(press.wait(5s), 0);
+    }
+
+    std::unique_ptr<X11DisplayList> real;
+    DisplaySnapshot snapshot;
+    std::unique_ptr<FrameHarness> h;
+    std::unique_ptr<XEventHub> hub;
+    xcb_connection_t* connection = nullptr;
+    const Rgb client{0x33, 0x66, 0xAA};
+    const Rgb dimmed{int(0x33 * 0.6 + 0.5), int(0x66 * 0.6 + 0.5), int(0xAA * 0.6 + 0.5)};
+};
+
+} // namespace
+
+TEST_F(FrameX11, TheFrameOnTheRightMonitorDimsWhatLiesOutside) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    showFrame();
+    const QRect shown = overlay().window()->geometry();
+    EXPECT_EQ(shown, QRect(1920, 0, 1920, 1080)) << "over the whole right monitor";
+    EXPECT_EQ(overlay().borderWindow()->geometry(), shown);
+
+    ASSERT_TRUE(until([&] { return near(pixel(2200, kMiddle), dimmed); })) << "outside the frame, darkened";
+    EXPECT_TRUE(near(pixel(2700, kMiddle), client)) << "inside, as it is";
+    const Rgb outline = across(kLeft, kMiddle);
+    EXPECT_GT(outline.b, 150);
+    EXPECT_LT(outline.g, 80);
+    EXPECT_GT(across(kRight, kMiddle).b, 150);
+    // Where the frame lies on the root: its top edge 280 down.
+    EXPECT_GT(pixel(2700, kTop).b - pixel(2700, kTop).g, 60);
+    EXPECT_TRUE(near(pixel(2700, kTop + 4), client));
+}
+
+TEST_F(FrameX11, TheWindowsStayInLevelOrderWhenTheWindowManagerRaisesAnother) {
+    Compositor compositor;
+    XClient other({1920 + 100, 100, 1600, 900, kClientColour, "other", "OrvessaTestOther"});
+    showFrame();
+    const std::uint32_t client = frameOf(other.window());
+    const std::uint32_t below = x11::rootChildOf(overlay().window()), above = x11::rootChildOf(overlay().borderWindow());
+    ASSERT_TRUE(client && below && above);
+    EXPECT_LT(place(client), place(below));
+    EXPECT_LT(place(below), place(above));
+
+    Process raise({"xdotool", "windowraise", std::to_string(other.window())});
+    ASSERT_EQ(raise.wait(5s), 0);
+    EXPECT_TRUE(until([&] { return place(client) < place(below) && place(below) < place(above); }))
+        << "our windows are raised above it again";
+}
+
+TEST_F(FrameX11, ClicksReachTheWindowBelowExceptOnTheBandsAndWithATool) {
+    Compositor compositor;
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    showFrame();
+    Presses view;
+    overlay().frameView()->installEventFilter(&view);
+
+    click(2200, 600);
+    ASSERT_TRUE(until([&] { return beneath.presses() == 1; })) << "outside the frame";
+    click(kLeft + 2, 600);
+    EXPECT_TRUE(until([&] { return view.count == 1; })) << "on the left band: the border hands it to the frame view";
+    click(2700, 600);
+    ASSERT_TRUE(until([&] { return beneath.presses() == 2; })) << "inside the frame without a tool";
+    EXPECT_EQ(view.count, 1);
+
+    s().toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+    s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+    settle();
+    click(2700, 600);
+    EXPECT_TRUE(until([&] { return view.count == 2; })) << "inside the frame with a tool";
+    settle();
+    EXPECT_EQ(beneath.presses(), 2);
+    // A value that is no flag changes nothing.
+    s().toolbar->drawingManager.currentDrawMode.reset();
+    s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", std::string("yes")}});
+    settle();
+    click(2700, 600);
+    EXPECT_TRUE(until([&] { return view.count == 3; }));
+    overlay().frameView()->removeEventFilter(&view);
+}
+
+TEST_F(FrameX11, WithoutACompositorOnlyWhatIsPaintedShowsAndOneComingBringsTheDimming) {
+    ASSERT_FALSE(x11::compositorActive());
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    showFrame();
+    ASSERT_TRUE(until([&] { return across(kLeft, kMiddle).b > 150; }));
+    EXPECT_TRUE(near(pixel(kLeft - 6, kMiddle), client)) << "beside the outline: the window below, not black";
+    EXPECT_TRUE(near(pixel(2200, kMiddle), client)) << "no dimming";
+    EXPECT_TRUE(near(pixel(2700, kMiddle), client));
+
+    Compositor compositor;
+    EXPECT_TRUE(until([&] { return near(pixel(2200, kMiddle), dimmed); })) << "the compositor brings the dimming";
+    EXPECT_TRUE(near(pixel(2700, kMiddle), client));
+}

@@ -1,0 +1,327 @@
+// The frame view offscreen: its construction, what it paints (read back pixel by pixel), which
+// presses it takes and its cursor images.
+#include "FrameHarness.h"
+
+#include "services/Toolbar.h"
+#include "ui/views/FrameBorderView.h"
+#include "ui/views/FrameView.h"
+#include "ui/windows/X11Windows.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <QPainter>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+using namespace orvessa;
+using namespace orvessa::test;
+
+namespace {
+
+const RectL kDisplay(0, 0, 1440, 900);
+const Color kBlue{0, 0, 1, 1};
+const Color kDim{0, 0, 0, 0.4};
+
+// What a widget paints, on a transparent ground.
+QImage rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The pixel at a display-local point (y up).
+QRgb at(const QImage& image, double x, double y) { return image.pixel(int(x), int(kDisplay.height - y)); }
+
+class FrameViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        x11::setCompositorActiveForTesting(true);
+        h.launch();
+        s().frameRect = RectL(200, 100, 800, 600);
+    }
+    void TearDown() override { x11::setCompositorActiveForTesting(std::nullopt); }
+
+    AppState& s() { return *h.state; }
+    std::unique_ptr<FrameView> makeView(std::optional<RectL> frame, FrameToolbarWindow* toolbarWindow = nullptr) {
+        auto view = std::make_unique<FrameView>(kBlue, kDisplay, *AspectRatio::preset("16:9"), kDim, s(), 1, frame,
+                                                toolbarWindow, toolbar, h.viewParts);
+        h.scheduler.runPending();
+        return view;
+    }
+    DrawingPath line(PointD from, PointD to, DrawMode mode, double width) {
+        AnnotationPath path;
+        path.moveTo(from);
+        path.lineTo(to);
+        DrawingPath entry;
+        entry.path = std::make_shared<AnnotationPath>(path);
+        entry.color = Color{1, 0, 0, 1};
+        entry.mode = mode;
+        entry.strokeWidth = width;
+        return entry;
+    }
+    void add(FrameView& view, DrawingPath path) {
+        view.annotations().zOrder.push_back({AnnotationElement::Kind::drawingPath, path.id});
+        view.annotations().drawingPaths.push_back(std::move(path));
+    }
+
+    FrameHarness h;
+    std::shared_ptr<Toolbar> toolbar = Toolbar::create();
+};
+
+} // namespace
+
+TEST_F(FrameViewTest, ItIsBuiltInItsOrder) {
+    s().lastDrawModeIndex = 4;
+    h.viewParts.take();
+    auto view = makeView(RectL(1400, -20, 300, 200));
+    // The frame is pulled inside the display.
+    EXPECT_EQ(s().frameRect.get(), RectL(1140, 0, 300, 200));
+    EXPECT_EQ(h.viewParts.take(),
+              (std::vector<std::string>{"makeKeystrokeOverlay", "keystrokes.setIsEnabled", "bindCountdownTimer",
+                                        "makeMouseClickPointer", "clicks.setClickColor(0.000000,1.000000)", "clicks.setIsEnabled",
+                                        "makeToolbarWindow(0,0,1440,900) on 1", "toolbar.updateFrameRect(1140,0,300,200)",
+                                        "toolbar.updateDisplayBounds(0,0,1440,900)"}));
+    EXPECT_EQ(toolbar->appState(), &s().toolbarAppState());
+    EXPECT_EQ(toolbar->drawingManager.lastDrawMode, DrawMode::line(true)) << "index 4 is the arrow";
+
+    // The callbacks answer the state while the view lives.
+    s().showKeystrokes = true;
+    s().captureMouseClicks = false;
+    EXPECT_TRUE(h.viewParts.keystrokesEnabled());
+    EXPECT_FALSE(h.viewParts.clicksEnabled());
+
+    // A toolbar action redraws: the toolbar's window follows the frame once per burst.
+    for (int i = 0; i < 3; ++i)
+        s().notificationCenter().post(FrameView::toolbarActionTriggered, nullptr, {{"object", ToolbarAction(ToolbarAction::Kind::undo)}});
+    s().frameRect = RectL(10, 20, 300, 200);
+    h.scheduler.runPending();
+    EXPECT_EQ(h.viewParts.take(), (std::vector<std::string>{"toolbar.updateFrameRect(10,20,300,200)"}));
+
+    view.reset();
+    EXPECT_FALSE(h.viewParts.keystrokesEnabled()) << "false once the view is gone";
+    s().notificationCenter().post(FrameView::toolbarActionTriggered, nullptr, {{"object", ToolbarAction(ToolbarAction::Kind::undo)}});
+    h.scheduler.runPending();
+    EXPECT_TRUE(h.viewParts.take().empty());
+}
+
+TEST_F(FrameViewTest, WithoutAFrameItUsesTheDefaultAndAGivenToolbarWindow) {
+    RecordingViewParts::ToolbarWindow window(h.viewParts.log);
+    h.viewParts.take();
+    auto view = makeView(std::nullopt, &window);
+    EXPECT_FALSE(s().frameRect.get());
+    EXPECT_EQ(view->calculateFrameRect(), RectL(0, 45, 1440, 810));
+    const auto log = h.viewParts.take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "makeToolbarWindow(0,0,1440,900) on 1"), 0);
+    EXPECT_EQ(log.back(), "toolbar.updateDisplayBounds(0,0,1440,900)");
+}
+
+TEST_F(FrameViewTest, TheDimmingLiesOutsideTheFrameOnly) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    QImage image = rendered(*view);
+    EXPECT_EQ(qAlpha(at(image, 100, 50)), 102) << "black at 0.4 outside";
+    EXPECT_EQ(qAlpha(at(image, 1100, 800)), 102);
+    EXPECT_EQ(qAlpha(at(image, 600, 400)), 0) << "nothing inside";
+    EXPECT_EQ(qAlpha(at(image, 201, 101)), 0);
+
+    view->overlayColor = Color{0, 0, 0, 0}; // the focus overlay off
+    image = rendered(*view);
+    EXPECT_EQ(qAlpha(at(image, 100, 50)), 0);
+
+    // Without a compositing manager nothing would blend: no dimming, and the view reports what it
+    // painted for the window's shape.
+    view->overlayColor = kDim;
+    std::vector<QRect> painted{QRect(1, 1, 1, 1)};
+    view->setUnblendedShapeHandler([&](const std::vector<QRect>& rects) { painted = rects; });
+    image = rendered(*view);
+    EXPECT_EQ(qAlpha(at(image, 100, 50)), 0);
+    EXPECT_TRUE(painted.empty()) << "nothing painted, nothing shown";
+}
+
+TEST_F(FrameViewTest, AnnotationsShowOnlyWhileAToolIsSelected) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    view->overlayColor = Color{0, 0, 0, 0};
+    add(*view, line({300, 300}, {500, 300}, DrawMode::freehand(), 4));
+    EXPECT_EQ(qAlpha(at(rendered(*view), 400, 300)), 0) << "hidden, though it exists";
+    toolbar->drawingManager.currentDrawMode = DrawMode::hand();
+    const QRgb pixel = at(rendered(*view), 400, 300);
+    EXPECT_EQ(qAlpha(pixel), 255);
+    EXPECT_EQ(qRed(pixel), 255);
+}
+
+TEST_F(FrameViewTest, AHighlightIs9PointsWideAtAlpha035) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    view->overlayColor = Color{0, 0, 0, 0};
+    toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+    // Width index 1 (2 points); centred on a row boundary of the widget, y = 900 - 500.5.
+    add(*view, line({300, 399.5}, {600, 399.5}, DrawMode::highlight(), Toolbar::strokeWidthForIndex(1)));
+    const QImage image = rendered(*view);
+    int covered = 0;
+    for (int y = 490; y < 512; ++y) {
+        const int alpha = qAlpha(image.pixel(450, y));
+        if (alpha == 0) continue;
+        ++covered;
+        EXPECT_NEAR(alpha, 89, 1) << "row " << y;
+    }
+    EXPECT_EQ(covered, 9);
+}
+
+// What was drawn once is kept between redraws; every change of what it shows shows at the next one,
+// and the stroke in progress keeps its place between the stored annotations.
+TEST_F(FrameViewTest, RedrawsShowEveryChangeAndTheStrokeBetweenPathsAndBadges) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    view->overlayColor = Color{0, 0, 0, 0};
+    toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+    add(*view, line({300, 300}, {500, 300}, DrawMode::freehand(), 8));
+    NumberAnnotation badge;
+    badge.position = {700, 300};
+    badge.color = Color{0, 1, 0, 1};
+    view->annotations().zOrder.push_back({AnnotationElement::Kind::number, badge.id});
+    view->annotations().numberAnnotations.push_back(badge);
+    FrameAnnotations& a = view->annotations();
+    auto rgb = [&](double x, double y) { return at(rendered(*view), x, y) & 0xFFFFFF; };
+    ASSERT_EQ(rgb(400, 300), 0xFF0000u);
+    ASSERT_EQ(rgb(690, 300), 0x00FF00u);
+
+    a.drawingPaths[0].color = Color{0, 0, 1, 1};
+    EXPECT_EQ(rgb(400, 300), 0x0000FFu) << "the same path in another colour";
+    a.drawingPaths[0].path = line({300, 400}, {500, 400}, DrawMode::freehand(), 8).path;
+    EXPECT_EQ(qAlpha(at(rendered(*view), 400, 300)), 0) << "a path moved is gone from where it was";
+    EXPECT_EQ(rgb(400, 400), 0x0000FFu);
+    a.numberAnnotations[0].position = {700, 500};
+    EXPECT_EQ(qAlpha(at(rendered(*view), 690, 300)), 0) << "so is a badge";
+    EXPECT_EQ(rgb(690, 500), 0x00FF00u);
+
+    // A stroke (red, the drawing colour) from the path to the badge: above the path, below the badge.
+    a.numberAnnotations[0].position = {600, 400};
+    s().drawingColor = Color{1, 0, 0, 1};
+    AnnotationPath stroke;
+    stroke.moveTo({450, 400});
+    stroke.lineTo({650, 400});
+    a.currentDrawingPath = stroke;
+    EXPECT_EQ(rgb(470, 400), 0xFF0000u) << "over the path";
+    EXPECT_EQ(rgb(590, 400), 0x00FF00u) << "under the badge";
+    a.currentDrawingPath.reset();
+    EXPECT_EQ(rgb(470, 400), 0x0000FFu);
+}
+
+TEST_F(FrameViewTest, ItTakesTheMouseInsideTheFrameOnlyWithAToolOrAGesture) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    EXPECT_TRUE(view->inputRegion().isEmpty());
+    EXPECT_FALSE(view->hitTest({600, 400}));
+    toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+    // The inner frame in the widget's coordinates: (203, 900 - 697, 794, 594).
+    EXPECT_EQ(view->inputRegion(), QRegion(203, 203, 794, 594));
+    EXPECT_TRUE(view->hitTest({600, 400}));
+    toolbar->drawingManager.currentDrawMode.reset();
+    view->annotations().isDraggingText = true;
+    EXPECT_EQ(view->inputRegion(), QRegion(203, 203, 794, 594));
+}
+
+TEST_F(FrameViewTest, TheBorderOutlinesTheFrameAndTakesOnlyItsBands) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    s().frameOpacity = 0.5;
+    FrameBorderView border(kBlue, s(), kDisplay, *AspectRatio::preset("16:9"), view.get());
+    border.updateFrameRect(RectL(200, 100, 800, 600));
+    const QImage image = rendered(border);
+    // The 1.3-point line on the left side, halfway up, at the frame's opacity.
+    int strongest = 0;
+    QRgb pixel = 0;
+    for (int x = 198; x <= 202; ++x)
+        if (qAlpha(image.pixel(x, 300)) > strongest) {
+            strongest = qAlpha(image.pixel(x, 300));
+            pixel = image.pixel(x, 300);
+        }
+    EXPECT_GT(strongest, 40);
+    EXPECT_LE(strongest, 128);
+    EXPECT_EQ(qRed(pixel), 0);
+    EXPECT_EQ(qGreen(pixel), 0);
+    EXPECT_GT(qBlue(pixel), 0);
+    EXPECT_EQ(qAlpha(image.pixel(600, 400)), 0);
+
+    // The left side's handle grows while the pointer is on its band.
+    auto handleWidth = [&] {
+        const QImage shown = rendered(border);
+        int width = 0;
+        for (int x = 185; x < 215; ++x) width += qAlpha(shown.pixel(x, 500)) > 0;
+        return width;
+    };
+    const int small = handleWidth();
+    border.mouseMoved({205, 400}, false);
+    EXPECT_EQ(border.hoveredEdge(), FrameEdge::left);
+    EXPECT_GT(handleWidth(), small);
+    border.mouseMoved({600, 400}, false);
+    EXPECT_EQ(border.hoveredEdge(), FrameEdge::none);
+
+    QRegion bands;
+    for (const RectL& band : edgeBands(RectL(200, 100, 800, 600)))
+        bands += QRect(int(band.x), int(900 - band.maxY()), int(band.width), int(band.height));
+    EXPECT_EQ(border.inputRegion(), bands);
+    FrameBorderView fullScreen(kBlue, s(), kDisplay, *AspectRatio::preset("Full Screen"), view.get());
+    fullScreen.updateFrameRect(kDisplay);
+    EXPECT_TRUE(fullScreen.inputRegion().isEmpty());
+    fullScreen.mouseMoved({2, 450}, false);
+    EXPECT_EQ(fullScreen.hoveredEdge(), FrameEdge::none) << "Full Screen takes no clicks";
+}
+
+TEST_F(FrameViewTest, AltOverACornerIsWatchedWhileThePointerRestsThere) {
+    Qt::KeyboardModifiers modifiers;
+    ModifierWatch::setQueryForTesting([&] { return modifiers; });
+    auto view = makeView(RectL(200, 100, 800, 600));
+    FrameBorderView border(kBlue, s(), kDisplay, *AspectRatio::preset("16:9"), view.get());
+    border.updateFrameRect(RectL(200, 100, 800, 600));
+    border.mouseMoved({205, 695}, false);
+    ASSERT_EQ(border.hoveredEdge(), FrameEdge::topLeft);
+    EXPECT_EQ(border.cursor().shape(), Qt::OpenHandCursor);
+    modifiers = Qt::AltModifier;
+    h.scheduler.advance(0.05);
+    EXPECT_TRUE(border.isOptionKeyPressed());
+    modifiers = {};
+    h.scheduler.advance(0.05);
+    EXPECT_FALSE(border.isOptionKeyPressed());
+    // Off the corner the watch stops.
+    border.mouseMoved({600, 400}, false);
+    modifiers = Qt::AltModifier;
+    h.scheduler.advance(0.2);
+    EXPECT_FALSE(border.isOptionKeyPressed());
+    // With the frame locked every band shows the lock.
+    s().lockFrame = true;
+    border.mouseMoved({205, 400}, false);
+    EXPECT_EQ(border.cursor().shape(), Qt::BitmapCursor);
+    ModifierWatch::setQueryForTesting({});
+}
+
+TEST_F(FrameViewTest, CursorImagesAreCachedByWhatTheyShow) {
+    auto view = makeView(RectL(200, 100, 800, 600));
+    toolbar->currentStrokeWidthIndex = 0;
+    const QCursor dot = view->drawingDotCursor(false);
+    EXPECT_EQ(dot.pixmap().size(), QSize(10, 10));
+    EXPECT_EQ(dot.hotSpot(), QPoint(5, 5));
+    EXPECT_EQ(view->drawingDotCursor(false).pixmap().cacheKey(), dot.pixmap().cacheKey()) << "kept";
+    toolbar->currentStrokeWidthIndex = 4;
+    EXPECT_EQ(view->drawingDotCursor(true).pixmap().size(), QSize(60, 60));
+    const qint64 highlight = view->drawingDotCursor(true).pixmap().cacheKey();
+    s().drawingColor = Color{0, 1, 0, 1};
+    EXPECT_NE(view->drawingDotCursor(true).pixmap().cacheKey(), highlight) << "a new colour, a new dot";
+
+    view->annotations().numberCounter = 3;
+    const QCursor badge = view->numberCursor();
+    EXPECT_EQ(badge.pixmap().size(), QSize(28, 28));
+    EXPECT_EQ(badge.hotSpot(), QPoint(14, 14));
+    EXPECT_EQ(view->numberCursor().pixmap().cacheKey(), badge.pixmap().cacheKey());
+    view->annotations().numberCounter = 4;
+    EXPECT_NE(view->numberCursor().pixmap().cacheKey(), badge.pixmap().cacheKey());
+
+    for (const QCursor* cursor : {&FrameView::lockCursor(), &FrameView::editCursor()}) {
+        EXPECT_EQ(cursor->pixmap().size(), QSize(20, 20));
+        EXPECT_EQ(cursor->hotSpot(), QPoint(10, 10));
+        const QImage image = cursor->pixmap().toImage();
+        int white = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) white += qAlpha(image.pixel(x, y)) > 200 && qRed(image.pixel(x, y)) > 200;
+        EXPECT_GT(white, 10) << "the symbol is drawn";
+    }
+    EXPECT_EQ(&FrameView::lockCursor(), &FrameView::lockCursor());
+}
