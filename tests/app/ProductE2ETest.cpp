@@ -183,6 +183,8 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     const auto before = camera.newest().number;
     ASSERT_TRUE(eventually([&] { return camera.newest().number > before + 5; }));
     EXPECT_TRUE(isBlack(camera.newest())) << "black before the hotkey";
+    // The hotkeys are taken before the tray is looked for; without one the popup then opens.
+    ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << app->err();
 
     ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
     double best = 0;

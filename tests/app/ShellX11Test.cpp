@@ -86,9 +86,10 @@ TEST_P(TrayPanel, AClickOnTheIconTogglesThePopupUnderOrAboveIt) {
     const bool atTheTop = GetParam();
     Tray tray(1700, atTheTop ? 0 : 1080 - 24, 200, 24);
     AppDelegate& d = h->start(true);
-    ASSERT_TRUE(until(h->scheduler, [&] { return tray.docked() && !d.statusItem()->geometry().isEmpty(); }));
+    // Qt learns the icon's size before its place: wait until it reports where the tray put it.
+    ASSERT_TRUE(until(h->scheduler, [&] { return tray.docked() && d.statusItem()->geometry() == *tray.docked(); }))
+        << "icon at " << d.statusItem()->geometry().x() << "," << d.statusItem()->geometry().y();
     const QRect icon = *tray.docked();
-    EXPECT_EQ(d.statusItem()->geometry(), icon);
 
     click(icon.center().x(), icon.center().y());
     ASSERT_TRUE(until(h->scheduler, [&] { return h->popupShown(); }));
