@@ -8,6 +8,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "services/Localization.h"
 #include "services/PermissionManager.h"
+#include "services/SessionTimer.h"
 #include "services/Theme.h"
 
 namespace orvessa {
@@ -35,8 +36,8 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     if (!services_.makeCaptureController) services_.makeCaptureController = PartialScreenCaptureController::create;
     if (!services_.parts) ownParts_ = std::make_unique<SessionParts>();
     parts_ = services_.parts ? services_.parts : ownParts_.get();
-    // The session timer, display-number badge, window snap manager and toolbar countdown are made
-    // here once they exist.
+    sessionTimer = std::make_shared<SessionTimer>();
+    // The window snap manager and the toolbar countdown are made here once they exist.
     clearUserDefaultsBecauseOfBreakingChanges();
     runMigrations();
     registerDefaults();

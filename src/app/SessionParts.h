@@ -1,8 +1,8 @@
 #pragma once
-// The parts of a mirroring run that other subsystems own: the elapsed-mirroring clock, the window
-// intersection tracker, the window observer and the frame overlay with its frame view. The session
-// drives them through this interface; each call is named as its owner names it. The defaults do
-// what the application does while a part does not exist yet: nothing. Main thread.
+// The parts of a mirroring run that other subsystems own: the window intersection tracker, the
+// window observer and the frame overlay with its frame view. The session drives them through this
+// interface; each call is named as its owner names it. The defaults do what the application does
+// while a part does not exist yet: nothing. Main thread.
 #include "models/AppRules.h"
 #include "models/ToolbarTypes.h"
 #include "platform/display/DisplayList.h"
@@ -22,10 +22,6 @@ class AppState;
 class SessionParts {
 public:
     virtual ~SessionParts() = default;
-
-    // AppState::sessionTimer: SessionTimer start and stop.
-    virtual void startSessionTimer() {}
-    virtual void stopSessionTimer() {}
 
     // WindowIntersectionTracker::shared(): follows the state's blur settings from construction on;
     // its frame rectangle and display (each assignment refreshes its visible rectangles, not
