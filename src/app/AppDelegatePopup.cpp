@@ -34,7 +34,7 @@ void AppDelegate::createMenuWindow() {
                                                                      *env_.services.permissions});
     }
     menuWindow_->setContent(content);
-    menuWindow_->resize(std::max(menuWindow_->width(), content->sizeHint().width()), menuWindow_->height());
+    menuWindow_->resize(std::max(menuWindow_->width(), content->sizeHint().width()), menuWindow_->QWidget::height());
     setupKeyboardShortcuts(menuWindow_.get());
 }
 
