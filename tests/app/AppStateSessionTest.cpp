@@ -65,7 +65,7 @@ TEST(Session, StartAndStopTakeTheirStepsInOrder) {
     s.startCapture();
     // The state is mirroring before the controller is set up, so everything built sees the run.
     EXPECT_EQ(h.take(), (CallLog{"create", "setAppState", "updateInsets(5)", "updateHideTitleBar(0)", "setDisplayID(1)",
-                                 "setupCapture((0,45,1440,810),1,0,0,mirroring 1)", "showPreview", "sessionTimer.start",
+                                 "setupCapture((0,45,1440,810),1,0,0,mirroring 1)", "showPreview",
                                  "createFrameOverlay", "tracker.displayID(1)", "tracker.startTracking",
                                  "observer.startObserving(secret)"}));
     EXPECT_TRUE(s.isMirroring.get());

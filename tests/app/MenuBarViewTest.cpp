@@ -1,9 +1,11 @@
 // The popup's view, offscreen: typing into the size fields, the option rows, Full Screen.
 #include "AppStateHarness.h"
 #include "RecordingActions.h"
+#include "support/QtApplication.h"
 
 #include "services/AccentColorManager.h"
 #include "ui/components/PaintedButton.h"
+#include "ui/components/SwitchButton.h"
 #include "ui/views/MenuBarViewParts.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@ namespace {
 
 struct ViewHarness {
     ViewHarness() {
+        qtApplication();
         s.frameRect = RectL(100, 100, 800, 450);
         s.selectedAspectRatio = *AspectRatio::preset("16:9");
         view = std::make_unique<MenuBarView>(
@@ -46,7 +49,9 @@ TEST(MenuBarViewTest, TypingAWidth) {
     EXPECT_EQ(field->text(), QStringLiteral("800"));
     field->setFocus();
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("6a½0٣0"));
+    for (const QString& key : {QStringLiteral("6"), QStringLiteral("a"), QStringLiteral("½"), QStringLiteral("0"),
+                               QStringLiteral("٣"), QStringLiteral("0")})
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, key, Qt::NoModifier);
     EXPECT_EQ(field->text(), QStringLiteral("600")); // only ASCII digits stay
     v.h.scheduler.advance(0.9);
     EXPECT_EQ(v.s.frameRect.get()->width, 800);

@@ -143,6 +143,9 @@ void MenuBarView::DimensionInputField::submit() {
 }
 
 void MenuBarView::DimensionInputField::setValueFromOutside(const QString& value) {
+    // Only a change of the bound value counts, not a refresh that reads the same value again.
+    if (value == boundValue_) return;
+    boundValue_ = value;
     if (value == text()) return;
     const bool focused = hasFocus();
     setText(value);

@@ -57,6 +57,7 @@ private:
     void submit();
 
     std::shared_ptr<Timer> debounceTimer_;
+    QString boundValue_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
