@@ -4,11 +4,19 @@
 #include "support/QtApplication.h"
 
 #include "services/AccentColorManager.h"
+#include "services/SessionTimer.h"
 #include "ui/components/PaintedButton.h"
+#include "ui/components/Stepper.h"
 #include "ui/components/SwitchButton.h"
 #include "ui/views/MenuBarViewParts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,6 +111,131 @@ TEST(MenuBarViewTest, SwitchWritesItsSettingAndTheHeaderFollowsTheTheme) {
     v.s.applyDarkModePreference();
     EXPECT_EQ(v.view->headerColor(), QColor(0x2A, 0x2A, 0x2A));
 }
+
+// Every text of the popup at its width, in every language, with every section open: one-line texts
+// fit the rectangle they are painted in, at no less than half their size; wrapping texts get the
+// height they need; nothing lies outside the popup, and the right margin stays empty.
+enum class PopupState { idle, mirroring, permissionMissing };
+
+class PopupClipping : public testing::TestWithParam<std::tuple<SupportedLanguage, PopupState>> {};
+
+std::string describe(const QWidget* widget) {
+    return widget->metaObject()->className() + std::string(" ") + widget->objectName().toStdString();
+}
+
+TEST_P(PopupClipping, EveryTextFitsAndEveryWidgetLiesInside) {
+    const auto [language, state] = GetParam();
+    LocalizationManager::shared().setCurrentLanguage(language);
+    struct English {
+        ~English() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
+    ViewHarness v;
+    v.s.savedRatios = {SavedRatio{"saved-1", "A rather long name for a saved ratio", 5, 4}};
+    if (state == PopupState::mirroring) v.s.isMirroring = true;
+    if (state == PopupState::permissionMissing) {
+        v.h.granted->second = false;
+        v.h.permissions->checkScreenCapturePermission();
+    }
+    v.h.scheduler.runPending();
+    v.view->refresh();
+    v.view->resize(MenuBarView::kWidth, 700);
+    for (int turn = 0; turn < 3; ++turn) { // the scroll bar appears, and the list is laid out again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+
+    const std::string where = std::string(rawValue(language)) + "/" + std::to_string(int(state));
+    QScrollArea* scroll = v.view->scrollArea();
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << where;
+    EXPECT_EQ(v.find<QWidget>("controls")->isVisibleTo(v.view.get()), state != PopupState::permissionMissing);
+    QWidget* content = scroll->widget();
+    const int contentWidth = scroll->viewport()->width();
+    ASSERT_EQ(content->width(), contentWidth);
+
+    int lowest = 0;
+    for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(content)) lowest = std::max(lowest, child->geometry().bottom());
+    EXPECT_LE(content->height() - 1 - lowest, 10) << "empty space below the controls in " << where;
+    int checked = 0;
+    for (QWidget* widget : v.view->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(v.view.get()) || widget->parentWidget() == scroll ||
+            widget == scroll->verticalScrollBar() || widget->window() != v.view.get())
+            continue;
+        const std::string name = describe(widget) + " in " + where;
+        // Inside the popup: the header's parts in the header, the list's in the list's width.
+        if (content->isAncestorOf(widget)) {
+            const QRect inContent(widget->mapTo(content, QPoint(0, 0)), widget->size());
+            EXPECT_GE(inContent.left(), 0) << name;
+            EXPECT_LE(inContent.right(), contentWidth - 1) << name;
+            EXPECT_LE(inContent.bottom(), content->height() - 1) << name;
+        } else if (scroll->isAncestorOf(widget)) {
+            continue; // the scroll area's own parts
+        } else {
+            const QRect inView(widget->mapTo(v.view.get(), QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(v.view->rect().contains(inView)) << name;
+        }
+
+        if (auto* button = dynamic_cast<PaintedButton*>(widget); button && !button->label().isEmpty()) {
+            const QFont painted = button->paintedFont();
+            EXPECT_LE(QFontMetricsF(painted).horizontalAdvance(button->paintedText()), button->textRect().width() + 0.01)
+                << name << " " << button->paintedText().toStdString();
+            EXPECT_GE(painted.pixelSize() * 2, button->font().pixelSize()) << name;
+            EXPECT_LE(QFontMetricsF(painted).height(), button->textRect().height() + 0.5) << name;
+            EXPECT_TRUE(QRectF(button->rect()).contains(button->textRect())) << name;
+            ++checked;
+        } else if (auto* header = dynamic_cast<MenuBarView::CollapsibleSectionHeader*>(widget)) {
+            // Section titles are never shortened.
+            EXPECT_LE(QFontMetricsF(header->titleFont()).horizontalAdvance(header->accessibleName()),
+                      header->titleRect().width())
+                << name << " " << header->accessibleName().toStdString();
+            ++checked;
+        } else if (auto* stepper = dynamic_cast<Stepper*>(widget)) {
+            EXPECT_LE(QFontMetricsF(stepper->paintedFont()).horizontalAdvance(stepper->paintedText()),
+                      stepper->valueRect().width())
+                << name;
+            EXPECT_EQ(stepper->paintedText(), stepper->valueText()) << name;
+            ++checked;
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            if (label->wordWrap()) {
+                EXPECT_GE(label->contentsRect().height(), label->heightForWidth(label->width()) -
+                                                              (label->height() - label->contentsRect().height()))
+                    << name << " " << label->text().toStdString();
+            } else {
+                EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+                    << name << " " << label->text().toStdString();
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40) << where; // the walk found the popup's texts
+
+    // Kept for a look, per language and state; the right margin of the list shows only background.
+    const QImage grab = v.view->grab().toImage();
+    QDir().mkpath(QStringLiteral("popup_grabs"));
+    grab.save(QStringLiteral("popup_grabs/%1-%2.png").arg(QString::fromLatin1(rawValue(language).data())).arg(int(state)));
+    const QColor background = v.view->palette().color(QPalette::Window);
+    const int top = scroll->mapTo(v.view.get(), QPoint(0, 0)).y();
+    const qreal ratio = grab.devicePixelRatio();
+    int stray = 0;
+    for (int y = top; y < v.view->height(); ++y)
+        for (int x = contentWidth - 8; x < contentWidth; ++x)
+            if (grab.pixelColor(int(x * ratio), int(y * ratio)) != background) ++stray;
+    EXPECT_EQ(stray, 0) << where;
+}
+
+std::string clippingCaseName(const testing::TestParamInfo<PopupClipping::ParamType>& info) {
+    static const char* const states[] = {"Idle", "Mirroring", "PermissionMissing"};
+    return std::string(rawValue(std::get<0>(info.param))) + states[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, PopupClipping,
+    testing::Combine(testing::Values(SupportedLanguage::english, SupportedLanguage::german, SupportedLanguage::spanish,
+                                     SupportedLanguage::french, SupportedLanguage::italian, SupportedLanguage::portuguese,
+                                     SupportedLanguage::dutch, SupportedLanguage::russian, SupportedLanguage::japanese,
+                                     SupportedLanguage::korean, SupportedLanguage::chinese, SupportedLanguage::arabic),
+                     testing::Values(PopupState::idle, PopupState::mirroring, PopupState::permissionMissing)),
+    clippingCaseName);
 
 } // namespace
 } // namespace orvessa::test

@@ -1,5 +1,6 @@
 #include "Stepper.h"
 
+#include "FittedText.h"
 #include "PaintedButton.h"
 #include "Typography.h"
 
@@ -71,6 +72,9 @@ QRectF Stepper::valueRect() const {
     return QRectF(minus_->geometry().right() + 1, 0, textWidth_, height());
 }
 
+QString Stepper::paintedText() const { return FittedText::fit(valueText(), font(), textWidth_).text; }
+QFont Stepper::paintedFont() const { return FittedText::fit(valueText(), font(), textWidth_).font; }
+
 void Stepper::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -83,9 +87,10 @@ void Stepper::paintEvent(QPaintEvent*) {
         painter.scale(1.1, 1.1);
         painter.translate(-box.center());
     }
-    painter.setFont(font());
+    const FittedText fitted = FittedText::fit(valueText(), font(), box.width());
+    painter.setFont(fitted.font);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, valueText());
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, fitted.text);
 }
 
 } // namespace orvessa

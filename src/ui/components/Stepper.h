@@ -28,8 +28,11 @@ public:
     PaintedButton* plusButton() const { return plus_; }
     QString valueText() const { return formatter_(currentValue_); }
     bool isPulsing() const { return pulsing_; }
-    // Where the value's text is painted, in the stepper.
+    // Where the value's text is painted, in the stepper, and the text and font painted there: shrunk
+    // to fit like a button's label.
     QRectF valueRect() const;
+    QString paintedText() const;
+    QFont paintedFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -97,6 +97,10 @@ void MenuBarView::build() {
     list->addWidget(buildMainView());
     list->addWidget(buildControls());
     list->addStretch(1);
+    // The list is as tall as its height for the popup's width: its minimum would add up the least
+    // widths of every wrapping text, much taller, and leave empty space below the controls.
+    list->setSizeConstraint(QLayout::SetNoConstraint);
+    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     scroll_->setWidget(content_);
     root->addWidget(scroll_, 1);
 }

@@ -190,7 +190,9 @@ MenuBarView::OptionsItem::OptionsItem(const std::string& iconName, QWidget* cont
     description_->setTextFormat(Qt::PlainText);
     description_->setWordWrap(true);
     description_->setFont(Typography::font(Typography::body));
-    description_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true); // a new policy would drop what setWordWrap set
+    description_->setSizePolicy(wrapping);
     row->addWidget(description_, 1);
     if (control_) {
         control_->setParent(this);
