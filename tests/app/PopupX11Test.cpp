@@ -20,7 +20,6 @@
 #include "support/Process.h"
 #include "support/QtApplication.h"
 #include "support/TempDir.h"
-#include "support/VideoCheck.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 #include "support/XServer.h"
@@ -174,9 +173,7 @@ TEST_F(PopupX11, StartTheRunTypeAWidthAndStopItFromThePopup) {
     const auto preview = static_cast<std::uint32_t>(s.captureController->previewWindow()->winId());
     double quality = 0;
     EXPECT_TRUE(processEventsUntil([&] {
-        auto picture = grab(x->get(), preview, {0, 0, area.width, area.height});
-        quality = picture ? psnr(*picture, *expected, area.width, area.height) : 0;
-        return quality > 35;
+        return (quality = shownPsnr(x->get(), preview, *expected, area.width, area.height)) > 35;
     })) << "PSNR " << quality;
 
     // A width typed into the field, with Return: the frame and the capture follow at once.

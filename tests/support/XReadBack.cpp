@@ -1,4 +1,5 @@
 #include "XReadBack.h"
+#include "VideoCheck.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,11 @@ PixelBufferRef grab(xcb_connection_t* c, std::uint32_t drawable, const PixelRect
     }
     std::free(image);
     return picture;
+}
+
+double shownPsnr(xcb_connection_t* c, std::uint32_t window, const PixelBuffer& expected, int width, int height) {
+    const auto picture = grab(c, window, {0, 0, width, height});
+    return picture ? psnr(*picture, expected, width, height) : 0;
 }
 
 } // namespace orvessa::test
