@@ -112,6 +112,50 @@ TEST(MenuBarViewTest, SwitchWritesItsSettingAndTheHeaderFollowsTheTheme) {
     EXPECT_EQ(v.view->headerColor(), QColor(0x2A, 0x2A, 0x2A));
 }
 
+// A section closes and opens, and the controls change when a run starts, moving into place; every
+// transition ends where the state says.
+TEST(MenuBarViewTest, SectionsAndControlsMoveIntoPlace) {
+    ViewHarness v;
+    auto* options = v.find<QWidget>("options");
+    auto* header = v.find<MenuBarView::CollapsibleSectionHeader>("options_header");
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_FALSE(v.s.isOptionsSectionExpanded.get());
+    v.h.scheduler.runPending();
+    EXPECT_TRUE(options->isVisible()) << "closed without a transition";
+    EXPECT_TRUE(v.view->isAnimating());
+    ASSERT_TRUE(processEventsUntil([&] { return !v.view->isAnimating(); }));
+    EXPECT_FALSE(options->isVisible());
+
+    // Opened again, and closed while it opens: it turns round and ends closed.
+    v.s.isOptionsSectionExpanded = true;
+    v.h.scheduler.runPending();
+    processEventsUntil([&] { return options->height() > 0; });
+    v.s.isOptionsSectionExpanded = false;
+    v.h.scheduler.runPending();
+    v.s.isOptionsSectionExpanded = true;
+    v.h.scheduler.runPending();
+    ASSERT_TRUE(processEventsUntil([&] { return !v.view->isAnimating(); }));
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_FALSE(options->graphicsEffect());
+    EXPECT_GE(options->height(), options->heightForWidth(options->width()));
+
+    auto* startStop = v.find<PaintedButton>("start_stop");
+    auto* clock = v.find<QLabel>("session_clock");
+    auto* hint = v.find<QLabel>("share_hint");
+    EXPECT_FALSE(clock->isVisible());
+    v.s.isMirroring = true;
+    v.h.scheduler.runPending();
+    EXPECT_EQ(startStop->label(), QStringLiteral("Stop Screen Mirror"));
+    EXPECT_TRUE(startStop->isCrossFading());
+    EXPECT_TRUE(clock->isVisible());
+    EXPECT_TRUE(hint->isVisible()) << "leaves with a fade";
+    ASSERT_TRUE(processEventsUntil([&] { return !v.view->isAnimating(); }));
+    EXPECT_FALSE(startStop->isCrossFading());
+    EXPECT_TRUE(clock->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+}
+
 // Every text of the popup at its width, in every language, with every section open: one-line texts
 // fit the rectangle they are painted in, at no less than half their size; wrapping texts get the
 // height they need; nothing lies outside the popup, and the right margin stays empty.
@@ -139,6 +183,7 @@ TEST_P(PopupClipping, EveryTextFitsAndEveryWidgetLiesInside) {
     v.h.scheduler.runPending();
     v.view->refresh();
     v.view->resize(MenuBarView::kWidth, 700);
+    ASSERT_TRUE(processEventsUntil([&] { return !v.view->isAnimating(); }));
     for (int turn = 0; turn < 3; ++turn) { // the scroll bar appears, and the list is laid out again
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();

@@ -57,9 +57,11 @@ public:
     void openHelpPage(const std::string&) override {}
 };
 
+// Runs an xdotool command; our events go on meanwhile (a loaded machine may take a while).
 void run(const std::vector<std::string>& command) {
     Process process(command);
-    ASSERT_EQ(process.wait(5s), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !process.running(); }, 30s)) << command[1] << " hangs";
+    ASSERT_EQ(process.wait(0s), 0);
 }
 
 void click(QWidget* widget) {
@@ -78,10 +80,11 @@ protected:
         camera.status = VirtualCameraManager::Status::active();
     }
     void TearDown() override {
-        delegate.reset();
-        windows.closeAllWindows();
+        if (delegate) delegate->applicationWillTerminate(); // a run still going stops
         // The stopped controller lets go of its stream in the background.
         processEventsUntil([] { return false; }, 300ms);
+        delegate.reset();
+        windows.closeAllWindows();
         displays.reset();
     }
 

@@ -92,8 +92,43 @@ QColor PaintedButton::currentText() const {
     return colors_.text.isValid() ? colors_.text : palette().color(QPalette::WindowText);
 }
 
+void PaintedButton::crossFade(int milliseconds) {
+    if (!isVisible() || milliseconds <= 0) return;
+    fadingFrom_ = grab();
+    if (!fadeAnimation_) {
+        fadeAnimation_ = new QVariantAnimation(this);
+        fadeAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+        fadeAnimation_->setStartValue(0.0);
+        fadeAnimation_->setEndValue(1.0);
+        connect(fadeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            fadeProgress_ = value.toReal();
+            update();
+        });
+        connect(fadeAnimation_, &QVariantAnimation::finished, this, [this] {
+            fadingFrom_ = QPixmap();
+            update();
+        });
+    }
+    fadeAnimation_->stop();
+    fadeProgress_ = 0;
+    fadeAnimation_->setDuration(milliseconds);
+    fadeAnimation_->start();
+}
+
 void PaintedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.save();
+    paintContent(painter);
+    painter.restore();
+    if (!fadingFrom_.isNull()) {
+        painter.setOpacity(1 - fadeProgress_);
+        // Centred: the new text may make the button narrower or wider.
+        const QSizeF size = fadingFrom_.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), fadingFrom_);
+    }
+}
+
+void PaintedButton::paintContent(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool grows = !selected_ && isEnabled();
     const qreal scale = 1 + (hoverScale_ - 1) * (grows ? hoverProgress_ : 0);

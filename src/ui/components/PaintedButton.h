@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 
 #include <string>
 
@@ -42,6 +43,10 @@ public:
     // The tooltip, shown as plain text.
     void setPlainToolTip(const QString& text);
     bool isHovering() const { return hovering_; }
+    // What it shows now fades out over `milliseconds` above what it shows next (call it before
+    // changing the text or colours). Nothing while it is not on screen.
+    void crossFade(int milliseconds);
+    bool isCrossFading() const { return !fadingFrom_.isNull(); }
 
     // What the last paint drew (also computed without painting).
     QString paintedText() const;
@@ -59,6 +64,7 @@ protected:
 
 private:
     QColor currentText() const;
+    void paintContent(QPainter& painter);
 
     QString label_;
     std::string symbol_;
@@ -73,6 +79,9 @@ private:
     qreal hoverScale_ = 1.02;
     qreal hoverProgress_ = 0;
     QVariantAnimation* hoverAnimation_;
+    QPixmap fadingFrom_;
+    qreal fadeProgress_ = 0;
+    QVariantAnimation* fadeAnimation_ = nullptr;
 };
 
 } // namespace orvessa

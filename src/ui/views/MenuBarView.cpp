@@ -17,6 +17,7 @@
 #include "ui/components/Stepper.h"
 #include "ui/components/SwitchButton.h"
 #include "ui/components/SymbolPainter.h"
+#include "ui/components/Transition.h"
 #include "ui/components/Typography.h"
 
 #include <QGridLayout>
@@ -47,6 +48,10 @@ QWidget* column(QWidget* parent, int spacing, int horizontalInset, QVBoxLayout**
 }
 
 QColor red() { return QColor(255, 59, 48); }
+
+// A section opening or closing; the controls changing between idle and mirroring.
+constexpr int kSectionMilliseconds = 200;
+constexpr int kSessionMilliseconds = 250;
 
 } // namespace
 
@@ -544,7 +549,7 @@ void MenuBarView::refresh() {
     // Displays.
     displaysHeader_->setTitle(text("displays", "Displays"));
     displaysHeader_->setExpanded(s.isDisplaysSectionExpanded.get());
-    displaysGrid_->setVisible(s.isDisplaysSectionExpanded.get());
+    Transition::setVisible(displaysGrid_, s.isDisplaysSectionExpanded.get(), kSectionMilliseconds);
     rebuildDisplayButtons();
     for (std::size_t i = 0; i < displayButtons_.size(); ++i) {
         PaintedButton::Colors colors;
@@ -557,7 +562,7 @@ void MenuBarView::refresh() {
     // Ratios.
     ratiosHeader_->setTitle(text("ratios", "Ratios"));
     ratiosHeader_->setExpanded(s.isRatiosSectionExpanded.get());
-    ratiosGrid_->setVisible(s.isRatiosSectionExpanded.get());
+    Transition::setVisible(ratiosGrid_, s.isRatiosSectionExpanded.get(), kSectionMilliseconds);
     const auto& presets = AspectRatio::presets();
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const std::string& id = presets[i].id;
@@ -577,7 +582,7 @@ void MenuBarView::refresh() {
     // Dimensions and position.
     dimensionsHeader_->setTitle(text("dimensions_and_position", "Dimensions and Position"));
     dimensionsHeader_->setExpanded(s.isDimensionsSectionExpanded.get());
-    dimensions_->setVisible(s.isDimensionsSectionExpanded.get());
+    Transition::setVisible(dimensions_, s.isDimensionsSectionExpanded.get(), kSectionMilliseconds);
     const bool fullScreen = s.selectedAspectRatio.get().id == "Full Screen";
     widthCaption_->setText(text("width_px", "Width (px)"));
     heightCaption_->setText(text("height_px", "Height (px)"));
@@ -609,7 +614,7 @@ void MenuBarView::refresh() {
     // Options.
     optionsHeader_->setTitle(text("options", "Options"));
     optionsHeader_->setExpanded(s.isOptionsSectionExpanded.get());
-    options_->setVisible(s.isOptionsSectionExpanded.get());
+    Transition::setVisible(options_, s.isOptionsSectionExpanded.get(), kSectionMilliseconds);
     for (Row& row : rows_) {
         row.item->setTexts(text(row.key, row.defaultText), text(row.tooltipKey, row.tooltipDefault));
         row.item->setVisible(!(row.previewOnly && s.virtualCameraEnabled.get()));
@@ -639,8 +644,8 @@ void MenuBarView::refresh() {
 
     // Start and stop, or the permission card.
     const bool permitted = services_.permissions.hasScreenCapturePermission.get();
-    permissionCard_->setVisible(!permitted);
-    controls_->setVisible(permitted);
+    Transition::setVisible(permissionCard_, !permitted, kSessionMilliseconds);
+    Transition::setVisible(controls_, permitted, kSessionMilliseconds);
     permissionTitle_->setText(text("screen_capture_permission_needed", "Screen Capture Permission Needed"));
     permissionText_->setText(
         text("screen_capture_permission_description", "This app requires screen capture permission to function."));
@@ -649,6 +654,8 @@ void MenuBarView::refresh() {
     permissionText_->setPalette(secondaryText);
     continueButton_->setLabel(text("continue", "Continue"));
     const bool mirroring = s.isMirroring.get();
+    if (shownMirroring_ && *shownMirroring_ != mirroring) startStop_->crossFade(kSessionMilliseconds);
+    shownMirroring_ = mirroring;
     startStop_->setLabel(mirroring ? text("stop_screen_mirror", "Stop Screen Mirror")
                                    : text("start_screen_mirror", "Start Screen Mirror"));
     PaintedButton::Colors startColors;
@@ -656,9 +663,9 @@ void MenuBarView::refresh() {
     startColors.text = Qt::white;
     startStop_->setColors(startColors);
     startStop_->setMaximumWidth(content_->width() > 0 ? content_->width() - 20 : kWidth - 20);
-    clock_->setVisible(mirroring);
+    Transition::setVisible(clock_, mirroring, kSessionMilliseconds);
     if (auto timer = s.sessionTimer.get()) clock_->setText(QString::fromStdString(timer->elapsedTime.get()));
-    shareHint_->setVisible(!mirroring);
+    Transition::setVisible(shareHint_, !mirroring, kSessionMilliseconds);
     // The hint names the window to share by its current title.
     QString hint = text("share_window_description",
                         "The window \"Orvessa\" can be shared in Teams, Zoom, or other conferencing apps.");
@@ -676,6 +683,8 @@ int MenuBarView::heightForWidth(int width) const {
     const int contentHeight = content_->layout()->totalHeightForWidth(contentWidth);
     return header_->sizeHint().height() + contentHeight;
 }
+
+bool MenuBarView::isAnimating() const { return Transition::isRunning(this) || startStop_->isCrossFading(); }
 
 int MenuBarView::fittingHeight() const { return heightForWidth(kWidth); }
 

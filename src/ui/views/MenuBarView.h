@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     void refresh();
     QColor headerColor() const;
     QScrollArea* scrollArea() const { return scroll_; }
+    // Whether a section or the controls are still moving into place.
+    bool isAnimating() const;
 
     // The section's clickable title row: chevron, title (semibold while open), whole row clickable.
     class CollapsibleSectionHeader;
@@ -91,6 +94,7 @@ private:
     Services services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool refreshPending_ = false;
+    std::optional<bool> shownMirroring_;
     std::vector<Cancellable> cancellables_;
 
     QWidget* header_ = nullptr;

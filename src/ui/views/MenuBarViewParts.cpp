@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace orvessa {
 namespace {
@@ -29,8 +30,15 @@ QString text(const char* key, const char* english) { return QString::fromStdStri
 
 // Section header.
 
-MenuBarView::CollapsibleSectionHeader::CollapsibleSectionHeader(QWidget* parent) : QAbstractButton(parent) {
+MenuBarView::CollapsibleSectionHeader::CollapsibleSectionHeader(QWidget* parent)
+    : QAbstractButton(parent), turnAnimation_(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::NoFocus);
+    turnAnimation_->setDuration(200);
+    turnAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(turnAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        turn_ = value.toReal();
+        update();
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_); });
 }
@@ -45,6 +53,14 @@ void MenuBarView::CollapsibleSectionHeader::setTitle(const QString& title) {
 void MenuBarView::CollapsibleSectionHeader::setExpanded(bool expanded) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
+    turnAnimation_->stop();
+    if (isVisible()) {
+        turnAnimation_->setStartValue(turn_);
+        turnAnimation_->setEndValue(expanded ? 1.0 : 0.0);
+        turnAnimation_->start();
+    } else {
+        turn_ = expanded ? 1 : 0;
+    }
     update();
 }
 
@@ -67,7 +83,7 @@ void MenuBarView::CollapsibleSectionHeader::paintEvent(QPaintEvent*) {
     const QRectF chevron(0, 7 + (height() - 7 - 12) / 2.0, 12, 12);
     painter.save();
     painter.translate(chevron.center());
-    if (expanded_) painter.rotate(90);
+    painter.rotate(90 * turn_);
     painter.translate(-chevron.center());
     SymbolPainter::draw("chevron.right", painter, chevron, palette().color(QPalette::PlaceholderText), true);
     painter.restore();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace orvessa {
 
@@ -32,6 +33,8 @@ private:
     QString title_;
     bool expanded_ = true;
     bool hovering_ = false;
+    qreal turn_ = 1; // the chevron: 0 pointing right, 1 pointing down
+    QVariantAnimation* turnAnimation_;
 };
 
 class MenuBarView::DimensionInputField : public QLineEdit {
