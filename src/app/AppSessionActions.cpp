@@ -6,6 +6,7 @@
 
 #include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/Scheduler.h"
+#include "services/AutoUpdateManager.h"
 #include "services/PermissionManager.h"
 #include "ui/views/DisplayIDIndicator.h"
 #include "ui/views/NoAppsSelectedDialog.h"
@@ -93,8 +94,7 @@ void AppSessionActions::resizeActiveWindow(const RectL&) {}
 void AppSessionActions::stopWindowTracking() { env_.parts.stopTracking(); }
 void AppSessionActions::stopPeriodicUpdateChecks() { env_.shellParts.stopPeriodicChecks(); }
 
-// There is no update service on Linux yet: the check finds nothing and shows no panel.
-void AppSessionActions::checkForUpdates() {}
+void AppSessionActions::checkForUpdates() { AutoUpdateManager::shared().checkForUpdates(true, false, false); }
 
 void AppSessionActions::showDisplayBadge(DisplayID display) {
     if (!env_.screenFor) return;
