@@ -8,12 +8,14 @@
 #include "ui/components/PaintedButton.h"
 #include "ui/components/Stepper.h"
 #include "ui/components/SwitchButton.h"
+#include "ui/views/DisplayIDIndicator.h"
 #include "ui/views/MenuBarViewParts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPointer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,6 +51,17 @@ struct ViewHarness {
     RecordingActions actions;
     std::unique_ptr<MenuBarView> view;
 };
+
+// Lets every transition end and the layout follow (a scroll bar that comes or goes lays the list
+// out again).
+bool settle(const MenuBarView& view) {
+    const bool ended = processEventsUntil([&] { return !view.isAnimating(); });
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    return ended;
+}
 
 TEST(MenuBarViewTest, TypingAWidth) {
     ViewHarness v;
@@ -112,6 +125,32 @@ TEST(MenuBarViewTest, SwitchWritesItsSettingAndTheHeaderFollowsTheTheme) {
     EXPECT_EQ(v.view->headerColor(), QColor(0x2A, 0x2A, 0x2A));
 }
 
+// The badge: a second display chosen within 3 s replaces the first badge at once and stays a full
+// 3 s from then; the fade-out closes its window.
+TEST(MenuBarViewTest, TheBadgeStaysThreeSecondsFromTheLatestChoice) {
+    qtApplication();
+    ManualScheduler scheduler;
+    DisplayIDIndicator badge;
+    badge.show(1, QRect(0, 0, 1440, 900));
+    QPointer<QWidget> first = badge.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->geometry().topLeft(), QPoint(1440 - 20 - DisplayIDIndicator::kWidth, 20));
+    scheduler.advance(2.0);
+    badge.show(3, QRect(1440, 0, 1920, 1080));
+    QPointer<QWidget> second = badge.window();
+    EXPECT_FALSE(first) << "the first badge stays";
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->accessibleName(), QStringLiteral("Display 3"));
+    EXPECT_EQ(second->geometry().topRight(), QPoint(1440 + 1920 - 1 - 20, 20));
+    scheduler.advance(2.9);
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(400)); // a fade would end meanwhile
+    EXPECT_TRUE(second && second->isVisible());
+    scheduler.advance(0.1);
+    EXPECT_TRUE(processEventsUntil([&] { return !badge.window(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second) << "the faded badge's window stays";
+}
+
 // A section closes and opens, and the controls change when a run starts, moving into place; every
 // transition ends where the state says.
 TEST(MenuBarViewTest, SectionsAndControlsMoveIntoPlace) {
@@ -134,7 +173,7 @@ TEST(MenuBarViewTest, SectionsAndControlsMoveIntoPlace) {
     v.h.scheduler.runPending();
     v.s.isOptionsSectionExpanded = true;
     v.h.scheduler.runPending();
-    ASSERT_TRUE(processEventsUntil([&] { return !v.view->isAnimating(); }));
+    ASSERT_TRUE(settle(*v.view));
     EXPECT_TRUE(options->isVisible());
     EXPECT_EQ(options->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_FALSE(options->graphicsEffect());
@@ -183,11 +222,7 @@ TEST_P(PopupClipping, EveryTextFitsAndEveryWidgetLiesInside) {
     v.h.scheduler.runPending();
     v.view->refresh();
     v.view->resize(MenuBarView::kWidth, 700);
-    ASSERT_TRUE(processEventsUntil([&] { return !v.view->isAnimating(); }));
-    for (int turn = 0; turn < 3; ++turn) { // the scroll bar appears, and the list is laid out again
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    ASSERT_TRUE(settle(*v.view));
 
     const std::string where = std::string(rawValue(language)) + "/" + std::to_string(int(state));
     QScrollArea* scroll = v.view->scrollArea();
