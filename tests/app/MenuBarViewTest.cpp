@@ -125,6 +125,48 @@ TEST(MenuBarViewTest, SwitchWritesItsSettingAndTheHeaderFollowsTheTheme) {
     EXPECT_EQ(v.view->headerColor(), QColor(0x2A, 0x2A, 0x2A));
 }
 
+// Saved ratio cells: a new one opens for naming and, left unnamed, goes again; a name shows as
+// plain text, a rename trims spaces and tabs only, and the delete question takes the name as it is.
+TEST(MenuBarViewTest, SavedRatioCells) {
+    ViewHarness v;
+    v.s.savedRatios = {SavedRatio{"fresh", "", 4, 3}, SavedRatio{"named", "Talk <b>1</b>", 5, 4}};
+    v.s.selectedAspectRatio = SavedRatio{"named", "Talk <b>1</b>", 5, 4}.toAspectRatio();
+    v.s.pendingEditRatioID = std::string("fresh");
+    v.h.scheduler.runPending();
+    MenuBarView::SavedRatioButton *fresh = nullptr, *named = nullptr;
+    for (QWidget* widget : v.view->findChildren<QWidget*>(QStringLiteral("saved_ratio"))) {
+        auto* cell = dynamic_cast<MenuBarView::SavedRatioButton*>(widget);
+        (cell->id() == "fresh" ? fresh : named) = cell;
+    }
+    ASSERT_TRUE(fresh && named);
+    v.actions.take();
+    EXPECT_TRUE(fresh->isEditing());
+    EXPECT_FALSE(v.s.pendingEditRatioID.get()) << "taken once";
+    EXPECT_TRUE(fresh->nameField()->isVisibleTo(fresh));
+    EXPECT_EQ(fresh->button()->label(), QString());
+    EXPECT_EQ(named->button()->label(), QStringLiteral("Talk <b>1</b>"));
+    EXPECT_TRUE(named->button()->isSelected());
+    EXPECT_FALSE(fresh->button()->isSelected());
+
+    QTest::keyClick(fresh->nameField(), Qt::Key_Escape);
+    EXPECT_FALSE(fresh->isEditing());
+    EXPECT_EQ(v.actions.take(), std::vector<std::string>{"deleteSavedRatio(fresh)"});
+
+    named->startEditing(QStringLiteral("Talk"));
+    named->nameField()->setText(QStringLiteral(" \t New\u00a0name \t"));
+    named->commitEdit();
+    EXPECT_FALSE(named->isEditing());
+    EXPECT_EQ(v.actions.take(), std::vector<std::string>{"updateSavedRatio(New\u00a0name)"});
+    named->startEditing(QStringLiteral("Talk"));
+    named->nameField()->setText(QStringLiteral(" \t "));
+    named->commitEdit();
+    EXPECT_TRUE(named->isEditing()) << "an empty name is not taken";
+    EXPECT_TRUE(v.actions.take().empty());
+
+    EXPECT_EQ(MenuBarView::SavedRatioButton::deleteMessage(QStringLiteral("50% %@ off")),
+              QStringLiteral("Are you sure you want to delete \"50% %@ off\"?"));
+}
+
 // The badge: a second display chosen within 3 s replaces the first badge at once and stays a full
 // 3 s from then; the fade-out closes its window.
 TEST(MenuBarViewTest, TheBadgeStaysThreeSecondsFromTheLatestChoice) {
