@@ -167,6 +167,24 @@ TEST(MenuBarViewTest, SavedRatioCells) {
               QStringLiteral("Are you sure you want to delete \"50% %@ off\"?"));
 }
 
+// The popup asks for its height before it is shown: what changed while it was hidden counts.
+TEST(MenuBarViewTest, TheHeightAskedForBeforeShowingIsTheHeightShown) {
+    qtApplication();
+    AppStateHarness h;
+    h.granted->second = false; // the permission card first, taller than the controls
+    AppState& s = h.launch();
+    RecordingActions actions;
+    MenuBarView view(s, MenuBarView::Services{actions, h.theme, AccentColorManager::shared(), *h.localization, *h.permissions});
+    h.granted->second = true;
+    h.permissions->checkScreenCapturePermission();
+    s.isOptionsSectionExpanded = false;
+    h.scheduler.runPending();
+    const int asked = view.fittingHeight();
+    view.show();
+    settle(view);
+    EXPECT_EQ(asked, view.fittingHeight());
+}
+
 // The badge: a second display chosen within 3 s replaces the first badge at once and stays a full
 // 3 s from then; the fade-out closes its window.
 TEST(MenuBarViewTest, TheBadgeStaysThreeSecondsFromTheLatestChoice) {

@@ -679,6 +679,14 @@ void MenuBarView::refresh() {
 }
 
 int MenuBarView::heightForWidth(int width) const {
+    // A hidden window's layouts wait for it to be shown before they take in what changed: bring
+    // them up to date, the innermost first, so that the height asked for before showing is right.
+    if (!isVisible()) {
+        const QList<QWidget*> inside = content_->findChildren<QWidget*>();
+        for (auto widget = inside.rbegin(); widget != inside.rend(); ++widget)
+            if (QLayout* layout = (*widget)->layout()) layout->activate();
+        content_->layout()->activate();
+    }
     const int contentWidth = width;
     const int contentHeight = content_->layout()->totalHeightForWidth(contentWidth);
     return header_->sizeHint().height() + contentHeight;
