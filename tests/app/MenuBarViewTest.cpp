@@ -3,6 +3,7 @@
 #include "RecordingActions.h"
 #include "support/QtApplication.h"
 
+#include "models/ColorQt.h"
 #include "services/AccentColorManager.h"
 #include "services/SessionTimer.h"
 #include "ui/components/PaintedButton.h"
@@ -112,17 +113,22 @@ TEST(MenuBarViewTest, RowsAndFullScreen) {
     EXPECT_FALSE(lock->isEnabled());
 }
 
-TEST(MenuBarViewTest, SwitchWritesItsSettingAndTheHeaderFollowsTheTheme) {
+TEST(MenuBarViewTest, SwitchFieldAndHeaderColoursByPixel) {
     ViewHarness v;
     auto* frame = v.find<SwitchButton>("always_show_frame");
     QTest::mouseClick(frame, Qt::LeftButton);
     EXPECT_TRUE(v.s.showFrame.get());
     v.h.scheduler.runPending();
     EXPECT_TRUE(frame->isOn());
-    EXPECT_EQ(v.view->headerColor(), QColor(0xD9, 0xD9, 0xDA));
+    ASSERT_TRUE(processEventsUntil([&] { return frame->knobRect().left() > 15; })); // the knob slid right
+    EXPECT_EQ(frame->grab().toImage().pixelColor(5, 11), toQColor(AccentColorManager::shared().currentAccentColor()))
+        << "the track in the accent colour";
+    auto* width = v.find<MenuBarView::DimensionInputField>("width_field");
+    EXPECT_EQ(width->grab().toImage().pixelColor(3, 12), QColor(0xD9, 0xD9, 0xDA)) << "the field's own background";
+    EXPECT_EQ(v.view->grab().toImage().pixelColor(5, 5), QColor(0xD9, 0xD9, 0xDA));
     v.h.colorScheme->set(true);
     v.s.applyDarkModePreference();
-    EXPECT_EQ(v.view->headerColor(), QColor(0x2A, 0x2A, 0x2A));
+    EXPECT_EQ(v.view->grab().toImage().pixelColor(5, 5), QColor(0x2A, 0x2A, 0x2A)) << "the header follows at once";
 }
 
 // Saved ratio cells: a new one opens for naming and, left unnamed, goes again; a name shows as

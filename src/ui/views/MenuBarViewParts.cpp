@@ -110,6 +110,10 @@ void MenuBarView::CollapsibleSectionHeader::leaveEvent(QEvent* event) {
 
 MenuBarView::DimensionInputField::DimensionInputField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
+    // Our own rounded background shows through; the style would cover it with the base colour.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     setAlignment(Qt::AlignCenter);
     setFixedHeight(25);
     setFont(Typography::font(Typography::body));
