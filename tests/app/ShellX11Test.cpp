@@ -53,15 +53,20 @@ public:
     ~Tray() { process_.closeInput(); }
 
     // The icon's rectangle once it is docked.
+    // The icon's place after the latest complete "docked" or "undocked" line (the icon may be
+    // embedded again).
     std::optional<QRect> docked() {
-        const std::string& out = process_.out();
-        const auto at = out.rfind("docked 0x"); // the latest place
-        if (at == std::string::npos || out.find('\n', at) == std::string::npos) return std::nullopt;
-        std::istringstream line(out.substr(at + 7));
-        std::string window;
-        int x, y, w, h;
-        line >> window >> x >> y >> w >> h;
-        return QRect(x, y, w, h);
+        std::istringstream lines(process_.out());
+        std::optional<QRect> place;
+        for (std::string text; std::getline(lines, text) && !lines.eof();) {
+            std::istringstream line(text);
+            std::string what, window;
+            int x, y, w, h;
+            line >> what >> window;
+            if (what == "undocked") place.reset();
+            else if (what == "docked" && line >> x >> y >> w >> h) place = QRect(x, y, w, h);
+        }
+        return place;
     }
 
 private:
