@@ -28,11 +28,15 @@
 #include "ui/views/MenuBarViewParts.h"
 #include "ui/windows/OffscreenWindow.h"
 #include "ui/windows/PopupWindow.h"
+#include "ui/windows/X11Windows.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -227,12 +231,28 @@ TEST_F(PopupX11, TheBadgeOfTheRightMonitorSitsAtItsTopRight) {
         if (auto* button = dynamic_cast<PaintedButton*>(widget); button && button->label() == label) right = button;
     ASSERT_TRUE(right) << label.toStdString();
     ASSERT_TRUE(onScreen(right));
+    // Another program's mapped override-redirect window at the bottom of the stack, as desktops
+    // keep helper windows: it must not pull the badge under the popup.
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    const xcb_window_t helper = xcb_generate_id(x->get());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(x->get(), XCB_COPY_FROM_PARENT, helper, x->root(), 0, 1079, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(x->get(), helper);
+    const std::uint32_t bottom = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(x->get(), helper, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr)); // done
     click(right);
     ASSERT_TRUE(processEventsUntil([&] { return d.appState()->selectedDisplay.get() == snapshot.displays[1].id; }));
-    QWidget* badge = d.displayIDIndicator()->window();
+    QPointer<QWidget> badge = d.displayIDIndicator()->window(); // gone 3 s later
     ASSERT_TRUE(badge);
-    EXPECT_TRUE(processEventsUntil([&] { return badge->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return badge && badge->isVisible(); }));
     const QRect shown = badge->frameGeometry();
     EXPECT_EQ(shown.right() + 1, 3840 - 20);
     EXPECT_EQ(shown.top(), 20);
+    // Above the popup.
+    const auto place = [&](xcb_window_t window) { return stackingPlace(x->get(), x->root(), window); };
+    EXPECT_TRUE(processEventsUntil([&] { return badge && place(x11::rootChildOf(badge)) > place(x11::rootChildOf(&popup)); }))
+        << "the badge lies under the popup";
 }

@@ -12,6 +12,7 @@
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "support/Process.h"
 #include "support/XClient.h"
+#include "support/XReadBack.h"
 #include "support/XServer.h"
 
 #include <QLineEdit>
@@ -279,13 +280,7 @@ TEST_F(ShellX11, AWindowRaisedOverOursIsAnsweredByARestack) {
         if (parent == c->root()) break;
         frame = parent;
     }
-    const auto place = [&](xcb_window_t window) {
-        auto* tree = xcb_query_tree_reply(c->get(), xcb_query_tree(c->get(), c->root()), nullptr);
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const int found = int(std::find(children, children + xcb_query_tree_children_length(tree), window) - children);
-        std::free(tree);
-        return found;
-    };
+    const auto place = [&](xcb_window_t window) { return stackingPlace(c->get(), c->root(), window); };
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c->get(), frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(c->get());
