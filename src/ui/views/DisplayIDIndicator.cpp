@@ -4,6 +4,7 @@
 #include "services/Localization.h"
 #include "ui/components/Typography.h"
 #include "ui/windows/OverrideRedirectWindow.h"
+#include "ui/windows/X11Windows.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -76,10 +77,17 @@ void DisplayIDIndicator::show(DisplayID display, const QRect& screen) {
     auto* window = new BadgeWindow(display);
     window->setInputShape(QRegion()); // every click goes through
     window->move(origin(screen));
-    window->setWindowOpacity(0);
+    const bool fades = x11::compositorActive();
+    if (!fades) {
+        // Without a compositor the transparent corners would show black: cut the badge out.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(window->rect()), 8, 8);
+        window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+    window->setWindowOpacity(fades ? 0 : 1);
     window_ = window;
     window->orderFront();
-    fade(window, 1.0, nullptr);
+    if (fades) fade(window, 1.0, nullptr);
     std::weak_ptr<bool> alive = alive_;
     timer_ = Timer::scheduled(3.0, false, [this, alive](Timer&) {
         if (auto living = alive.lock(); living && *living) hide();
@@ -89,6 +97,11 @@ void DisplayIDIndicator::show(DisplayID display, const QRect& screen) {
 void DisplayIDIndicator::hide() {
     QPointer<OverrideRedirectWindow> fading = window_;
     if (!fading) return;
+    if (!x11::compositorActive()) {
+        window_ = nullptr;
+        fading->close();
+        return;
+    }
     // The fade's end closes the window it faded, never a newer badge.
     fade(fading, 0.0, [this, fading, alive = std::weak_ptr<bool>(alive_)] {
         if (!fading) return;

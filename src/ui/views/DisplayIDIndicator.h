@@ -1,7 +1,8 @@
 #pragma once
 // The "Display N" badge: a small dark rounded window that fades in 20 px in from the top-right
 // corner of a display, stays 3 s and fades out, so the user can tell which screen carries that
-// number. Clicks go through it. One indicator for the run; a new badge replaces the one shown.
+// number. Clicks go through it. Without a compositor it is cut to its rounded shape and comes and
+// goes at once. One indicator for the run; a new badge replaces the one shown.
 // Main thread.
 #include "platform/display/DisplayList.h"
 
