@@ -1,5 +1,6 @@
 // The delegate's launch, the introduction, the menu bar and the shut-down.
 #include "AppDelegate.h"
+#include "AppSessionActions.h"
 
 #include "AppSessionParts.h"
 #include "AppShellParts.h"
@@ -8,6 +9,7 @@
 #include "ShellParts.h"
 
 #include "controllers/PartialScreenCaptureController.h"
+#include "controllers/SettingsReactions.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Log.h"
@@ -21,6 +23,7 @@
 #include "services/SettingsManager.h"
 #include "services/VirtualCameraManager.h"
 #include "services/WindowManager.h"
+#include "ui/views/DisplayIDIndicator.h"
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "ui/windows/PipWindow.h"
 #include "ui/windows/PopupWindow.h"
@@ -95,7 +98,6 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
         env_.shellParts = ownShellParts_.get();
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    if (!env_.makeMenuBarView) env_.makeMenuBarView = &createMenuBarStandIn;
     if (!env_.terminate) env_.terminate = [] { QCoreApplication::quit(); };
     sharedDelegate = this;
 
@@ -120,7 +122,10 @@ AppDelegate::~AppDelegate() {
     menuWindow_.reset();
     statusItem_.reset();
     statusMenu_.reset();
+    settingsReactions_.reset();
+    sessionActions_.reset();
     appState_.reset();
+    displayIDIndicator_.reset();
     if (sharedDelegate == this) sharedDelegate = nullptr;
 }
 
@@ -177,6 +182,14 @@ void AppDelegate::applicationDidFinishLaunching() {
                                   : std::make_unique<AppState>(*env_.store, *env_.displays, *env_.center, env_.services);
 
     if (appState_->virtualCameraEnabled.get()) camera.install(); // submits unless a request is pending
+    displayIDIndicator_ = std::make_unique<DisplayIDIndicator>();
+    sessionActions_ = std::make_unique<AppSessionActions>(AppSessionActions::Environment{
+        *appState_, *env_.services.permissions, *env_.services.parts, *env_.shellParts, *displayIDIndicator_,
+        [this] { hideMenuWindow(); },
+        [this] { env_.windowManager->showWindow("settings", [this] { return createSettingsWindow(*appState_); }); },
+        [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); }});
+    // The settings react from here on: loading them above reacted to nothing.
+    settingsReactions_ = std::make_unique<SettingsReactions>(*appState_, *sessionActions_, *env_.store);
 
     if (env_.store->boolForKey(kIntroductionCompleted)) {
         initializeMenuBar();
@@ -255,6 +268,8 @@ void AppDelegate::initializeMenuBar() {
 
     after(kTrayCheckDelay, [this] { checkForTray(); });
 }
+
+SessionActions* AppDelegate::sessionActions() const { return sessionActions_.get(); }
 
 void AppDelegate::checkForTray() {
     if (trayChecked_ || terminated_) return;

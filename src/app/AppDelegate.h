@@ -29,16 +29,20 @@ class QWidget;
 
 namespace orvessa {
 
+class AppSessionActions;
 class DefaultsStore;
 class DesktopWindows;
+class DisplayIDIndicator;
 class InputMonitor;
 class NotificationManager;
 class PopupWindow;
 class SessionParts;
+class SettingsReactions;
 class ShellParts;
 class ToastWindow;
 class WindowManager;
 struct RawButtonPress;
+class SessionActions;
 
 // What the delegate builds the application from. Empty fields take the application's own.
 struct AppDelegateEnvironment {
@@ -54,7 +58,7 @@ struct AppDelegateEnvironment {
     InputMonitor* inputMonitor = nullptr;    // InputMonitor::shared() on X11; none elsewhere
     std::function<bool()> isSystemTrayAvailable; // QSystemTrayIcon's answer
     std::function<void()> terminate;             // ends the event loop (QCoreApplication::quit)
-    // The popup's content (the stand-in until the popup's own view exists).
+    // The popup's content; by default the popup's own view over the delegate's session actions.
     std::function<QWidget*(AppState&)> makeMenuBarView;
 };
 
@@ -114,6 +118,10 @@ public:
     QWidget* introductionWindow() const;
     bool isEventMonitorRunning() const { return eventMonitor_.isActive(); }
     bool hasTerminated() const { return terminated_; }
+    // What the popup and the settings reactions act through, and the display badge (made with the
+    // state, kept for the run).
+    SessionActions* sessionActions() const;
+    DisplayIDIndicator* displayIDIndicator() const { return displayIDIndicator_.get(); }
 
     static constexpr const char* kIntroductionCompleted = "IntroductionCompleted";
     static constexpr double kTrayCheckDelay = 5.0;
@@ -142,6 +150,9 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<PopupWindow> menuWindow_;
     std::unique_ptr<AppState> appState_;
+    std::unique_ptr<DisplayIDIndicator> displayIDIndicator_;
+    std::unique_ptr<AppSessionActions> sessionActions_;
+    std::unique_ptr<SettingsReactions> settingsReactions_;
     QPointer<ToastWindow> toastWindow_;
     bool eventMonitorCreated_ = false;
     Cancellable eventMonitor_;

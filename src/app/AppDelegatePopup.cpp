@@ -1,7 +1,12 @@
 // The popup under the tray icon: built once, placed, shown and hidden, closed by clicks elsewhere.
 #include "AppDelegate.h"
+#include "AppSessionActions.h"
 
 #include "platform/input/InputMonitor.h"
+#include "services/AccentColorManager.h"
+#include "services/Localization.h"
+#include "services/PermissionManager.h"
+#include "ui/views/MenuBarView.h"
 #include "ui/windows/EditingShortcuts.h"
 #include "ui/windows/PopupWindow.h"
 #include "ui/windows/X11Windows.h"
@@ -12,11 +17,24 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace orvessa {
 
 void AppDelegate::createMenuWindow() {
     menuWindow_ = std::make_unique<PopupWindow>();
-    menuWindow_->setContent(env_.makeMenuBarView(*appState_));
+    QWidget* content = nullptr;
+    if (env_.makeMenuBarView) {
+        content = env_.makeMenuBarView(*appState_);
+    } else {
+        LocalizationManager& localization =
+            env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
+        content = new MenuBarView(*appState_, MenuBarView::Services{*sessionActions_, appState_->theme(),
+                                                                     AccentColorManager::shared(), localization,
+                                                                     *env_.services.permissions});
+    }
+    menuWindow_->setContent(content);
+    menuWindow_->resize(std::max(menuWindow_->width(), content->sizeHint().width()), menuWindow_->QWidget::height());
     setupKeyboardShortcuts(menuWindow_.get());
 }
 

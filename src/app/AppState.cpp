@@ -8,6 +8,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "services/Localization.h"
 #include "services/PermissionManager.h"
+#include "services/SessionTimer.h"
 #include "services/Theme.h"
 #include "services/WindowSnapManager.h"
 
@@ -37,7 +38,8 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     if (!services_.parts) ownParts_ = std::make_unique<SessionParts>();
     parts_ = services_.parts ? services_.parts : ownParts_.get();
     windowSnapManager = std::make_unique<WindowSnapManager>(services_.desktop, displays_);
-    // The session timer, display-number badge and toolbar countdown are made here once they exist.
+    sessionTimer = std::make_shared<SessionTimer>();
+    // The toolbar countdown is made here once it exists.
     clearUserDefaultsBecauseOfBreakingChanges();
     runMigrations();
     registerDefaults();

@@ -137,7 +137,7 @@ public:
     Published<bool> isOptionsSectionExpanded{true, this};
     Published<CaptureFPS> captureFPS{CaptureFPS::fps30, this};
     Published<CameraOutputQuality> cameraOutputQuality{CameraOutputQuality::balanced, this};
-    // The elapsed-mirroring clock; there is no session timer yet, so it stays empty.
+    // The elapsed-mirroring clock, made with the state and kept for its life.
     Published<std::shared_ptr<SessionTimer>> sessionTimer{nullptr, this};
     Published<bool> hasAccessibilityPermission{false, this};
     Published<bool> hasScreenCapturePermission{false, this};

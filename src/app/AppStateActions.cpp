@@ -99,11 +99,8 @@ std::uint32_t AppState::modifierMask() const {
     return mask;
 }
 
-void AppState::toggleKeystrokesAction() {
-    showKeystrokes = !showKeystrokes.get();
-    saveSettings();
-    refreshKeystrokeOverlay();
-}
+// The settings reactions save and redraw, once, whatever switched it.
+void AppState::toggleKeystrokesAction() { showKeystrokes = !showKeystrokes.get(); }
 
 void AppState::refreshKeystrokeOverlay() { parts_->setFrameViewNeedsDisplay(); }
 

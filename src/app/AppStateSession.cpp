@@ -12,6 +12,7 @@
 #include "platform/system/ReviewRequest.h"
 #include "services/Localization.h"
 #include "services/NotificationManager.h"
+#include "services/SessionTimer.h"
 
 #include <limits>
 
@@ -43,7 +44,7 @@ void AppState::startCapture() {
         center_.addObserver("CaptureFPSChanged", nullptr, [this](const Notification& n) { handleFrameRateChange(n); });
     excludedWindowsObserver_ = center_.addObserver("WindowObserverMatchingWindowsDidChange", nullptr,
                                                    [this](const Notification& n) { handleExcludedWindowsChange(n); });
-    parts_->startSessionTimer();
+    sessionTimer.get()->start();
     createFrameOverlay();
     updateWindowTrackerState();
     updateWindowObserverState();
@@ -70,7 +71,7 @@ void AppState::stopCapture(bool announce) {
         captureController->stopCapture();
         captureController.reset();
     }
-    parts_->stopSessionTimer();
+    sessionTimer.get()->stop();
     framePositionObserver_.remove();
     captureFPSObserver_.remove();
     excludedWindowsObserver_.remove();

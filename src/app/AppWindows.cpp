@@ -81,33 +81,4 @@ QWidget* createIntroductionWindow(AppState&, DefaultsStore& store, NotificationC
     return window;
 }
 
-QWidget* createMenuBarStandIn(AppState& appState) {
-    auto* view = new QWidget();
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    auto* mirror = new QPushButton();
-    mirror->setObjectName(QStringLiteral("start_stop"));
-    mirror->setMinimumHeight(36);
-    auto* quit = new QPushButton(text("quit_orvessa", "Quit Orvessa"));
-    quit->setObjectName(QStringLiteral("quit"));
-    quit->setMinimumHeight(36);
-    layout->addWidget(mirror);
-    layout->addWidget(quit);
-
-    auto label = [mirror](bool mirroring) {
-        mirror->setText(mirroring ? text("stop_screen_mirror", "Stop Screen Mirror")
-                                  : text("start_screen_mirror", "Start Screen Mirror"));
-    };
-    // The subscription lives as long as the button.
-    auto* subscription = new Cancellable(appState.isMirroring.subscribe(label));
-    QObject::connect(mirror, &QObject::destroyed, [subscription] { delete subscription; });
-    QObject::connect(mirror, &QPushButton::clicked, mirror, [&appState] {
-        if (appState.isMirroring.get()) appState.stopCapture();
-        else appState.startCapture();
-    });
-    QObject::connect(quit, &QPushButton::clicked, quit, [] { MainQueue::after(0.1, [] { QCoreApplication::quit(); }); });
-    return view;
-}
-
 } // namespace orvessa

@@ -1,6 +1,6 @@
 #pragma once
-// The window factories of the window registry ("settings", "introduction") and the popup's content
-// until the popup's own view exists. Each returns a new top-level widget that its caller owns.
+// The window factories of the window registry ("settings", "introduction"). Each returns a new
+// top-level widget that its caller owns.
 #include <functional>
 
 class QWidget;
@@ -20,8 +20,5 @@ QWidget* createSettingsWindow(AppState& appState);
 // `center` and then calls `onComplete`, in this order.
 QWidget* createIntroductionWindow(AppState& appState, DefaultsStore& store, NotificationCenter& center,
                                   std::function<void()> onComplete);
-
-// The popup's content for now: start or stop mirroring, and quit.
-QWidget* createMenuBarStandIn(AppState& appState);
 
 } // namespace orvessa

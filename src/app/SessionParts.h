@@ -1,9 +1,9 @@
 #pragma once
-// The parts of a mirroring run that other subsystems own: the elapsed-mirroring clock, the window
-// intersection tracker, the window observer, the frame overlay with its frame view and the
-// toolbar's window, the frame hint and following the active window. The state drives them through
-// this interface; each call is named as its owner names it. The defaults do what the application
-// does while a part does not exist yet: nothing. Main thread.
+// The parts of a mirroring run that other subsystems own: the window intersection tracker, the
+// window observer, the frame overlay with its frame view and the toolbar's window, the frame hint
+// and following the active window. The state drives them through this interface; each call is
+// named as its owner names it. The defaults do what the application does while a part does not
+// exist yet: nothing. Main thread.
 #include "models/AppRules.h"
 #include "models/AspectRatio.h"
 #include "models/Color.h"
@@ -37,10 +37,6 @@ struct FrameOverlaySettings {
 class SessionParts {
 public:
     virtual ~SessionParts() = default;
-
-    // AppState::sessionTimer: SessionTimer start and stop.
-    virtual void startSessionTimer() {}
-    virtual void stopSessionTimer() {}
 
     // WindowIntersectionTracker::shared(): follows the state's blur settings from construction on;
     // its frame rectangle and display (each assignment refreshes its visible rectangles, not

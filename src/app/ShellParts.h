@@ -1,8 +1,9 @@
 #pragma once
 // The application delegate's parts that other subsystems own: the global hotkeys, the release
 // notes, the daily update check and following the active window. Each call is named as its owner
-// names it; the defaults do nothing while the part does not exist yet, except the follower's, which
-// calls the state. Main thread.
+// names it; the defaults do nothing while the part does not exist yet, except the update checks',
+// which go to the update manager, and the follower's, which calls the state. Main thread.
+#include "services/AutoUpdateManager.h"
 
 namespace orvessa {
 
@@ -17,8 +18,8 @@ public:
     // ReleaseNotesDialog::showIfNeeded(appState).
     virtual void showReleaseNotesIfNeeded(AppState&) {}
     // AutoUpdateManager::shared(): the daily check's timer.
-    virtual void startPeriodicChecks() {}
-    virtual void stopPeriodicChecks() {}
+    virtual void startPeriodicChecks() { AutoUpdateManager::shared().startPeriodicChecks(); }
+    virtual void stopPeriodicChecks() { AutoUpdateManager::shared().stopPeriodicChecks(); }
     // AppState::toggleAutoFollowActiveWindow(): stops following, switches the setting off, saves.
     virtual void toggleAutoFollowActiveWindow(AppState& state);
 };

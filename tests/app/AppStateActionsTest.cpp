@@ -137,7 +137,6 @@ TEST(Actions, KeystrokesAndToolbarActionsReachTheFrameView) {
     h.take();
     s.toggleKeystrokesAction();
     EXPECT_TRUE(s.showKeystrokes.get());
-    EXPECT_TRUE(s.hasPendingSave);
     s.toggleLaserPointerAction();
     s.toggleZoomPointerAction();
     s.toggleTimerAction();
@@ -146,7 +145,7 @@ TEST(Actions, KeystrokesAndToolbarActionsReachTheFrameView) {
         return "frameView.handleToolbarAction(" + std::to_string(static_cast<int>(k)) + ")";
     };
     using K = ToolbarAction::Kind;
-    EXPECT_EQ(h.take(), (CallLog{"frameView.setNeedsDisplay", kind(K::toggleLaserPointer), kind(K::toggleZoomPointer),
+    EXPECT_EQ(h.take(), (CallLog{kind(K::toggleLaserPointer), kind(K::toggleZoomPointer),
                                  kind(K::toggleTimer), kind(K::togglePausePlay)}));
 }
 

@@ -65,7 +65,7 @@ TEST(Session, StartAndStopTakeTheirStepsInOrder) {
     s.startCapture();
     // The state is mirroring before the controller is set up, so everything built sees the run.
     EXPECT_EQ(h.take(), (CallLog{"create", "setAppState", "updateInsets(5)", "updateHideTitleBar(0)", "setDisplayID(1)",
-                                 "setupCapture((0,45,1440,810),1,0,0,mirroring 1)", "showPreview", "sessionTimer.start",
+                                 "setupCapture((0,45,1440,810),1,0,0,mirroring 1)", "showPreview",
                                  "createFrameOverlay", "tracker.displayID(1)", "tracker.startTracking",
                                  "observer.startObserving(secret)"}));
     EXPECT_TRUE(s.isMirroring.get());
@@ -74,7 +74,7 @@ TEST(Session, StartAndStopTakeTheirStepsInOrder) {
     EXPECT_EQ(NotificationManager::shared().toastBackgroundColor.get(), NotificationManager::successBackgroundColor);
 
     s.stopCapture();
-    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "sessionTimer.stop", "tracker.stopTracking",
+    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "tracker.stopTracking",
                                  "observer.stopObserving", "removeFrameOverlay"}));
     EXPECT_FALSE(s.isMirroring.get());
     EXPECT_FALSE(s.captureController);
@@ -84,7 +84,7 @@ TEST(Session, StartAndStopTakeTheirStepsInOrder) {
     // still does every other step.
     s.showFrame = true;
     s.stopCapture();
-    EXPECT_EQ(h.take(), (CallLog{"sessionTimer.stop", "tracker.stopTracking", "observer.stopObserving", "createFrameOverlay"}));
+    EXPECT_EQ(h.take(), (CallLog{"tracker.stopTracking", "observer.stopObserving", "createFrameOverlay"}));
 }
 
 TEST(Session, TheCameraOutputStartsOnlyWithAnActiveCamera) {
@@ -200,7 +200,7 @@ TEST(Session, ACaptureFailureEndsTheRunWithAnErrorUnlessItIsOld) {
     RecordingController& first = h.controller();
     h.take();
     first.fail();
-    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "sessionTimer.stop", "tracker.stopTracking",
+    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "tracker.stopTracking",
                                  "observer.stopObserving", "removeFrameOverlay"}));
     EXPECT_FALSE(s.isMirroring.get());
     EXPECT_EQ(h.toast(), localizedString("mirroring_failed", ""));

@@ -91,8 +91,6 @@ public:
 
     void bindWindowTracker(AppState&) override { log_.push_back("tracker.bind"); }
     void showToolbarWindow(bool front) override { log_.push_back("toolbarWindow(" + number(front) + ")"); }
-    void startSessionTimer() override { log_.push_back("sessionTimer.start"); }
-    void stopSessionTimer() override { log_.push_back("sessionTimer.stop"); }
     void setTrackerFrameRect(const RectL& rect) override { log_.push_back("tracker.frameRect" + rectText(rect)); }
     void setTrackerDisplayID(DisplayID display) override { log_.push_back("tracker.displayID(" + std::to_string(display) + ")"); }
     void setTrackerBlurSpecificApps(bool blur) override { log_.push_back("tracker.blurSpecificApps(" + number(blur) + ")"); }

@@ -120,9 +120,7 @@ TEST_F(SessionX11, ThePreviewShowsTheFramesRegionUntilTheStop) {
     const auto preview = static_cast<std::uint32_t>(state->captureController->previewWindow()->winId());
     double quality = 0;
     EXPECT_TRUE(processEventsUntil([&] {
-        auto picture = grab(x->get(), preview, {0, 0, area.width, area.height});
-        quality = picture ? psnr(*picture, *expected, area.width, area.height) : 0;
-        return quality > 35;
+        return (quality = shownPsnr(x->get(), preview, *expected, area.width, area.height)) > 35;
     })) << "PSNR " << quality;
 
     state->stopCapture();

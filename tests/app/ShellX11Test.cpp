@@ -12,6 +12,7 @@
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "support/Process.h"
 #include "support/XClient.h"
+#include "support/XReadBack.h"
 #include "support/XServer.h"
 
 #include <QLineEdit>
@@ -53,15 +54,20 @@ public:
     ~Tray() { process_.closeInput(); }
 
     // The icon's rectangle once it is docked.
+    // The icon's place after the latest complete "docked" or "undocked" line (the icon may be
+    // embedded again).
     std::optional<QRect> docked() {
-        const std::string& out = process_.out();
-        const auto at = out.rfind("docked 0x"); // the latest place
-        if (at == std::string::npos || out.find('\n', at) == std::string::npos) return std::nullopt;
-        std::istringstream line(out.substr(at + 7));
-        std::string window;
-        int x, y, w, h;
-        line >> window >> x >> y >> w >> h;
-        return QRect(x, y, w, h);
+        std::istringstream lines(process_.out());
+        std::optional<QRect> place;
+        for (std::string text; std::getline(lines, text) && !lines.eof();) {
+            std::istringstream line(text);
+            std::string what, window;
+            int x, y, w, h;
+            line >> what >> window;
+            if (what == "undocked") place.reset();
+            else if (what == "docked" && line >> x >> y >> w >> h) place = QRect(x, y, w, h);
+        }
+        return place;
     }
 
 private:
@@ -275,13 +281,7 @@ TEST_F(ShellX11, AWindowRaisedOverOursIsAnsweredByARestack) {
         if (parent == c->root()) break;
         frame = parent;
     }
-    const auto place = [&](xcb_window_t window) {
-        auto* tree = xcb_query_tree_reply(c->get(), xcb_query_tree(c->get(), c->root()), nullptr);
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const int found = int(std::find(children, children + xcb_query_tree_children_length(tree), window) - children);
-        std::free(tree);
-        return found;
-    };
+    const auto place = [&](xcb_window_t window) { return stackingPlace(c->get(), c->root(), window); };
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c->get(), frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(c->get());

@@ -1,5 +1,5 @@
 // Checks the translation tables in resources/i18n against the English one: same keys, same format
-// markers per key, no empty texts, and none of the keys that must stay out of every table.
+// markers per key, no empty texts, and the keys with two English defaults only in the translations.
 
 #include <nlohmann/json.hpp>
 
@@ -157,8 +157,9 @@ TEST_P(StringTableTest, MatchesTheEnglishTable) {
     for (const auto& [key, text] : english->entries) {
         if (!table->entries.contains(key)) missing.push_back(key);
     }
+    const auto twoDefaults = noTableKeys();
     for (const auto& [key, text] : table->entries) {
-        if (!english->entries.contains(key)) extra.push_back(key);
+        if (!english->entries.contains(key) && !twoDefaults.contains(key)) extra.push_back(key);
     }
     EXPECT_TRUE(missing.empty()) << path.filename() << " lacks " << missing.size() << " keys: " << joined(missing);
     EXPECT_TRUE(extra.empty()) << path.filename() << " has " << extra.size() << " keys the English table lacks: "
@@ -174,9 +175,14 @@ TEST_P(StringTableTest, MatchesTheEnglishTable) {
                                         << describe(actual) << " where the English text has " << describe(expected);
     }
 
-    for (const auto& key : noTableKeys()) {
-        EXPECT_FALSE(table->entries.contains(key))
-            << path.filename() << " holds \"" << key << "\", a key with two English defaults that no table may hold";
+    // A key with two English defaults: each English call site keeps its own, every other language
+    // has one translation, so that no row of a translated interface stays English.
+    for (const auto& key : twoDefaults) {
+        if (GetParam() == "en")
+            EXPECT_FALSE(table->entries.contains(key))
+                << path.filename() << " holds \"" << key << "\", a key with two English defaults";
+        else
+            EXPECT_TRUE(table->entries.contains(key)) << path.filename() << " lacks \"" << key << "\"";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "XReadBack.h"
+#include "VideoCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -29,6 +31,20 @@ PixelBufferRef grab(xcb_connection_t* c, std::uint32_t drawable, const PixelRect
     }
     std::free(image);
     return picture;
+}
+
+int stackingPlace(xcb_connection_t* c, std::uint32_t root, std::uint32_t window) {
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int found = int(std::find(children, children + xcb_query_tree_children_length(tree), window) - children);
+    std::free(tree);
+    return found;
+}
+
+double shownPsnr(xcb_connection_t* c, std::uint32_t window, const PixelBuffer& expected, int width, int height) {
+    const auto picture = grab(c, window, {0, 0, width, height});
+    return picture ? psnr(*picture, expected, width, height) : 0;
 }
 
 } // namespace orvessa::test

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace orvessa {
 
@@ -18,10 +19,104 @@ const std::map<std::string, char16_t>& glyphs() {
         {"lock.fill", 0xE897},
         {"pause", 0xE034},
         {"pause.fill", 0xE034},
+        {"play", 0xE037},
+        {"gear", 0xE8B8},
+        {"power", 0xE8AC},
         {"pencil", 0xE3C9},
+        {"pencil.tip", 0xE3C9},
+        {"xmark", 0xE5CD},
         {"xmark.circle.fill", 0xE5C9},
+        {"checkmark", 0xE5CA},
+        {"plus", 0xE145},
+        {"minus", 0xE15B},
+        {"chevron.right", 0xE5CC},
+        {"exclamationmark.triangle.fill", 0xE002},
+        {"lock", 0xE897},
+        {"lock.rectangle", 0xE899},
+        {"eye", 0xE8F4},
+        {"eye.slash", 0xE8F5},
+        {"rectangle.and.arrow.up.right.and.arrow.down.left", 0xEA10},
+        {"square.and.arrow.down.on.square", 0xE890},
+        {"target", 0xE1B3},
+        {"cursorarrow", 0xE323},
+        {"hand.tap", 0xE913},
+        {"hand.tap.fill", 0xE925},
+        {"keyboard", 0xE312},
+        {"drop", 0xE798},
+        {"rectangle.on.rectangle.slash", 0xE53C},
+        {"rectangle.topthird.inset.filled", 0xE069},
+        {"arrow.right.square", 0xE879},
+        {"arrow.up.left.and.arrow.down.right", 0xF1CE},
+        {"pip", 0xE911},
+        {"paintbrush", 0xE3AE},
+        {"arrow.uturn.left", 0xE166},
+        {"arrow.uturn.right", 0xE15A},
+        {"trash", 0xE872},
+        {"flashlight.on.fill", 0xF00B},
+        {"laser.burst", 0xE3E4},
+        {"magnifyingglass", 0xE8B6},
+        {"timer", 0xE425},
+        {"highlighter", 0xE22B},
     };
     return table;
+}
+
+// The symbols no glyph of the font fits, drawn with paths in a unit square.
+const std::set<std::string>& drawnSymbols() {
+    static const std::set<std::string> names{
+        "rectangle.dashed", "square.dashed", "square", "square.fill", "circle", "circle.fill", "1.circle",
+        "character.textbox", "line.diagonal", "line.diagonal.arrow", "inset.filled.bottomhalf.rectangle",
+        "inset.filled.lefthalf.rectangle", "inset.filled.righthalf.rectangle", "inset.filled.tophalf.rectangle"};
+    return names;
+}
+
+void drawPathSymbol(const std::string& name, QPainter& painter, const QRectF& rect, const QColor& color, bool bold) {
+    const qreal side = std::min(rect.width(), rect.height());
+    const QRectF box(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    const qreal line = side * (bold ? 0.12 : 0.09);
+    QPen pen(color, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inner = box.adjusted(side * 0.14, side * 0.14, -side * 0.14, -side * 0.14);
+    const QRectF wide = box.adjusted(side * 0.08, side * 0.22, -side * 0.08, -side * 0.22);
+    if (name == "rectangle.dashed" || name == "square.dashed") {
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawRoundedRect(name == "square.dashed" ? inner : wide, side * 0.08, side * 0.08);
+    } else if (name == "square" || name == "square.fill") {
+        if (name == "square.fill") painter.setBrush(color);
+        painter.drawRoundedRect(inner, side * 0.1, side * 0.1);
+    } else if (name == "circle" || name == "circle.fill") {
+        if (name == "circle.fill") painter.setBrush(color);
+        painter.drawEllipse(inner);
+    } else if (name == "1.circle" || name == "character.textbox") {
+        if (name == "1.circle") painter.drawEllipse(inner);
+        else painter.drawRoundedRect(wide, side * 0.08, side * 0.08);
+        QFont font = painter.font();
+        font.setPixelSize(std::max(1, int(side * 0.5)));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(inner, Qt::AlignCenter, name == "1.circle" ? QStringLiteral("1") : QStringLiteral("A"));
+    } else if (name == "line.diagonal" || name == "line.diagonal.arrow") {
+        const QPointF from = inner.bottomLeft(), to = inner.topRight();
+        painter.drawLine(from, to);
+        if (name == "line.diagonal.arrow") {
+            painter.drawLine(to, to + QPointF(-side * 0.32, 0));
+            painter.drawLine(to, to + QPointF(0, side * 0.32));
+        }
+    } else {
+        // The window with one half filled: the side the toolbar goes to next.
+        painter.drawRoundedRect(wide, side * 0.06, side * 0.06);
+        QRectF half = wide;
+        if (name == "inset.filled.bottomhalf.rectangle") half.setTop(wide.center().y());
+        else if (name == "inset.filled.tophalf.rectangle") half.setBottom(wide.center().y());
+        else if (name == "inset.filled.lefthalf.rectangle") half.setRight(wide.center().x());
+        else half.setLeft(wide.center().x());
+        painter.fillRect(half.adjusted(line, line, -line, -line), color);
+    }
+    painter.restore();
 }
 
 // The family of the built-in icon font, registered on first use; empty when it cannot be loaded.
@@ -35,9 +130,13 @@ const QString& iconFamily() {
 }
 } // namespace
 
-bool SymbolPainter::has(const std::string& name) { return glyphs().contains(name); }
+bool SymbolPainter::has(const std::string& name) { return glyphs().contains(name) || drawnSymbols().contains(name); }
 
 void SymbolPainter::draw(const std::string& name, QPainter& painter, const QRectF& rect, const QColor& color, bool bold) {
+    if (drawnSymbols().contains(name)) {
+        if (!rect.isEmpty()) drawPathSymbol(name, painter, rect, color, bold);
+        return;
+    }
     const auto glyph = glyphs().find(name);
     if (glyph == glyphs().end() || rect.isEmpty() || iconFamily().isEmpty()) return;
     // The glyph in white on a clear image of the device's resolution, then tinted.

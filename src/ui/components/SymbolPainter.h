@@ -1,7 +1,7 @@
 #pragma once
 // The system symbols the interface draws, by the names the interface uses ("pause.fill"): glyphs
-// of the Material icon font built into the program, tinted with one colour. An unknown name draws
-// nothing.
+// of the Material icon font built into the program, tinted with one colour, or paths where no
+// glyph fits. An unknown name draws nothing.
 #include <QColor>
 #include <QRectF>
 

@@ -152,7 +152,7 @@ void WindowLevels::restack() {
             }
             std::free(attributes);
             const auto [mapped, override] = mappedAndOverride[static_cast<std::size_t>(i)];
-            if (mapped && !override && !ours.count(children[i])) topManaged = i;
+            if (mapped && !override) topManaged = i; // ours too: the popup is a managed window
         }
         for (int i = topManaged + 1; i < count && !ceiling; ++i) {
             const auto [mapped, override] = mappedAndOverride[static_cast<std::size_t>(i)];

@@ -1,0 +1,258 @@
+// The popup in the running application on the test X server: the delegate with the real display
+// list and capture. Start is clicked with xdotool where the button is; the run shows the pattern
+// in the preview while the popup stays open and the clock counts; a width typed into the focused
+// field resizes the frame and moves the capture; Stop ends the run. The display badge sits at the
+// top-right of the monitor it names.
+#include "app/AlertPresenter.h"
+#include "app/AppDelegate.h"
+#include "app/SessionParts.h"
+#include "controllers/PartialScreenCaptureController.h"
+#include "platform/camera_system/CameraInstaller.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "platform/foundation/DefaultsStore.h"
+#include "platform/foundation/QtScheduler.h"
+#include "services/NotificationManager.h"
+#include "services/VirtualCameraManager.h"
+#include "services/WindowManager.h"
+#include "support/FakeCameraSystem.h"
+#include "support/FakeCommandRunner.h"
+#include "support/Process.h"
+#include "support/QtApplication.h"
+#include "support/TempDir.h"
+#include "support/XClient.h"
+#include "support/XReadBack.h"
+#include "support/XServer.h"
+#include "ui/components/PaintedButton.h"
+#include "ui/views/DisplayIDIndicator.h"
+#include "ui/views/MenuBarViewParts.h"
+#include "ui/windows/OffscreenWindow.h"
+#include "ui/windows/PopupWindow.h"
+#include "ui/windows/X11Windows.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in for the frame overlay, which is not part of the application yet: the live frame is
+// the state's frame rectangle.
+class StateFrame final : public SessionParts {
+public:
+    void bindWindowTracker(AppState& state) override { state_ = &state; }
+    std::optional<RectL> calculateFrameRect() override { return state_ ? state_->frameRect.get() : std::nullopt; }
+
+private:
+    AppState* state_ = nullptr;
+};
+
+class NoAlerts final : public AlertPresenter {
+public:
+    int runModal(const AlertContent&) override { return -1; }
+    void openHelpPage(const std::string&) override {}
+};
+
+// Runs an xdotool command; our events go on meanwhile (a loaded machine may take a while).
+void run(const std::vector<std::string>& command) {
+    Process process(command);
+    ASSERT_TRUE(processEventsUntil([&] { return !process.running(); }, 30s)) << command[1] << " hangs";
+    ASSERT_EQ(process.wait(0s), 0);
+}
+
+void click(QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    run({"xdotool", "click", "1"});
+}
+
+class PopupX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        NotificationManager::shared().showToast = false;
+        store = std::make_unique<DefaultsStore>(dir / "defaults.json");
+        store->setBool(AppDelegate::kIntroductionCompleted, true);
+        store->setInteger("lastRunBuildNumber", 18);
+        camera.status = VirtualCameraManager::Status::active();
+    }
+    void TearDown() override {
+        if (delegate) delegate->applicationWillTerminate(); // a run still going stops
+        // The stopped controller lets go of its stream in the background.
+        processEventsUntil([] { return false; }, 300ms);
+        delegate.reset();
+        windows.closeAllWindows();
+        displays.reset();
+    }
+
+    AppDelegate& start() {
+        std::string error;
+        if (!displays) displays = X11DisplayList::open(&error);
+        EXPECT_TRUE(displays) << error;
+        AppDelegateEnvironment env;
+        env.store = store.get();
+        env.center = &center;
+        env.displays = displays.get();
+        env.services.alerts = &alerts;
+        env.services.parts = &frame;
+        env.services.cameraManager = &camera;
+        env.windowManager = &windows;
+        env.isSystemTrayAvailable = [] { return false; };
+        env.terminate = [this] { terminated = true; };
+        delegate = std::make_unique<AppDelegate>(std::move(env));
+        processEventsUntil([this] { return delegate->appState() && delegate->menuWindow(); });
+        return *delegate;
+    }
+
+    template <class T>
+    T* find(const char* name) {
+        return dynamic_cast<T*>(delegate->menuWindow()->findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+
+    // Whether the widget is on screen inside the popup's visible list.
+    bool onScreen(QWidget* widget) {
+        auto* view = delegate->menuWindow()->findChild<QScrollArea*>();
+        const QRect shown(widget->mapTo(view->viewport(), QPoint(0, 0)), widget->size());
+        return widget->isVisible() && view->viewport()->rect().contains(shown);
+    }
+
+    QApplication& application = qtApplication();
+    QtScheduler scheduler; // first in, last out: everything below may post to it
+    TempDir dir;
+    std::unique_ptr<DefaultsStore> store;
+    NotificationCenter center;
+    std::unique_ptr<X11DisplayList> displays;
+    NoAlerts alerts;
+    StateFrame frame;
+    WindowManager windows;
+    bool terminated = false;
+    // The camera manager over a stand-in camera system: a systemd user manager, polkit and the
+    // camera device cannot be used by tests.
+    FakeCameraSystem cameraSystem;
+    NotificationCenter cameraCenter;
+    VirtualCameraManager camera{std::make_unique<CameraInstaller>(cameraSystem.paths(),
+                                                                  std::make_unique<FakeCommandRunner>(),
+                                                                  [](std::function<void()> probe) { probe(); }),
+                                cameraCenter, [] {}};
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace
+
+TEST_F(PopupX11, StartTheRunTypeAWidthAndStopItFromThePopup) {
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    XClient source({100, 100, 480, 270, 0x000000, "pattern", "OrvessaTestPattern"});
+    source.showPattern();
+    const PixelRect area = clientArea(x->get(), x->root(), source.window());
+    const auto expected = grab(x->get(), x->root(), area);
+    ASSERT_TRUE(expected);
+
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    s.isOptionsSectionExpanded = false; // the start button without scrolling
+    s.selectedAspectRatio = *AspectRatio::preset("16:9");
+    s.frameRect = RectL(area.x, 1080 - area.y - area.height, area.width, area.height);
+    d.showMenuWindow();
+    PopupWindow& popup = *d.menuWindow();
+    auto* startStop = find<PaintedButton>("start_stop");
+    ASSERT_TRUE(startStop);
+    ASSERT_TRUE(processEventsUntil([&] { return popup.isVisible() && onScreen(startStop); }));
+    processEventsUntil([] { return false; }, 200ms); // mapped and placed
+
+    click(startStop);
+    ASSERT_TRUE(processEventsUntil([&] { return s.isMirroring.get(); })) << "the click did not start the run";
+    EXPECT_TRUE(processEventsUntil([&] { return startStop->label() == "Stop Screen Mirror"; }));
+    EXPECT_TRUE(popup.isVisible()) << "the popup closed";
+    auto* clock = find<QLabel>("session_clock");
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(processEventsUntil([&] { return clock->isVisible() && clock->text().startsWith("00:00:0") && clock->text() != "00:00:00"; }))
+        << clock->text().toStdString();
+
+    ASSERT_TRUE(s.captureController && s.captureController->previewWindow());
+    const auto preview = static_cast<std::uint32_t>(s.captureController->previewWindow()->winId());
+    double quality = 0;
+    EXPECT_TRUE(processEventsUntil([&] {
+        return (quality = shownPsnr(x->get(), preview, *expected, area.width, area.height)) > 35;
+    })) << "PSNR " << quality;
+
+    // A width typed into the field, with Return: the frame and the capture follow at once.
+    auto* width = find<MenuBarView::DimensionInputField>("width_field");
+    ASSERT_TRUE(width && onScreen(width));
+    click(width);
+    ASSERT_TRUE(processEventsUntil([&] { return width->hasFocus(); })) << "the field did not take the focus";
+    run({"xdotool", "key", "ctrl+a"});
+    run({"xdotool", "type", "--delay", "20", "320"});
+    run({"xdotool", "key", "Return"});
+    EXPECT_TRUE(processEventsUntil([&] { return s.frameRect.get() && s.frameRect.get()->width == 320; }))
+        << width->text().toStdString();
+    EXPECT_EQ(s.frameRect.get()->height, 180);
+    ASSERT_TRUE(s.captureController);
+    EXPECT_EQ(s.captureController->captureRect(), *s.frameRect.get());
+    EXPECT_TRUE(popup.isVisible());
+
+    click(startStop);
+    EXPECT_TRUE(processEventsUntil([&] { return !s.isMirroring.get() && !s.captureController; }));
+    EXPECT_TRUE(processEventsUntil([&] { return startStop->label() == "Start Screen Mirror"; }));
+    EXPECT_FALSE(terminated);
+}
+
+TEST_F(PopupX11, TheBadgeOfTheRightMonitorSitsAtItsTopRight) {
+    ASSERT_EQ(xrandr({"--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen"}), 0);
+    ASSERT_EQ(xrandr({"--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"}), 0);
+    struct Monitors {
+        ~Monitors() {
+            xrandr({"--delmonitor", "RIGHT"});
+            xrandr({"--delmonitor", "LEFT"});
+        }
+    } monitors;
+    std::string error;
+    displays = X11DisplayList::open(&error);
+    ASSERT_TRUE(displays) << error;
+    const auto snapshot = displays->snapshot();
+    if (snapshot.displays.size() != 2 || snapshot.displays[1].name != "RIGHT")
+        GTEST_SKIP() << "xrandr --setmonitor gave other monitors here; the fake display list covers the placement";
+
+    AppDelegate& d = start();
+    d.showMenuWindow();
+    PopupWindow& popup = *d.menuWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return popup.isVisible(); }));
+    processEventsUntil([] { return false; }, 200ms);
+    const QString label = QStringLiteral("Display %1").arg(snapshot.displays[1].id);
+    PaintedButton* right = nullptr;
+    for (QWidget* widget : popup.findChildren<QWidget*>(QStringLiteral("display_button")))
+        if (auto* button = dynamic_cast<PaintedButton*>(widget); button && button->label() == label) right = button;
+    ASSERT_TRUE(right) << label.toStdString();
+    ASSERT_TRUE(onScreen(right));
+    // Another program's mapped override-redirect window at the bottom of the stack, as desktops
+    // keep helper windows: it must not pull the badge under the popup.
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    const xcb_window_t helper = xcb_generate_id(x->get());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(x->get(), XCB_COPY_FROM_PARENT, helper, x->root(), 0, 1079, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(x->get(), helper);
+    const std::uint32_t bottom = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(x->get(), helper, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr)); // done
+    click(right);
+    ASSERT_TRUE(processEventsUntil([&] { return d.appState()->selectedDisplay.get() == snapshot.displays[1].id; }));
+    QPointer<QWidget> badge = d.displayIDIndicator()->window(); // gone 3 s later
+    ASSERT_TRUE(badge);
+    ASSERT_TRUE(processEventsUntil([&] { return badge && badge->isVisible(); }));
+    const QRect shown = badge->frameGeometry();
+    EXPECT_EQ(shown.right() + 1, 3840 - 20);
+    EXPECT_EQ(shown.top(), 20);
+    // Above the popup.
+    const auto place = [&](xcb_window_t window) { return stackingPlace(x->get(), x->root(), window); };
+    EXPECT_TRUE(processEventsUntil([&] { return badge && place(x11::rootChildOf(badge)) > place(x11::rootChildOf(&popup)); }))
+        << "the badge lies under the popup";
+}
