@@ -9,6 +9,7 @@
 #include "services/Localization.h"
 #include "services/PermissionManager.h"
 #include "services/Theme.h"
+#include "services/ToolbarTimer.h"
 #include "services/WindowSnapManager.h"
 
 namespace orvessa {
@@ -37,7 +38,11 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     if (!services_.parts) ownParts_ = std::make_unique<SessionParts>();
     parts_ = services_.parts ? services_.parts : ownParts_.get();
     windowSnapManager = std::make_unique<WindowSnapManager>(services_.desktop, displays_);
-    // The session timer, display-number badge and toolbar countdown are made here once they exist.
+    countdownAppState_ = std::make_unique<CountdownAppState>(CountdownAppState{
+        isCountdownTimerActive, countdownTimerInterval, countdownTimerRemaining, lastUsedTimerInterval, [this] { saveSettings(); }});
+    toolbarTimer = ToolbarTimer::create();
+    toolbarTimer->setAppState(countdownAppState_.get());
+    // The session timer and display-number badge are made here once they exist.
     clearUserDefaultsBecauseOfBreakingChanges();
     runMigrations();
     registerDefaults();
@@ -67,6 +72,10 @@ AppState::~AppState() {
     // A write still scheduled does nothing once the state is gone, and a capture that still runs
     // (at quit) reports to nobody.
     if (saveSettingsTimer) saveSettingsTimer->invalidate();
+    // The countdown stops without a last redraw.
+    toolbarTimer->setOnTimerTick(nullptr);
+    toolbarTimer->setAppState(nullptr);
+    toolbarTimer->stopTimer();
     if (captureController) captureController->setAppState(nullptr);
 }
 
