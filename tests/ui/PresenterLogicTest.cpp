@@ -235,7 +235,7 @@ TEST_F(KeystrokeFixture, CapsTenKeysSixGroupsAndRepeats) {
 
     // Seven groups at once: only the newest six are drawn.
     for (int i = 0; i < 59; ++i) engine.handleKeyDown(std::to_string(i), false);
-    ASSERT_EQ(engine.groups().size(), 8u);
+    ASSERT_EQ(engine.groups().size(), 7u);
     const auto rows = engine.layout(frame, measurer, false);
     EXPECT_EQ(engine.groups().size(), 6u);
     EXPECT_EQ(engine.groups().back().labels.back(), "58");
