@@ -8,6 +8,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/input/KeystrokeSource.h"
+#include "platform/input/ScreenLockWatch.h"
 #include "platform/video/LanczosScaler.h"
 #include "services/Theme.h"
 #include "services/ToolbarTimer.h"
@@ -371,17 +372,32 @@ void X11KeystrokeOverlay::setIsEnabled(std::function<bool()> enabled) { engine_.
 void X11KeystrokeOverlay::ensureMonitorsInstalled() {
     if (source_ || !monitor_ || !monitor_->isAvailable() || !engine_.isEnabled()) return;
     KeystrokeSource::Handlers handlers;
-    handlers.keyDown = [this](const std::string& label, bool repeat) { engine_.handleKeyDown(label, repeat); };
-    handlers.flagsChanged = [this](const std::vector<std::string>& modifiers) { engine_.handleFlagsChanged(modifiers); };
+    // While the screen is locked nothing typed is shown: the password goes into the locker.
+    handlers.keyDown = [this](const std::string& label, bool repeat) {
+        if (!isLocked()) engine_.handleKeyDown(label, repeat);
+    };
+    handlers.flagsChanged = [this](const std::vector<std::string>& modifiers) {
+        if (!isLocked()) engine_.handleFlagsChanged(modifiers);
+    };
     handlers.keyHeld = [this](bool held) { engine_.setKeyHeld(held); };
     handlers.screenSaver = [this](bool on) {
         if (on) engine_.clear();
     };
     source_ = std::make_unique<KeystrokeSource>(*monitor_, std::move(handlers));
-    if (source_->isScreenSaverOn()) engine_.clear();
+    lockWatch_ = std::make_unique<ScreenLockWatch>([this](bool locked) {
+        if (locked) engine_.clear();
+    });
+    if (isLocked()) engine_.clear();
 }
 
-void X11KeystrokeOverlay::removeMonitors() { source_.reset(); }
+void X11KeystrokeOverlay::removeMonitors() {
+    source_.reset();
+    lockWatch_.reset();
+}
+
+bool X11KeystrokeOverlay::isLocked() const {
+    return (source_ && source_->isScreenSaverOn()) || (lockWatch_ && lockWatch_->isLocked());
+}
 
 void X11KeystrokeOverlay::drawKeystrokes(FrameCanvas& canvas, const RectL& frame) {
     ensureMonitorsInstalled();

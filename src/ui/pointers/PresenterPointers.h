@@ -21,6 +21,7 @@ namespace orvessa {
 class InputMonitor;
 class KeystrokeSource;
 class LanczosScaler;
+class ScreenLockWatch;
 class Theme;
 class Timer;
 
@@ -157,6 +158,8 @@ public:
 
     KeystrokeEngine& engine() { return engine_; }
     bool monitorsInstalled() const { return source_ != nullptr; }
+    // Whether keys are dropped now: a screen saver or locker is active.
+    bool isLocked() const;
     // Whether the desktop asks for less motion (XSETTINGS Gtk/EnableAnimations 0).
     static bool reduceMotion();
 
@@ -168,6 +171,7 @@ private:
     InputMonitor* monitor_;
     const Theme* theme_;
     std::unique_ptr<KeystrokeSource> source_;
+    std::unique_ptr<ScreenLockWatch> lockWatch_;
     Cancellable setting_;
 };
 
