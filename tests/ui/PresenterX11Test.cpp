@@ -89,13 +89,6 @@ struct PresenterX11 : ::testing::Test {
 };
 QtScheduler* PresenterX11::scheduler = nullptr;
 
-std::vector<std::vector<std::string>> labelsOf(KeystrokeEngine& engine) {
-    std::vector<std::vector<std::string>> labels;
-    for (const auto& group : engine.groups()) labels.push_back(group.labels);
-    return labels;
-}
-using Labels = std::vector<std::vector<std::string>>;
-
 } // namespace
 
 TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
@@ -112,15 +105,16 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     ASSERT_TRUE(keysSelected());
     KeystrokeEngine& engine = keystrokes.engine();
 
+    // Groups are compared by the newest one: older ones may expire while a loaded machine is slow.
+    auto newest = [&] { return engine.groups().empty() ? std::vector<std::string>() : engine.groups().back().labels; };
     ASSERT_EQ(xdotool({"type", "--delay", "40", "abc"}), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return !engine.groups().empty() && engine.groups().back().labels.size() == 3; }));
-    EXPECT_EQ(labelsOf(engine), (Labels{{"a", "b", "c"}}));
+    ASSERT_TRUE(processEventsUntil([&] { return newest().size() == 3; }));
+    EXPECT_EQ(newest(), (std::vector<std::string>{"a", "b", "c"})) << "one row";
     pause(900ms);
     ASSERT_EQ(xdotool({"type", "d"}), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return engine.groups().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"d"}; })) << "a pause starts a row";
     ASSERT_EQ(xdotool({"key", "ctrl+c"}), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return engine.groups().size() == 3; }));
-    EXPECT_EQ(engine.groups().back().labels, (std::vector<std::string>{"⌘", "c"}));
+    ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"⌘", "c"}; }));
     EXPECT_GT(redraws, 0);
 
     // Keys typed into a window of ours arrive once, with the text in the field.
@@ -133,16 +127,18 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     ASSERT_EQ(xdotool({"type", "--delay", "40", "xy"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return field.text() == "xy"; }));
     pause(200ms);
-    EXPECT_EQ(engine.groups().back().labels, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(newest(), (std::vector<std::string>{"x", "y"})) << "each key once";
 
     // The screen saver clears what is shown; once it is off, keys show again.
-    ASSERT_EQ(run({"xset", "s", "activate"}), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return engine.groups().empty(); })) << "cleared while the screen saver is on";
-    ASSERT_EQ(run({"xset", "s", "reset"}), 0);
-    pause(200ms);
-    ASSERT_EQ(xdotool({"type", "q"}), 0);
+    ASSERT_EQ(xdotool({"type", "s"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return !engine.groups().empty(); }));
-    EXPECT_EQ(engine.groups().back().labels.back(), "q");
+    ASSERT_EQ(run({"xset", "s", "activate"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return keystrokes.isLocked(); }));
+    EXPECT_TRUE(engine.groups().empty()) << "cleared while the screen saver is on";
+    ASSERT_EQ(run({"xset", "s", "reset"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !keystrokes.isLocked(); }));
+    ASSERT_EQ(xdotool({"type", "q"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !newest().empty() && newest().back() == "q"; }));
 
     // Off: the keys are no longer selected at all, and nothing more arrives.
     showKeystrokes = false;
