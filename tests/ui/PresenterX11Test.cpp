@@ -129,6 +129,14 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     pause(200ms);
     EXPECT_EQ(newest(), (std::vector<std::string>{"x", "y"})) << "each key once";
 
+    // X sends no raw repeats: a held key keeps its keycap from fading, once.
+    pause(900ms);
+    ASSERT_EQ(xdotool({"keydown", "h"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"h"}; }));
+    pause(2500ms);
+    EXPECT_EQ(newest(), (std::vector<std::string>{"h"})) << "still shown while held, and not repeated";
+    ASSERT_EQ(xdotool({"keyup", "h"}), 0);
+
     // The screen saver clears what is shown; once it is off, keys show again.
     ASSERT_EQ(xdotool({"type", "s"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return !engine.groups().empty(); }));
