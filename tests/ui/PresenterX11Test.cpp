@@ -156,6 +156,15 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     ASSERT_EQ(xdotool({"type", "z"}), 0);
     pause(300ms);
     EXPECT_TRUE(engine.groups().empty());
+
+    // On again, and the overlay ends with its view: the keys go with it.
+    showKeystrokes = true;
+    {
+        X11KeystrokeOverlay another([] {}, &monitor, &showKeystrokes, nullptr);
+        another.ensureMonitorsInstalled();
+        EXPECT_TRUE(keysSelected());
+    }
+    EXPECT_FALSE(keysSelected());
 }
 
 TEST_F(PresenterX11, ClickRingsOverOtherWindowsOnly) {
