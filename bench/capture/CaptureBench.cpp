@@ -1,9 +1,12 @@
 // The cost of one captured frame of 1920 x 1080: a plain grab, with the cursor, and with one
-// window left out and repainted from what lies beneath. Starts its own Xvfb; the desktop beneath
+// window left out and repainted from what lies beneath; and the magnifier's picture: 240 x 240
+// around the pointer with our overlay window left out, and its enlargement. Starts its own Xvfb; the desktop beneath
 // is drawn by a child process (another client), the left-out window is one of our own.
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/DisplayGrabber.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
+#include "platform/video/LanczosScaler.h"
 #include "platform/windows/AppIdentity.h"
 #include "support/XServer.h"
 
@@ -119,7 +122,42 @@ void grab(benchmark::State& state, bool cursor, bool leftOutWindow) {
         if (!frame) state.SkipWithError(error.c_str());
     }
 }
+// One magnifier picture inside our window (which it leaves out), then the middle half of it
+// enlarged back to 240 x 240 as the 2x magnifier draws it.
+void zoom(benchmark::State& state, bool grabbing, bool enlarging) {
+    auto& f = fixture();
+    f.showOwnWindow(true);
+    DisplayGrabber grabber;
+    const RectT region(600, 420, 240, 240);
+    auto result = grabber.grabDisplayNow(f.display, {f.leftOut}, region);
+    if (!result.picture) {
+        state.SkipWithError(result.error.c_str());
+        return;
+    }
+    LanczosScaler scaler;
+    PixelBufferRef piece = PixelBuffer::create(120, 120, PixelFormat::bgra);
+    PixelBufferRef large = PixelBuffer::create(240, 240, PixelFormat::bgra);
+    for (auto _ : state) {
+        if (grabbing) result = grabber.grabDisplayNow(f.display, {f.leftOut}, region);
+        if (enlarging) {
+            for (int y = 0; y < 120; ++y)
+                std::memcpy(piece->baseAddress() + std::size_t(y) * piece->bytesPerRow(),
+                            result.picture->baseAddress() + std::size_t(y + 60) * result.picture->bytesPerRow() + 60 * 4, 120 * 4);
+            scaler.scale(*piece, *large, PictureArea{0, 0, 240, 240});
+        }
+        benchmark::DoNotOptimize(large->baseAddress());
+        if (!result.picture) state.SkipWithError(result.error.c_str());
+    }
+}
 } // namespace
+
+static void BM_ZoomGrabAndEnlarge(benchmark::State& state) { zoom(state, true, true); }
+static void BM_ZoomGrab(benchmark::State& state) { zoom(state, true, false); }
+static void BM_ZoomEnlarge(benchmark::State& state) { zoom(state, false, true); }
+
+BENCHMARK(BM_ZoomGrabAndEnlarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ZoomGrab)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ZoomEnlarge)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 static void BM_Grab1080p(benchmark::State& state) { grab(state, false, false); }
 static void BM_Grab1080pWithCursor(benchmark::State& state) { grab(state, true, false); }

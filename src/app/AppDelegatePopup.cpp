@@ -86,15 +86,7 @@ void AppDelegate::startEventMonitor() {
 
 void AppDelegate::stopEventMonitor() { eventMonitor_.cancel(); }
 
-bool AppDelegate::isOwnRootChild(std::uint32_t window) const {
-    if (!window) return false;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        // The tray icon sits in another program's panel: that panel is not ours.
-        if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys")) continue;
-        if (x11::rootChildOf(widget) == window) return true;
-    }
-    return false;
-}
+bool AppDelegate::isOwnRootChild(std::uint32_t window) const { return x11::isOwnRootChild(window); }
 
 void AppDelegate::handleOutsideClick(const RawButtonPress& press) {
     if (!menuWindow_ || !menuWindow_->isVisible()) return;

@@ -10,6 +10,7 @@
 #include "services/PermissionManager.h"
 #include "services/SessionTimer.h"
 #include "services/Theme.h"
+#include "services/ToolbarTimer.h"
 #include "services/WindowSnapManager.h"
 
 namespace orvessa {
@@ -39,7 +40,10 @@ AppState::AppState(DefaultsStore& store, DisplayList& displays, NotificationCent
     parts_ = services_.parts ? services_.parts : ownParts_.get();
     windowSnapManager = std::make_unique<WindowSnapManager>(services_.desktop, displays_);
     sessionTimer = std::make_shared<SessionTimer>();
-    // The toolbar countdown is made here once it exists.
+    countdownAppState_ = std::make_unique<CountdownAppState>(CountdownAppState{
+        isCountdownTimerActive, countdownTimerInterval, countdownTimerRemaining, lastUsedTimerInterval, [this] { saveSettings(); }});
+    toolbarTimer = ToolbarTimer::create();
+    toolbarTimer->setAppState(countdownAppState_.get());
     clearUserDefaultsBecauseOfBreakingChanges();
     runMigrations();
     registerDefaults();
@@ -69,6 +73,10 @@ AppState::~AppState() {
     // A write still scheduled does nothing once the state is gone, and a capture that still runs
     // (at quit) reports to nobody.
     if (saveSettingsTimer) saveSettingsTimer->invalidate();
+    // The countdown stops without a last redraw.
+    toolbarTimer->setOnTimerTick(nullptr);
+    toolbarTimer->setAppState(nullptr);
+    toolbarTimer->stopTimer();
     if (captureController) captureController->setAppState(nullptr);
 }
 

@@ -40,7 +40,9 @@ class SessionTimer;
 class Theme;
 class Timer;
 class Toolbar;
+class ToolbarTimer;
 class WindowSnapManager;
+struct CountdownAppState;
 
 // What the state uses beyond its store, displays and notification centre. Empty fields take the
 // application's own: PartialScreenCaptureController::create, no alerts (each counts as cancelled),
@@ -175,6 +177,8 @@ public:
     std::shared_ptr<PartialScreenCaptureController> captureController;
     // The frame overlay's toolbar model: made by the first createFrameOverlay() and kept.
     std::shared_ptr<Toolbar> toolbar;
+    // The presenter's countdown, made with the state; the frame view draws its badge.
+    std::shared_ptr<ToolbarTimer> toolbarTimer;
     std::shared_ptr<Timer> saveSettingsTimer;
     bool hasPendingSave = false;
     // Fits the frame to the active window (AppStateFollow.cpp).
@@ -433,6 +437,7 @@ private:
     ObserverToken accessibilityObserver_;
     ObserverToken screenCaptureObserver_;
     AppStateToolbarAdapter toolbarAdapter_{*this};
+    std::unique_ptr<CountdownAppState> countdownAppState_;
     // The annotations handed from a removed overlay to the next one.
     std::optional<FrameAnnotations::DrawingState> carriedDrawings_;
     // Whether the state still exists, for blocks it leaves on the main queue.

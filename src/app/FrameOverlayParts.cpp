@@ -2,20 +2,40 @@
 
 #include "AppState.h"
 
+#include "platform/input/InputMonitor.h"
 #include "ui/dialogs/FrameHintDialog.h"
+#include "ui/dialogs/TimerDialogs.h"
+#include "ui/pointers/PresenterParts.h"
 #include "ui/views/FrameView.h"
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
 
+#include <QGuiApplication>
+
 namespace orvessa {
 
+namespace {
+// Raw input needs the X server; under other platforms (offscreen tests) clicks and keys stay unseen.
+InputMonitor* inputMonitor() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? &InputMonitor::shared() : nullptr;
+}
+} // namespace
+
 FrameOverlayParts::FrameOverlayParts(DisplayList& displays, FrameViewParts* viewParts)
-    : displays_(displays), viewParts_(viewParts ? *viewParts : ownViewParts_) {}
+    : displays_(displays), timerDialogs_(std::make_unique<QtTimerDialogs>()),
+      ownViewParts_(viewParts ? nullptr : std::make_unique<PresenterParts>(displays, inputMonitor(), timerDialogs_.get())),
+      viewParts_(viewParts ? *viewParts : *ownViewParts_) {
+    if (ownViewParts_) ownViewParts_->setOverlayWindow([this]() -> std::optional<WindowID> {
+            if (auto number = frameOverlayWindowNumber()) return static_cast<WindowID>(*number);
+            return std::nullopt;
+        });
+}
 
 FrameOverlayParts::~FrameOverlayParts() = default;
 
 void FrameOverlayParts::makeFrameOverlay(AppState& state, const FrameOverlaySettings& settings,
                                          std::optional<FrameAnnotations::DrawingState> drawings) {
+    if (ownViewParts_) ownViewParts_->setAppState(&state);
     overlay_ = std::make_unique<FrameOverlay>(settings.displayID, settings.aspectRatio, settings.frameColor,
                                               settings.overlayColor, state, settings.customFrameRect, toolbarWindow_.get(),
                                               viewParts_, displays_);

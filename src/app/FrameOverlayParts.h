@@ -1,7 +1,7 @@
 #pragma once
 // The frame overlay of the state and the toolbar's window, as the application has them: the real
-// FrameOverlay with its windows, its pointers and toolbar window from the frame view parts (parts
-// that draw nothing until the pointers and the toolbar's window exist), and the frame hint.
+// FrameOverlay with its windows, its pointers, keystrokes and countdown from the presenter parts
+// (the toolbar's window draws nothing until it exists), and the frame hint.
 #include "SessionParts.h"
 
 #include "ui/views/FrameViewParts.h"
@@ -11,6 +11,8 @@
 namespace orvessa {
 
 class FrameOverlay;
+class PresenterParts;
+class QtTimerDialogs;
 
 class FrameOverlayParts : public SessionParts {
 public:
@@ -43,7 +45,8 @@ public:
 
 private:
     DisplayList& displays_;
-    FrameViewParts ownViewParts_;
+    std::unique_ptr<QtTimerDialogs> timerDialogs_;
+    std::unique_ptr<PresenterParts> ownViewParts_;
     FrameViewParts& viewParts_;
     std::unique_ptr<FrameToolbarWindow> toolbarWindow_;
     std::unique_ptr<FrameOverlay> overlay_;

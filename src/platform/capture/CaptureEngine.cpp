@@ -187,6 +187,7 @@ struct CaptureEngine::State {
     std::vector<PixelBufferRef> pool;
 
     bool damaged = true, windowsDirty = true, cursorDirty = true, redirected = false, recomposeFailureLogged = false;
+    bool rootFallback = false, degraded = false;
     std::vector<RootChild> children;
     std::vector<xcb_window_t> lastLeftOut;
     Cursor cursor;
@@ -432,7 +433,13 @@ struct CaptureEngine::State {
                 std::memset(mask.data() + static_cast<std::size_t>(y - box.y) * box.width + (a.x - box.x), 1,
                             static_cast<std::size_t>(a.width));
         std::vector<std::uint32_t> picture(boxSize, 0xFF000000u);
-        if (!repaintBeneath(box, mask, picture, leftOut)) picture.assign(boxSize, 0xFF000000u);
+        if (!repaintBeneath(box, mask, picture, leftOut)) {
+            if (rootFallback) {
+                degraded = true;
+                return;
+            }
+            picture.assign(boxSize, 0xFF000000u);
+        }
         for (int y = 0; y < box.height; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(frame.baseAddress() +
                                                          static_cast<std::size_t>(y + box.y - source.y) * frame.bytesPerRow()) +
@@ -448,7 +455,8 @@ struct CaptureEngine::State {
         auto fail = [&](const std::string& why) {
             if (!recomposeFailureLogged) {
                 recomposeFailureLogged = true;
-                captureLog().error("windows left out of the capture are painted black: %s", why);
+                if (rootFallback) captureLog().error("windows left out of a picture cannot be removed: %s", why);
+                else captureLog().error("windows left out of the capture are painted black: %s", why);
             }
             return false;
         };
@@ -619,6 +627,7 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
     changed = s.damageInSource() || changed;
     changed = s.cursorChanged() || changed;
     if (!changed) return nullptr;
+    s.degraded = false;
     if (auto failure = s.compose(*frame, leftOut)) {
         if (error) *error = *failure;
         return nullptr;
@@ -628,5 +637,9 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
 }
 
 PixelBufferRef CaptureEngine::grab(std::string* error) { return nextFrame(true, error); }
+
+void CaptureEngine::setRootFallback(bool rootFallback) { s_->rootFallback = rootFallback; }
+
+bool CaptureEngine::lastFrameDegraded() const { return s_->degraded; }
 
 } // namespace orvessa

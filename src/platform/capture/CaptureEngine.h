@@ -29,8 +29,14 @@ public:
     // A frame when anything in the source rectangle changed since the last one (or `force`);
     // nullptr when nothing did, when every buffer is still held downstream, or on error (`error` set).
     PixelBufferRef nextFrame(bool force, std::string* error);
-    // The picture now, unconditionally (benchmarks).
+    // The picture now, unconditionally (benchmarks, single pictures).
     PixelBufferRef grab(std::string* error);
+
+    // Where left-out windows cannot be repainted (no Composite, a pixmap that fails): black (the
+    // default, nothing left out shows), or the plain root picture for a caller that checks
+    // `lastFrameDegraded` and keeps its previous picture instead.
+    void setRootFallback(bool rootFallback);
+    bool lastFrameDegraded() const;
 
 private:
     struct State;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Published.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRect>
@@ -191,6 +192,15 @@ xcb_window_t rootChildOf(const QWidget* window) {
         current = parent;
     }
     return 0;
+}
+
+bool isOwnRootChild(xcb_window_t window) {
+    if (!window) return false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->inherits("QSystemTrayIconSys")) continue;
+        if (rootChildOf(widget) == window) return true;
+    }
+    return false;
 }
 
 void activate(QWidget* window) {

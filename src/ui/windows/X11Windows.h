@@ -46,6 +46,8 @@ void clearBoundingShape(QWidget* window);
 // The child of the root window that holds a top-level widget: the widget's own window when it is
 // override-redirect, else the window manager's frame around it. 0 when it has none.
 xcb_window_t rootChildOf(const QWidget* window);
+// Whether a root child holds one of our shown top-level widgets (the tray icon's panel is not ours).
+bool isOwnRootChild(xcb_window_t window);
 
 // Raises the window and asks the window manager to activate it as a pager would (_NET_ACTIVE_WINDOW
 // with source 2), which focus-stealing prevention lets through. Off X11: Qt's activation.
