@@ -8,6 +8,7 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/input/Cursors.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/input/PointerTracker.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
 #include "services/NotificationManager.h"
@@ -228,4 +229,27 @@ TEST_F(FrameGestureX11, RawMotionReachesHoverOnlyWhileAPresenterPointerIsOn) {
     EXPECT_FALSE(overlay().isTrackingPointer());
     EXPECT_TRUE(until([&] { return (monitor.selectedRawEvents() & XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) == 0; }))
         << "no motion is read once no pointer is on";
+}
+
+TEST(PointerTrackerX11, ABurstOfMotionIsHandedOnAtMostSixtyTimesASecond) {
+    qtApplication();
+    int deliveries = 0;
+    Cancellable tracking = PointerTracker::shared().track([&](int, int) { ++deliveries; });
+    ASSERT_EQ(xdotool({"mousemove", "100", "100"}), 0);
+    std::vector<std::string> burst;
+    // A move every 4 ms or so: faster than the cap.
+    for (int i = 0; i < 150; ++i) burst.insert(burst.end(), {"mousemove_relative", "2", "1", "sleep", "0.004"});
+    const auto start = std::chrono::steady_clock::now();
+    Process run([&] {
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), burst.begin(), burst.end());
+        return args;
+    }());
+    processEventsUntil([&] { return !run.running(); }, 20s);
+    processEventsUntil([] { return false; }, 200ms);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(deliveries, 1);
+    EXPECT_LE(deliveries, int(elapsed * 60) + 2) << "over " << elapsed << " s";
+    tracking.cancel();
+    EXPECT_FALSE(PointerTracker::shared().isTracking());
 }
