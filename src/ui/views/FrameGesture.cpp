@@ -43,7 +43,7 @@ void FrameGesture::press(PointD p, Edge edge, bool optionPressed) {
     if (targetAspectRatio_.id == "Full Screen") return;
     if (appState_.lockFrame.get()) {
         NotificationManager::shared().showNotification(
-            localizedString("frame_locked_warning", "Frame is locked. Please unlock first."),
+            appState_.localization().localizedString("frame_locked_warning", "Frame is locked. Please unlock first."),
             NotificationManager::errorBackgroundColor, NotificationManager::errorTextColor);
         return;
     }
