@@ -108,6 +108,16 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Runs Qt's events and the manual scheduler's due work until `done` holds or the time is up.
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return processEventsUntil(
+            [&] {
+                scheduler.runPending();
+                return done();
+            },
+            timeout);
+    }
+
     RecordingViewParts viewParts;
     OverlayParts parts{displays, viewParts};
 };

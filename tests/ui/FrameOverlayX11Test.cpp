@@ -96,14 +96,7 @@ protected:
     AppState& s() { return *h->state; }
     FrameOverlay& overlay() { return *h->parts.frameOverlay(); }
 
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        return processEventsUntil(
-            [&] {
-                h->scheduler.runPending();
-                return done();
-            },
-            timeout);
-    }
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) { return h->until(done, timeout); }
     void settle() { until([] { return false; }, 300ms); }
 
     // The frame on the right monitor, dimmed outside, over another program's window.

@@ -8,6 +8,7 @@
 #include "models/FrameGeometry.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,8 @@ FrameBorderView::FrameBorderView(Color frameColor, AppState& appState, RectL dis
     setGeometry(0, 0, static_cast<int>(displayBounds_.width), static_cast<int>(displayBounds_.height));
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    // The frame view chooses the cursor over the bands too.
+    if (frameView) frameView->setBorderView(this);
 }
 
 FrameBorderView::~FrameBorderView() = default;
@@ -60,8 +63,8 @@ void FrameBorderView::mouseMoved(PointD point, bool optionPressed) {
     isOptionKeyPressed_ = optionPressed;
     const Edge before = hoveredEdge_;
     setHoveredEdge(isFullScreen() ? Edge::none : edgeForPoint(point, frameRect_));
-    if (hoveredEdge_ != Edge::none) updateCursorForEdge(hoveredEdge_);
     if (optionChanged || hoveredEdge_ != before) update();
+    if (frameView_) frameView_->mouseMoved(point, optionPressed);
 }
 
 void FrameBorderView::mouseExited() {
@@ -73,18 +76,7 @@ void FrameBorderView::flagsChanged(bool optionPressed) {
     if (optionPressed == isOptionKeyPressed_) return;
     isOptionKeyPressed_ = optionPressed;
     update();
-    const Edge edge = edgeForPoint(toModel(mapFromGlobal(QCursor::pos())), frameRect_);
-    if (isCornerEdge(edge)) updateCursorForEdge(edge);
-}
-
-void FrameBorderView::updateCursorForEdge(Edge edge) {
-    if (appState_.lockFrame.get()) {
-        setCursor(FrameView::lockCursor());
-        return;
-    }
-    if (isCornerEdge(edge)) setCursor(isOptionKeyPressed_ ? Qt::CrossCursor : Qt::OpenHandCursor);
-    else if (edge == Edge::top || edge == Edge::bottom) setCursor(Qt::SizeVerCursor);
-    else setCursor(Qt::SizeHorCursor);
+    if (frameView_) frameView_->flagsChanged(optionPressed, toModel(mapFromGlobal(QCursor::pos())));
 }
 
 // Both views cover the same display from the same origin, so the event needs no mapping.
@@ -104,7 +96,12 @@ void FrameBorderView::mouseReleaseEvent(QMouseEvent* event) {
     if (frameView_) QCoreApplication::sendEvent(frameView_, event);
 }
 
-void FrameBorderView::leaveEvent(QEvent*) { mouseExited(); }
+// Off the bands the frame view hears where the pointer went, unless a press holds it (a gesture).
+void FrameBorderView::leaveEvent(QEvent*) {
+    mouseExited();
+    if (frameView_ && QGuiApplication::mouseButtons() == Qt::NoButton)
+        frameView_->mouseMoved(toModel(mapFromGlobal(QCursor::pos())), QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+}
 
 // Off the screen (closed) the pointer rests on no band.
 void FrameBorderView::hideEvent(QHideEvent*) { altWatch_.stop(); }

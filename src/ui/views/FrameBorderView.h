@@ -45,7 +45,8 @@ public:
     // Where the border takes the mouse, in its own coordinates: the bands (none for "Full Screen").
     QRegion inputRegion() const;
 
-    // The pointer moved to `point` (Alt as given) or left the display.
+    // The pointer moved to `point` (Alt as given), which the frame view hears too, or left the
+    // display.
     void mouseMoved(PointD point, bool optionPressed);
     void mouseExited();
     // Alt changed while the pointer is where it is now.
@@ -65,7 +66,6 @@ protected:
 
 private:
     void setHoveredEdge(Edge edge);
-    void updateCursorForEdge(Edge edge);
     PointD toModel(QPointF widgetPoint) const;
 
     Color frameColor_;

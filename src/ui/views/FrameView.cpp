@@ -3,10 +3,12 @@
 #include "FrameView.h"
 
 #include "FramePainting.h"
+#include "FrameViewGestureHost.h"
 
 #include "app/AppState.h"
 #include "models/ColorQt.h"
 #include "models/FrameGeometry.h"
+#include "platform/input/Cursors.h"
 #include "platform/foundation/Scheduler.h"
 #include "services/Toolbar.h"
 #include "ui/components/SymbolPainter.h"
@@ -120,6 +122,9 @@ FrameView::FrameView(Color frameColor, RectL displayBounds, AspectRatio targetAs
         toolbarWindow_->updateFrameRect(calculateFrameRect());
         toolbarWindow_->updateDisplayBounds(displayBounds_);
     }
+    gestureHost_ = std::make_unique<GestureHost>(*this);
+    frameGesture_ = std::make_unique<FrameGesture>(appState_, appState_.notificationCenter(), annotations_, displayBounds_,
+                                                   targetAspectRatio_, *gestureHost_);
     toolbarActionObserver_ = appState_.notificationCenter().addObserver(
         toolbarActionTriggered, nullptr, [this](const Notification& notification) {
             if (const auto* action = notification.value<ToolbarAction>("object")) handleToolbarAction(*action);
@@ -131,6 +136,11 @@ FrameView::~FrameView() { tearDown(); }
 void FrameView::tearDown() {
     *alive_ = false;
     toolbarActionObserver_.remove();
+    // A pointer hidden for the presenter pointers comes back with the view's end.
+    if (isCursorHidden) {
+        Cursors::show();
+        isCursorHidden = false;
+    }
 }
 
 std::function<void()> FrameView::redrawCallback() {
@@ -152,7 +162,8 @@ bool FrameView::hitTest(PointD point) const {
 }
 
 QRegion FrameView::inputRegion() const {
-    if (!toolbar_->isDrawToolActive() && !annotations_.isGestureActive() && !isDragging && !isResizing) return {};
+    if (!toolbar_->isDrawToolActive() && !annotations_.isGestureActive() && !frameGesture_->isDragging &&
+        !frameGesture_->isResizing) return {};
     return QRegion(toWidget(innerFrameRect(calculateFrameRect()), displayBounds_.height).toAlignedRect());
 }
 
@@ -172,7 +183,7 @@ void FrameView::setNeedsDisplay() {
 
 void FrameView::updateCursorForEdge(Edge edge, bool dragging) {
     if (appState_.lockFrame.get()) {
-        setCursor(edge == Edge::none ? QCursor(Qt::ArrowCursor) : lockCursor());
+        applyCursor(edge == Edge::none ? QCursor(Qt::ArrowCursor) : lockCursor());
         return;
     }
     switch (edge) {
@@ -180,13 +191,13 @@ void FrameView::updateCursorForEdge(Edge edge, bool dragging) {
     case Edge::topRight:
     case Edge::bottomLeft:
     case Edge::bottomRight:
-        setCursor(isOptionKeyPressed ? Qt::CrossCursor : dragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+        applyCursor(isOptionKeyPressed ? Qt::CrossCursor : dragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
         break;
     case Edge::top:
-    case Edge::bottom: setCursor(Qt::SizeVerCursor); break;
+    case Edge::bottom: applyCursor(Qt::SizeVerCursor); break;
     case Edge::left:
-    case Edge::right: setCursor(Qt::SizeHorCursor); break;
-    case Edge::none: setCursor(Qt::ArrowCursor); break;
+    case Edge::right: applyCursor(Qt::SizeHorCursor); break;
+    case Edge::none: applyCursor(Qt::ArrowCursor); break;
     }
 }
 
@@ -322,19 +333,6 @@ void FrameView::closeAllToolbarMenus() {
 // The toolbar's actions are the toolbar's and the annotation tools' to carry out; until they
 // arrive the view only shows what changed.
 void FrameView::handleToolbarAction(const ToolbarAction&) { setNeedsDisplay(); }
-
-// The frame's gestures and the tools take these over; until then a press changes nothing.
-void FrameView::mouseDown(QMouseEvent*) {}
-void FrameView::mouseDragged(QMouseEvent*) {}
-void FrameView::mouseUp(QMouseEvent*) {}
-
-void FrameView::mousePressEvent(QMouseEvent* event) { mouseDown(event); }
-
-void FrameView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() != Qt::NoButton) mouseDragged(event);
-}
-
-void FrameView::mouseReleaseEvent(QMouseEvent* event) { mouseUp(event); }
 
 void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);

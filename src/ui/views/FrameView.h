@@ -13,11 +13,13 @@
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/views/FrameGesture.h"
 #include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 
 #include <QCursor>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -120,22 +122,50 @@ public:
     const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
     FrameToolbarWindow* toolbarWindow() const { return toolbarWindow_; }
 
-    // The fields the frame's gestures and hover keep (see FrameEdges.h for the bands).
+    // The frame's move and resize (its state: isDragging, isResizing, resizeEdge, ...).
+    FrameGesture& frameGesture() { return *frameGesture_; }
+    const FrameGesture& frameGesture() const { return *frameGesture_; }
+
+    // Hover (FrameViewMouse.cpp): the pointer at `point` with Alt as given, from the overlay's own
+    // motion, the border's over the bands or the pointer tracker; and the pointer off the display.
+    void mouseMoved(PointD point, bool optionPressed);
+    void mouseExited();
+    // Alt changed while the pointer is at `point`.
+    void flagsChanged(bool optionPressed, PointD point);
+    // Posts "FrameInteractivityChanged": whether the frame's windows take the mouse at `point`.
+    void updateInteractivity(PointD point);
+    // The border's view, which shows the frame's cursors over the bands as the view does elsewhere.
+    void setBorderView(QWidget* border);
+
+    // The fields hover keeps (see FrameEdges.h for the bands).
     Color frameColor;
     Color overlayColor;
-    bool isDragging = false;
-    PointD lastDragPoint;
     PointD lastMousePoint;
     bool isHoveringBorder = false;
-    bool isResizing = false;
-    Edge resizeEdge = Edge::none;
-    RectL initialFrameRect;
     Edge hoveredEdge = Edge::none;
     bool isOptionKeyPressed = false;
     bool isCursorHidden = false;
     bool hoveredEditIcon = false;
     std::optional<Clock::time_point> lastDisplayUpdateTime;
-    std::optional<Clock::time_point> lastDragDisplayUpdateTime;
+
+    // Annotation input, the tool branches of the dispatch (FrameViewAnnotationInput.cpp): the
+    // front-most annotation under a point, the press of a tool or the hand, the drags of a text, a
+    // badge, a path and a stroke, the end of such a drag and the commit of a drawn path.
+    struct AnnotationHit {
+        enum class Kind { text, number, drawingPath };
+        Kind kind = Kind::drawingPath;
+        std::optional<TextAnnotation> text;
+        std::optional<NumberAnnotation> number;
+        std::size_t drawingPathIndex = 0;
+    };
+    std::optional<AnnotationHit> annotationUnderPoint(PointD point) const;
+    void toolPress(PointD point, QMouseEvent* event);
+    void textDrag(PointD point);
+    void badgeDrag(PointD point);
+    void pathDrag(PointD point);
+    void drawingUpdate(PointD point);
+    void endOfDrag(PointD point);
+    void commitDrawing(PointD point);
 
     std::optional<QCursor> cachedFreehandCursor;
     Color cachedFreehandCursorColor;
@@ -152,6 +182,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    class GestureHost;
+    // The cursor on this view and on the border's.
+    void applyCursor(const QCursor& cursor);
+    QCursor toolHoverCursor(PointD point);
+    PointD toModel(QPointF widgetPoint) const;
+
     std::function<void()> redrawCallback();
     void drawAnnotations(QPainter& painter);
     void drawDrawingPath(QPainter& painter, std::size_t index);
@@ -182,6 +218,9 @@ private:
     std::unique_ptr<MouseClickPointer> mouseClickPointer_;
     std::unique_ptr<KeystrokeOverlay> keystrokeOverlay_;
     FrameAnnotations annotations_;
+    std::unique_ptr<GestureHost> gestureHost_;
+    std::unique_ptr<FrameGesture> frameGesture_;
+    QPointer<QWidget> borderView_;
     ObserverToken toolbarActionObserver_;
     bool toolbarUpdateQueued_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;

@@ -6,8 +6,12 @@
 #include "X11Windows.h"
 
 #include "app/AppState.h"
+#include "platform/input/PointerTracker.h"
+#include "ui/views/FramePainting.h"
 #include "ui/views/FrameBorderView.h"
 #include "ui/views/FrameView.h"
+
+#include <QGuiApplication>
 
 namespace orvessa {
 namespace {
@@ -44,6 +48,8 @@ FrameOverlay::FrameOverlay(DisplayID displayID, AspectRatio aspectRatio, Color f
     // Written also when unchanged, so that the rectangle's subscribers run again.
     appState_.frameRect = customFrameRect;
     compositorWatch_ = x11::onCompositorChanged([this] { applyForm(); });
+    for (Published<bool>* flag : {&appState_.isSpotlightActive, &appState_.isLaserPointerActive, &appState_.isZoomPointerActive})
+        pointerFlagWatches_.push_back(flag->subscribe([this, flag](bool on) { updatePointerTracking(isPointerOn(flag, on)); }));
     createWindow();
 }
 
@@ -100,9 +106,11 @@ void FrameOverlay::show() {
     // Qt may set the shapes anew when it maps a window.
     applyInputShapes();
     applyForm();
+    updatePointerTracking(isPointerOn());
 }
 
 void FrameOverlay::close() {
+    pointerTracking_.cancel();
     if (borderWindow_) {
         borderWindow_->stopObserving();
         borderWindow_->orderOut();
@@ -142,6 +150,39 @@ void FrameOverlay::handleFramePositionChange(const Notification&) {
     if (!rect || !borderWindow_) return;
     borderWindow_->updateFrameRect(*rect);
     if (window_ && frameView_) window_->setInputShape(frameView_->inputRegion());
+}
+
+// The flags change after their subscribers hear of it: the changed one counts with its new value.
+bool FrameOverlay::isPointerOn(const void* changedFlag, bool value) const {
+    auto read = [&](const Published<bool>& flag) { return &flag == changedFlag ? value : flag.get(); };
+    return read(appState_.isSpotlightActive) || read(appState_.isLaserPointerActive) || read(appState_.isZoomPointerActive);
+}
+
+void FrameOverlay::updatePointerTracking(bool pointerOn) {
+    const bool wanted = pointerOn && window_ && frameView_ && window_->isVisible() && x11::connection();
+    if (!wanted) {
+        pointerTracking_.cancel();
+        return;
+    }
+    if (pointerTracking_.isActive()) return;
+    pointerInside_ = true;
+    pointerTracking_ = PointerTracker::shared().track([this](int x, int y) { pointerMoved(x, y); });
+}
+
+void FrameOverlay::pointerMoved(int rootX, int rootY) {
+    if (!window_ || !frameView_) return;
+    const double ratio = window_->devicePixelRatioF();
+    const QPointF local = window_->mapFromGlobal(QPointF(rootX / ratio, rootY / ratio));
+    const bool inside = QRectF(window_->rect()).contains(local);
+    if (!inside) {
+        // Off the display: once, as the pointer leaves.
+        if (pointerInside_) frameView_->mouseExited();
+        pointerInside_ = false;
+        return;
+    }
+    pointerInside_ = true;
+    frameView_->mouseMoved(fromWidget(local, frameView_->displayBounds().height),
+                           QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
 }
 
 void FrameOverlay::applyInputShapes() {

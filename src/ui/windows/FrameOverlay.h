@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 
 namespace orvessa {
 
@@ -65,7 +66,16 @@ public:
     void handleInteractivityChange(const Notification& notification);
     void handleFramePositionChange(const Notification& notification);
 
+    // Whether the pointer's motion reaches the frame view where our windows let it pass: while the
+    // overlay is shown and the spotlight, the laser or the magnifier is on (X11 only).
+    bool isTrackingPointer() const { return pointerTracking_.isActive(); }
+
 private:
+    // Tracks the pointer when `pointerOn` and the overlay shows, else stops.
+    void updatePointerTracking(bool pointerOn);
+    bool isPointerOn(const void* changedFlag = nullptr, bool value = false) const;
+    void pointerMoved(int rootX, int rootY);
+
     void createWindow();
     void applyInputShapes();
     // Blended with a compositing manager, shaped to what they paint without one.
@@ -85,6 +95,9 @@ private:
     ObserverToken interactivityObserver_;
     ObserverToken framePositionObserver_;
     Cancellable compositorWatch_;
+    std::vector<Cancellable> pointerFlagWatches_;
+    Cancellable pointerTracking_;
+    bool pointerInside_ = false;
 };
 
 } // namespace orvessa
