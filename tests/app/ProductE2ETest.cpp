@@ -127,6 +127,13 @@ bool processMentioning(const std::string& text) {
     return false;
 }
 
+// The titles of the windows shown now, one per line (what a failed wait saw on the screen).
+std::string shownWindows() {
+    Process search({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"});
+    search.wait(10s);
+    return "shown windows:\n" + search.out();
+}
+
 bool windowShown(const std::string& title) {
     Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     return search.wait(10s) == 0 && !search.out().empty();
@@ -185,6 +192,11 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     EXPECT_TRUE(isBlack(camera.newest())) << "black before the hotkey";
     // The hotkeys are taken before the tray is looked for; without one the popup then opens.
     ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << app->err();
+    // And the chord is ours: another client cannot take it.
+    {
+        XClient probe(XClientWindow{});
+        EXPECT_FALSE(probe.grabKey(58, 0x05)) << "Control + Shift + M is not grabbed";
+    }
 
     ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
     double best = 0;
@@ -192,7 +204,7 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
         const auto picture = camera.newest();
         if (picture.number > 0 && !isBlack(picture)) best = std::max(best, lumaPsnr(picture, *expected));
         return best > 35;
-    })) << "best PSNR " << best << "\n" << app->out() << app->err();
+    })) << "best PSNR " << best << "\n" << app->out() << app->err() << shownWindows();
     RecordProperty("camera_psnr_db", std::to_string(best));
 
     ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);

@@ -158,15 +158,29 @@ private:
         bits_ = KeyMapping::modifierBits(modifiers, keymap_);
     }
 
-    // The keyboard changed: every hotkey is grabbed again at its key's new place.
+    // The keyboard changed: a hotkey whose key or modifier states moved is grabbed again at its
+    // new place. One that stays where it was keeps its grabs: X reports a new keyboard whenever
+    // another device starts typing, and releasing and retaking every grab then would leave a moment
+    // in which a chord reaches the focused window instead of us.
     void keyboardChanged() {
-        for (auto& [id, entry] : entries_) ungrab(entry);
         readKeyboard();
-        down_.clear();
         std::vector<HotkeyID> lost;
+        std::vector<std::pair<HotkeyID, Entry>> moved;
         auto all = std::move(entries_);
         entries_.clear();
         for (auto& [id, entry] : all) {
+            Entry now{entry.keyCode, entry.carbonModifiers, 0, 0, {}};
+            std::string reason;
+            if (resolve(now, &reason) && now.keycode == entry.keycode &&
+                KeyMapping::lockVariants(now.modifiers, bits_) == entry.grabbed) {
+                entries_.emplace(id, std::move(entry));
+                continue;
+            }
+            ungrab(entry);
+            down_.erase(entry.keycode);
+            moved.emplace_back(id, Entry{entry.keyCode, entry.carbonModifiers, 0, 0, {}});
+        }
+        for (auto& [id, entry] : moved) {
             std::string reason;
             if (resolve(entry, &reason) && grab(entry, &reason)) entries_.emplace(id, std::move(entry));
             else lost.push_back(id);
