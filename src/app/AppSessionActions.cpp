@@ -44,11 +44,7 @@ void AppSessionActions::updatePreviewWindowPosition() {
     if (s.isMirroring.get() && s.captureController) s.captureController->updatePreviewWindowPosition();
 }
 
-void AppSessionActions::updatePipWindowVisibility() {
-    AppState& s = env_.appState;
-    if (s.isMirroring.get() && s.captureController) s.captureController->setPipWindowVisible(s.showPipWindow.get());
-    s.saveSettings();
-}
+void AppSessionActions::updatePipWindowVisibility() { env_.appState.updatePipWindowVisibility(); }
 
 void AppSessionActions::updateDisplayWhileMirroring(DisplayID previous) { env_.appState.updateDisplayWhileMirroring(previous); }
 void AppSessionActions::savePreferredDisplayForCurrentSetup(DisplayID d) { env_.appState.savePreferredDisplayForCurrentSetup(d); }

@@ -21,6 +21,4 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
     hotkeyManager_ = std::make_unique<HotkeyManager>(appState, std::move(environment));
 }
 
-void AppShellParts::toggleAutoFollowActiveWindow(AppState& appState) { appState.toggleAutoFollowActiveWindow(); }
-
 } // namespace orvessa

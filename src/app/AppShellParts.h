@@ -18,7 +18,6 @@ public:
 
     // The "open_menu" hotkey toggles the shared delegate's popup.
     void createHotkeyManager(AppState& appState) override;
-    void toggleAutoFollowActiveWindow(AppState& appState) override;
 
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
 

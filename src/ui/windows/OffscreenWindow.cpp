@@ -2,7 +2,6 @@
 
 #include "X11Windows.h"
 
-#include "platform/video/ColorConversion.h"
 #include "ui/components/SymbolPainter.h"
 
 #include <QCloseEvent>
@@ -148,19 +147,6 @@ void OffscreenWindow::setFrozen(bool frozen) {
     update();
 }
 
-PixelBufferRef OffscreenWindow::bgraPicture() {
-    PixelBufferRef picture = contents_;
-    if (!picture || picture->pixelFormat() == PixelFormat::bgra) return picture;
-    if (convertedFrom_.lock() != picture) {
-        if (!converted_ || converted_->width() != picture->width() || converted_->height() != picture->height())
-            converted_ = PixelBuffer::create(picture->width(), picture->height(), PixelFormat::bgra);
-        if (!converter_) converter_ = std::make_unique<ColorConverter>();
-        if (converted_) converter_->convert(*picture, *converted_);
-        convertedFrom_ = picture;
-    }
-    return converted_;
-}
-
 const QImage& OffscreenWindow::blurredArea(const PixelBufferRef& picture, const QRect& area) {
     if (blurredSource_ == picture && blurredFrom_ == area) return blurredImage_;
     blurredSource_ = picture;
@@ -184,7 +170,7 @@ const QImage& OffscreenWindow::blurredArea(const PixelBufferRef& picture, const 
 }
 
 void OffscreenWindow::paintPicture(QPainter& painter) {
-    const PixelBufferRef picture = bgraPicture();
+    const PixelBufferRef picture = bgra_(contents_);
     if (!picture) {
         painter.fillRect(rect(), Qt::black);
         return;

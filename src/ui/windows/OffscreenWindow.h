@@ -3,6 +3,7 @@
 // blurred copy of it shown through a mask, and, while paused, the picture as it was with a pause
 // sign over it. It never takes the focus, offers no close button, is on every desktop and keeps the
 // normal level; without a title bar it is frameless and moved by dragging anywhere in it.
+#include "BgraPicture.h"
 #include "platform/video/ImageFilters.h"
 #include "platform/video/PixelBuffer.h"
 
@@ -18,7 +19,6 @@
 
 namespace orvessa {
 
-class ColorConverter;
 
 class OffscreenWindow : public QWidget {
 public:
@@ -68,8 +68,6 @@ protected:
 
 private:
     void prepareX11Window();
-    // The picture as BGRA; nothing before the first one.
-    PixelBufferRef bgraPicture();
     // The picture with its blur, over the whole window.
     void paintPicture(QPainter& painter);
     // `area` of the picture (its pixels) blurred, made when asked for another area or picture.
@@ -78,9 +76,7 @@ private:
 
     bool frameless_;
     PixelBufferRef contents_;
-    PixelBufferRef converted_; // BGRA of YUV contents, made when painted
-    std::weak_ptr<PixelBuffer> convertedFrom_;
-    std::unique_ptr<ColorConverter> converter_;
+    BgraPicture bgra_; // BGRA of YUV contents, made when painted
     std::optional<QPoint> dragOffset_; // a manual drag of the frameless window
 
     bool blurVisible_ = false;

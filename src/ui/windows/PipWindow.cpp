@@ -3,7 +3,6 @@
 #include "X11Windows.h"
 
 #include "platform/display/CoordinateSpaces.h"
-#include "platform/video/ColorConversion.h"
 #include "services/Localization.h"
 #include "ui/components/SymbolPainter.h"
 
@@ -108,21 +107,12 @@ void PipContentView::setPaused(bool paused) {
     update();
 }
 
-PixelBufferRef PipContentView::bgraPicture() {
-    if (!contents_ || contents_->pixelFormat() == PixelFormat::bgra) return contents_;
-    if (!converted_ || converted_->width() != contents_->width() || converted_->height() != contents_->height())
-        converted_ = PixelBuffer::create(contents_->width(), contents_->height(), PixelFormat::bgra);
-    if (!converter_) converter_ = std::make_unique<ColorConverter>();
-    if (converted_ && !converter_->convert(*contents_, *converted_)) return nullptr;
-    return converted_;
-}
-
 const QImage& PipContentView::scaledPicture() {
     if (scaledValid_ && scaled_.size() == size()) return scaled_;
     scaledValid_ = true;
     blurredValid_ = false;
     scaled_ = QImage();
-    const PixelBufferRef picture = bgraPicture();
+    const PixelBufferRef picture = bgra_(contents_);
     if (!picture || width() < 1 || height() < 1) return scaled_;
     const QImage image(picture->baseAddress(), picture->width(), picture->height(), picture->bytesPerRow(),
                        QImage::Format_RGB32);

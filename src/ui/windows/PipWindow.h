@@ -6,6 +6,7 @@
 // inside the blur mask, the border and the pause badge, and fades the close button in while the
 // pointer is over the window. Main thread.
 #include "PipGeometry.h"
+#include "BgraPicture.h"
 #include "PipWindowBase.h"
 
 #include "platform/video/ImageFilters.h"
@@ -25,7 +26,6 @@ class QToolButton;
 
 namespace orvessa {
 
-class ColorConverter;
 class PipWindow;
 
 class PipContentView final : public QWidget, public PipContentViewBase {
@@ -64,8 +64,6 @@ protected:
 private:
     void animateCloseButton(double opacity);
     Qt::Edges edgesAt(const QPointF& position) const;
-    // The picture as BGRA; nothing before the first one.
-    PixelBufferRef bgraPicture();
     // The picture scaled to the view, and its blurred copy; made once per picture and size.
     const QImage& scaledPicture();
     const QImage& blurredPicture();
@@ -73,8 +71,7 @@ private:
     PipWindow& window_;
     std::function<void()> closeAction_;
     PixelBufferRef contents_;
-    PixelBufferRef converted_;
-    std::unique_ptr<ColorConverter> converter_;
+    BgraPicture bgra_;
     QImage scaled_, blurred_;
     bool scaledValid_ = false, blurredValid_ = false;
     PixelBufferRef blurSource_, blurTarget_;
