@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <random>
 #include <QPainter>
 #include <QPixmap>
 
@@ -138,6 +139,48 @@ TEST_F(FrameViewTest, TheDimmingLiesOutsideTheFrameOnly) {
     image = rendered(*view);
     EXPECT_EQ(qAlpha(at(image, 100, 50)), 0);
     EXPECT_TRUE(painted.empty()) << "nothing painted, nothing shown";
+}
+
+// The shape of an unblended window: every pixel within 2 of a painted one (alpha above 0), nothing
+// else, as y-x banded rectangles (the X server refuses any other order).
+TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        QImage image(37 + round % 5, 23, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const int marks = round % 8 == 0 ? 0 : 1 + int(random() % 12);
+        for (int k = 0; k < marks; ++k) {
+            const int x = int(random() % unsigned(image.width())), y = int(random() % unsigned(image.height()));
+            const int run = int(random() % 9);
+            for (int i = 0; i <= run && x + i < image.width(); ++i) image.setPixel(x + i, y, qRgba(0, 0, 0, 1 + int(random() % 255)));
+        }
+        if (round == 1) image.setPixel(image.width() - 1, 0, qRgba(9, 9, 9, 9)); // the corners and the edges clip the growth
+        if (round == 2) image.setPixel(0, image.height() - 1, qRgba(9, 9, 9, 9));
+
+        std::vector<int> covered(std::size_t(image.width() * image.height()), 0);
+        const std::vector<QRect> rects = paintedRectangles(image, 2);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const QRect& r = rects[i];
+            ASSERT_TRUE(image.rect().contains(r)) << round;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) ++covered[std::size_t(y * image.width() + x)];
+            if (i == 0) continue;
+            const QRect& before = rects[i - 1];
+            if (before.top() == r.top()) {
+                EXPECT_EQ(before.height(), r.height()) << round << ": one band, one height";
+                EXPECT_LT(before.right() + 1, r.left()) << round << ": apart and in order";
+            } else {
+                EXPECT_LE(before.bottom() + 1, r.top()) << round << ": bands below one another";
+            }
+        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                bool near = false;
+                for (int v = std::max(0, y - 2); v <= std::min(image.height() - 1, y + 2); ++v)
+                    for (int u = std::max(0, x - 2); u <= std::min(image.width() - 1, x + 2); ++u) near |= qAlpha(image.pixel(u, v)) > 0;
+                ASSERT_EQ(covered[std::size_t(y * image.width() + x)], near ? 1 : 0) << round << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(FrameViewTest, AnnotationsShowOnlyWhileAToolIsSelected) {

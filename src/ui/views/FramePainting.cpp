@@ -76,16 +76,31 @@ void StrokeOutlines::sweep() {
 }
 
 namespace {
-using Intervals = std::vector<std::pair<int, int>>; // [begin, end) along a row
+using Intervals = std::vector<std::pair<int, int>>; // [begin, end) along a row, sorted and apart
 
-void mergeSorted(Intervals& intervals) {
-    std::sort(intervals.begin(), intervals.end());
-    Intervals merged;
-    for (const auto& interval : intervals) {
-        if (!merged.empty() && interval.first <= merged.back().second) merged.back().second = std::max(merged.back().second, interval.second);
-        else merged.push_back(interval);
+// The union of two sorted lists of intervals that do not touch within each list.
+void unite(const Intervals& a, const Intervals& b, Intervals& out) {
+    out.clear();
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const auto& next = j == b.size() || (i < a.size() && a[i].first <= b[j].first) ? a[i++] : b[j++];
+        if (!out.empty() && next.first <= out.back().second) out.back().second = std::max(out.back().second, next.second);
+        else out.push_back(next);
     }
-    intervals = std::move(merged);
+}
+
+// The first pixel at or after `x` whose alpha is not 0, or `width`. Mostly transparent rows are
+// skipped four pixels at a time.
+int firstPainted(const QRgb* line, int x, int width) {
+    while (x < width && (x & 3)) {
+        if (qAlpha(line[x])) return x;
+        ++x;
+    }
+    for (; x + 4 <= width; x += 4) {
+        if ((line[x] | line[x + 1] | line[x + 2] | line[x + 3]) & 0xFF000000u) break;
+    }
+    while (x < width && !qAlpha(line[x])) ++x;
+    return x;
 }
 } // namespace
 
@@ -94,37 +109,41 @@ std::vector<QRect> paintedRectangles(const QImage& source, int grow) {
                              ? source
                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int width = image.width(), height = image.height();
-    // Each row's painted runs, grown sideways.
+    // Each row's painted runs, grown sideways (runs closer than twice the growth merge).
     std::vector<Intervals> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         Intervals& runs = rows[std::size_t(y)];
-        for (int x = 0; x < width;) {
-            if (qAlpha(line[x]) == 0) {
-                ++x;
-                continue;
-            }
+        for (int x = firstPainted(line, 0, width); x < width; x = firstPainted(line, x, width)) {
             const int begin = x;
             while (x < width && qAlpha(line[x]) != 0) ++x;
-            runs.emplace_back(std::max(0, begin - grow), std::min(width, x + grow));
+            const int from = std::max(0, begin - grow), to = std::min(width, x + grow);
+            if (!runs.empty() && from <= runs.back().second) runs.back().second = to;
+            else runs.emplace_back(from, to);
         }
-        mergeSorted(runs);
     }
     // Grown up and down, and rows alike joined into bands.
     std::vector<QRect> rects;
-    Intervals band;
+    Intervals band, row, scratch;
     int bandTop = 0;
     auto closeBand = [&](int bottom) {
         for (const auto& [begin, end] : band) rects.emplace_back(begin, bandTop, end - begin, bottom - bandTop);
     };
     for (int y = 0; y < height; ++y) {
-        Intervals row;
-        for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k)
-            row.insert(row.end(), rows[std::size_t(k)].begin(), rows[std::size_t(k)].end());
-        mergeSorted(row);
+        row.clear();
+        for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k) {
+            const Intervals& runs = rows[std::size_t(k)];
+            if (runs.empty()) continue;
+            if (row.empty()) {
+                row = runs;
+                continue;
+            }
+            unite(row, runs, scratch);
+            std::swap(row, scratch);
+        }
         if (row == band) continue;
         closeBand(y);
-        band = std::move(row);
+        std::swap(band, row);
         bandTop = y;
     }
     closeBand(height);

@@ -9,6 +9,8 @@
 #include "ui/views/FrameBorderView.h"
 #include "ui/views/FrameView.h"
 
+#include <memory>
+
 namespace orvessa {
 namespace {
 
@@ -27,8 +29,9 @@ void applyForm(QWidget* window, View* view, bool blended) {
         view->setUnblendedShapeHandler(nullptr);
         x11::clearBoundingShape(window);
     } else {
-        view->setUnblendedShapeHandler([window = QPointer<QWidget>(window)](const std::vector<QRect>& painted) {
-            if (window) x11::setBoundingShape(window, painted);
+        view->setUnblendedShapeHandler([window = QPointer<QWidget>(window), shape = std::make_shared<x11::BoundingShape>()](
+                                           const std::vector<QRect>& painted) {
+            if (window) shape->set(window, painted);
         });
     }
 }
