@@ -250,6 +250,72 @@ TEST_F(FrameViewTest, RedrawsShowEveryChangeAndTheStrokeBetweenPathsAndBadges) {
     EXPECT_EQ(rgb(470, 400), 0x0000FFu);
 }
 
+// A frame drag makes every annotation anew where it moved: what was drawn before may be shown moved,
+// but only where that looks exactly like drawing the annotations there afresh.
+TEST_F(FrameViewTest, MovedAnnotationsShowAsIfDrawnAfresh) {
+    struct Case {
+        const char* what;
+        double dx, dy;
+        bool firstPathOnly;
+        double textX = 800;
+    };
+    const Case cases[] = {
+        {"all moved by whole points", 30, -20, false},
+        {"all moved back from beyond the display's edge", -260, 0, false, 1300},
+        {"all moved by half a point", 0.5, 0, false},
+        {"one path moved, the rest not", 30, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView(RectL(200, 100, 1100, 600));
+        view->overlayColor = Color{0, 0, 0, 0};
+        toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+        add(*view, line({300, 300}, {500, 350}, DrawMode::freehand(), 8));
+        add(*view, line({600, 200}, {700, 450}, DrawMode::highlight(), 4));
+        TextAnnotation text;
+        text.text = "A text that may run past the display's edge";
+        text.position = {c.textX, 600};
+        text.color = Color{0, 0, 1, 1};
+        view->annotations().zOrder.push_back({AnnotationElement::Kind::text, text.id});
+        view->annotations().textAnnotations.push_back(text);
+        NumberAnnotation badge;
+        badge.position = {900, 250};
+        view->annotations().zOrder.push_back({AnnotationElement::Kind::number, badge.id});
+        view->annotations().numberAnnotations.push_back(badge);
+        rendered(*view);
+
+        // Each one made anew, as the frame drag rebuilds them.
+        FrameAnnotations& a = view->annotations();
+        auto moved = [&](PointD p) { return PointD{p.x + c.dx, p.y + c.dy}; };
+        for (std::size_t i = 0; i < a.drawingPaths.size(); ++i) {
+            if (c.firstPathOnly && i > 0) break;
+            AnnotationPath path;
+            for (const auto& element : a.drawingPaths[i].path->elements()) {
+                if (element.type == AnnotationPath::Element::Type::move) path.moveTo(moved(element.points[0]));
+                else path.lineTo(moved(element.points[0]));
+            }
+            a.drawingPaths[i].path = std::make_shared<AnnotationPath>(path);
+        }
+        if (!c.firstPathOnly) {
+            a.textAnnotations[0].position = moved(a.textAnnotations[0].position);
+            a.numberAnnotations[0].position = moved(a.numberAnnotations[0].position);
+        }
+        const QImage shown = rendered(*view);
+
+        auto fresh = makeView(RectL(200, 100, 1100, 600));
+        fresh->overlayColor = Color{0, 0, 0, 0};
+        fresh->annotations() = view->annotations();
+        const QImage expected = rendered(*fresh);
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y), q = expected.pixel(x, y);
+                differing += std::abs(qAlpha(p) - qAlpha(q)) > 2 || std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qBlue(p) - qBlue(q)) > 2;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(FrameViewTest, ItTakesTheMouseInsideTheFrameOnlyWithAToolOrAGesture) {
     auto view = makeView(RectL(200, 100, 800, 600));
     EXPECT_TRUE(view->inputRegion().isEmpty());

@@ -64,6 +64,10 @@ const QPainterPath& StrokeOutlines::outline(const std::shared_ptr<const Annotati
     return entries_.insert_or_assign(path.get(), std::move(entry)).first->second.outline;
 }
 
+void StrokeOutlines::keep(const AnnotationPath* path) {
+    if (auto found = entries_.find(path); found != entries_.end()) found->second.used = true;
+}
+
 void StrokeOutlines::sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!it->second.used) {

@@ -45,6 +45,9 @@ public:
     // The outline of `path` stroked with `pen` on a display `displayHeight` points high, to be
     // filled with the winding rule.
     const QPainterPath& outline(const std::shared_ptr<const AnnotationPath>& path, const QPen& pen, double displayHeight);
+    // Keeps the outlines made for `path` through the next sweep, though this paint did not ask for
+    // them (its run was shown from its image).
+    void keep(const AnnotationPath* path);
     void sweep();
     std::size_t size() const { return entries_.size(); }
 
