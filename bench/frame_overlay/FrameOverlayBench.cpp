@@ -1,9 +1,9 @@
 // One repaint of the frame overlay over a 1920 x 1080 display with 200 annotations shown (a drawing
 // tool selected), flushed to the X server and waited for: what every redraw during a stroke or a
 // frame drag costs (up to 30 a second). Measured blended (a compositing manager runs) with the
-// stored annotations unchanged (a stroke in progress) and all made anew (a frame drag rebuilds
-// them), and unblended (the window's bounding shape taken from what was painted); and the painting
-// alone, into an image. Starts its own Xvfb.
+// stored annotations unchanged (a stroke in progress) and with the frame moved a point and all of
+// them made anew where it went (a frame drag), and unblended (the window's bounding shape taken
+// from what was painted) in both cases; and the painting alone, into an image. Starts its own Xvfb.
 #include "support/XServer.h"
 #include "ui/FrameHarness.h"
 
@@ -96,10 +96,27 @@ public:
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
-    // Every path made anew first, as a frame drag rebuilds them: nothing drawn before is reused.
-    void rebuildPaths() {
-        for (DrawingPath& path : overlay_->frameView()->annotations().drawingPaths)
-            path.path = std::make_shared<AnnotationPath>(*path.path);
+    // The frame moved by a point (back and forth) and every annotation made anew where it moved,
+    // as a frame drag rebuilds them.
+    void dragFrame() {
+        step_ = -step_;
+        AppState& s = *h_.state;
+        RectL frame = *s.frameRect.get();
+        frame.x += step_;
+        frame.y += step_;
+        s.frameRect = frame;
+        FrameAnnotations& a = overlay_->frameView()->annotations();
+        auto moved = [&](PointD p) { return PointD{p.x + step_, p.y + step_}; };
+        for (DrawingPath& path : a.drawingPaths) {
+            AnnotationPath copy;
+            for (const auto& element : path.path->elements()) {
+                if (element.type == AnnotationPath::Element::Type::move) copy.moveTo(moved(element.points[0]));
+                else copy.lineTo(moved(element.points[0]));
+            }
+            path.path = std::make_shared<AnnotationPath>(copy);
+        }
+        for (TextAnnotation& text : a.textAnnotations) text.position = moved(text.position);
+        for (NumberAnnotation& badge : a.numberAnnotations) badge.position = moved(badge.position);
     }
 
     // Painted into an image only: the painting's share.
@@ -112,6 +129,7 @@ public:
 private:
     FrameHarness h_{oneDisplay()};
     FrameOverlay* overlay_ = nullptr;
+    double step_ = 1;
 };
 
 XServer& server() {
@@ -134,18 +152,20 @@ void BM_PaintOnly(benchmark::State& state) {
     for (auto _ : state) scene.paintOnly(image);
 }
 void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true); }
-void BM_RepaintBlendedRebuilt(benchmark::State& state) {
+void repaintDragged(benchmark::State& state, bool blended) {
     server();
     qtApplication();
-    Scene scene(true);
+    Scene scene(blended);
     for (auto _ : state) {
         state.PauseTiming();
-        scene.rebuildPaths();
+        scene.dragFrame();
         state.ResumeTiming();
         scene.repaint();
     }
 }
+void BM_RepaintBlendedRebuilt(benchmark::State& state) { repaintDragged(state, true); }
 void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false); }
+void BM_RepaintUnblendedRebuilt(benchmark::State& state) { repaintDragged(state, false); }
 
 } // namespace
 
@@ -153,6 +173,7 @@ BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RepaintBlended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintBlendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintUnblended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintUnblendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
