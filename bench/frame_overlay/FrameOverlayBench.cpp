@@ -1,9 +1,10 @@
-// One repaint of the frame overlay over a 1920 x 1080 display with 200 annotations shown (a drawing
+// One redraw of the frame overlay over a 1920 x 1080 display with 200 annotations shown (a drawing
 // tool selected), flushed to the X server and waited for: what every redraw during a stroke or a
 // frame drag costs (up to 30 a second). Measured blended (a compositing manager runs) with the
-// stored annotations unchanged (a stroke in progress) and with the frame moved a point and all of
-// them made anew where it went (a frame drag), and unblended (the window's bounding shape taken
-// from what was painted) in both cases; and the painting alone, into an image. Starts its own Xvfb.
+// stored annotations unchanged and the stroke in progress a point longer each time, and with the
+// frame moved a point and all annotations made anew where it went (a frame drag); unblended (the
+// window's bounding shape taken from what was painted) in both cases; and the painting alone, into
+// an image. Starts its own Xvfb.
 #include "support/XServer.h"
 #include "ui/FrameHarness.h"
 
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -86,14 +89,32 @@ public:
         annotate(*overlay_->frameView());
         processEventsUntil([&] { return overlay_->window()->isVisible(); });
         processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        overlay_->frameView()->installEventFilter(&paints_);
     }
     ~Scene() { x11::setCompositorActiveForTesting(std::nullopt); }
 
-    // Painted into the backing store, flushed, and done on the server.
-    void repaint() {
-        overlay_->frameView()->repaint();
+    // A redraw as the view asks for one (from a stroke's or a drag's mouse event): painted,
+    // flushed to the X server and done there. False when nothing was painted.
+    bool repaint() {
+        FrameView& view = *overlay_->frameView();
+        const int before = paints_.count;
+        view.setNeedsDisplay();
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(); // the queued redraw, then the window's update
         xcb_connection_t* c = x11::connection();
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return paints_.count > before;
+    }
+
+    // The stroke in progress one point longer (a new one begun every 300 points).
+    void extendStroke() {
+        FrameAnnotations& a = overlay_->frameView()->annotations();
+        const PointD point{400 + 2.0 * (strokePoints_ % 300), 500 + 40 * std::sin(strokePoints_ / 7.0)};
+        if (strokePoints_++ % 300 == 0) {
+            a.currentDrawingPath = AnnotationPath();
+            a.currentDrawingPath->moveTo(point);
+        } else {
+            a.currentDrawingPath->lineTo(point);
+        }
     }
 
     // The frame moved by a point (back and forth) and every annotation made anew where it moved,
@@ -127,9 +148,18 @@ public:
     }
 
 private:
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
     FrameHarness h_{oneDisplay()};
     FrameOverlay* overlay_ = nullptr;
+    PaintCounter paints_;
     double step_ = 1;
+    int strokePoints_ = 0;
 };
 
 XServer& server() {
@@ -141,7 +171,15 @@ void repaintOverlay(benchmark::State& state, bool blended) {
     server();
     qtApplication();
     Scene scene(blended);
-    for (auto _ : state) scene.repaint();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.extendStroke();
+        state.ResumeTiming();
+        if (!scene.repaint()) {
+            state.SkipWithError("the view did not paint");
+            break;
+        }
+    }
 }
 
 void BM_PaintOnly(benchmark::State& state) {
@@ -160,7 +198,10 @@ void repaintDragged(benchmark::State& state, bool blended) {
         state.PauseTiming();
         scene.dragFrame();
         state.ResumeTiming();
-        scene.repaint();
+        if (!scene.repaint()) {
+            state.SkipWithError("the view did not paint");
+            break;
+        }
     }
 }
 void BM_RepaintBlendedRebuilt(benchmark::State& state) { repaintDragged(state, true); }

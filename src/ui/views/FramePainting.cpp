@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -170,6 +171,70 @@ std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::fun
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), cache);
     return paintedRectangles(cache, 2);
+}
+
+namespace {
+// Where `after` differs from `before` (of the same size), in pixels: per run of differing rows, the
+// columns from the first to the last differing one.
+QRegion changedPixels(const QImage& before, const QImage& after) {
+    QRegion changed;
+    const int width = after.width(), height = after.height();
+    int top = -1, left = width, right = -1;
+    auto close = [&](int bottom) {
+        if (top >= 0) changed += QRect(left, top, right - left + 1, bottom - top);
+        top = -1, left = width, right = -1;
+    };
+    for (int y = 0; y < height; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        if (std::memcmp(a, b, std::size_t(width) * sizeof(QRgb)) == 0) {
+            close(y);
+            continue;
+        }
+        int first = 0, last = width - 1;
+        while (a[first] == b[first]) ++first;
+        while (a[last] == b[last]) --last;
+        if (top < 0) top = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    close(height);
+    return changed;
+}
+} // namespace
+
+QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPainter&)>& paint,
+                                const std::function<void(const std::vector<QRect>&)>& shape) {
+    const qreal ratio = widget.devicePixelRatioF();
+    const QSize pixels(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
+    if (next_.size() != pixels) {
+        next_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        next_.setDevicePixelRatio(ratio);
+    }
+    next_.fill(Qt::transparent);
+    {
+        QPainter painter(&next_);
+        paint(painter);
+    }
+    const QRegion changed = shown_.size() == pixels ? changedPixels(shown_, next_) : QRegion(QRect(QPoint(0, 0), pixels));
+    std::swap(shown_, next_);
+    if (changed.isEmpty()) return {};
+    shape(paintedRectangles(shown_, 2));
+    if (ratio == 1) return changed;
+    QRegion scaled;
+    for (const QRect& r : changed)
+        scaled += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
+    return scaled;
+}
+
+void UnblendedCanvas::show(QPainter& painter) const {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), shown_);
+}
+
+void UnblendedCanvas::clear() {
+    shown_ = QImage();
+    next_ = QImage();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRegion>
 #include <QRectF>
 
 #include <functional>
@@ -36,6 +37,25 @@ std::vector<QRect> paintedRectangles(const QImage& image, int grow);
 // Paints `widget` through `cache` (an image of its size, kept between paints) with `paint`, for a
 // window shown without a compositing manager, and returns the painted rectangles grown by 2 pixels.
 std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint);
+
+// What a view shown without a compositing manager painted last. Each redraw is painted afresh into
+// a second image and compared with it row by row, so that only what changed needs to reach the
+// screen (there, every pixel shown costs in proportion to the window's shape). Main thread.
+class UnblendedCanvas {
+public:
+    // Paints with `paint` at `widget`'s size. When anything differs from the last painting, hands
+    // `shape` the painted rectangles grown by 2 pixels and returns where it differs, in the widget's
+    // coordinates; else returns nothing.
+    QRegion render(QWidget& widget, const std::function<void(QPainter&)>& paint,
+                   const std::function<void(const std::vector<QRect>&)>& shape);
+    // The last painting, put into the widget's painter as it stands.
+    void show(QPainter& painter) const;
+    bool isEmpty() const { return shown_.isNull(); }
+    void clear();
+
+private:
+    QImage shown_, next_;
+};
 
 // The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never
 // changes (a change makes a new path), so each outline is made once for its pen. Entries that a

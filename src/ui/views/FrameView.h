@@ -185,7 +185,12 @@ private:
     ObserverToken toolbarActionObserver_;
     bool toolbarUpdateQueued_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
-    QImage unblendedImage_;
+    // Unblended, a redraw is painted soon after it is asked for, and only what it changed is shown
+    // anew (`unblendedShown_` holds what is asked to be shown as painted).
+    UnblendedCanvas unblended_;
+    bool unblendedRenderQueued_ = false;
+    QRegion unblendedShown_;
+    void renderUnblendedSoon();
     StrokeOutlines strokeOutlines_;
     // The stored annotations between the stroke in progress and the edited text, each run painted
     // once into an image and shown from it until anything it shows changes (a stroke or a typed

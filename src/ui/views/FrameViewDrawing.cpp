@@ -48,14 +48,28 @@ void setDash(QPen& pen, double on, double off) {
 
 } // namespace
 
-void FrameView::paintEvent(QPaintEvent*) {
+void FrameView::paintEvent(QPaintEvent* event) {
     if (!unblendedShapeHandler_) {
         QPainter painter(this);
         paint(painter, true);
         return;
     }
-    // Unblended: what the view paints is also what the window shows, and nothing else.
-    unblendedShapeHandler_(paintUnblended(*this, unblendedImage_, [this](QPainter& painter) { paint(painter, false); }));
+    // Unblended: what the view paints is also what the window shows, and nothing else. A paint it
+    // did not ask for itself paints afresh, and has the rest of what changed shown next.
+    const QRegion region = event->region();
+    if (unblendedRenderQueued_ || unblended_.isEmpty() || !region.subtracted(unblendedShown_).isEmpty()) {
+        unblendedRenderQueued_ = false;
+        const QRegion changed =
+            unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_);
+        const QRegion rest = changed.subtracted(region);
+        if (!rest.isEmpty()) {
+            unblendedShown_ += rest;
+            update(rest);
+        }
+    }
+    unblendedShown_ -= region;
+    QPainter painter(this);
+    unblended_.show(painter);
 }
 
 void FrameView::paint(QPainter& painter, bool dimming) {
