@@ -167,13 +167,14 @@ XServer& server() {
     return *instance;
 }
 
-void repaintOverlay(benchmark::State& state, bool blended) {
+// Redraws after each `change`.
+void repaintOverlay(benchmark::State& state, bool blended, void (Scene::*change)()) {
     server();
     qtApplication();
     Scene scene(blended);
     for (auto _ : state) {
         state.PauseTiming();
-        scene.extendStroke();
+        (scene.*change)();
         state.ResumeTiming();
         if (!scene.repaint()) {
             state.SkipWithError("the view did not paint");
@@ -189,24 +190,10 @@ void BM_PaintOnly(benchmark::State& state) {
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) scene.paintOnly(image);
 }
-void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true); }
-void repaintDragged(benchmark::State& state, bool blended) {
-    server();
-    qtApplication();
-    Scene scene(blended);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.dragFrame();
-        state.ResumeTiming();
-        if (!scene.repaint()) {
-            state.SkipWithError("the view did not paint");
-            break;
-        }
-    }
-}
-void BM_RepaintBlendedRebuilt(benchmark::State& state) { repaintDragged(state, true); }
-void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false); }
-void BM_RepaintUnblendedRebuilt(benchmark::State& state) { repaintDragged(state, false); }
+void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true, &Scene::extendStroke); }
+void BM_RepaintBlendedRebuilt(benchmark::State& state) { repaintOverlay(state, true, &Scene::dragFrame); }
+void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false, &Scene::extendStroke); }
+void BM_RepaintUnblendedRebuilt(benchmark::State& state) { repaintOverlay(state, false, &Scene::dragFrame); }
 
 } // namespace
 

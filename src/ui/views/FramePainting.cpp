@@ -155,18 +155,23 @@ std::vector<QRect> paintedRectangles(const QImage& source, int grow) {
     return rects;
 }
 
-std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint) {
+namespace {
+// Paints `widget` with `paint` into `image`, made of the widget's size in pixels where it is not.
+void paintAfresh(const QWidget& widget, QImage& image, const std::function<void(QPainter&)>& paint) {
     const qreal ratio = widget.devicePixelRatioF();
     const QSize pixels(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
-    if (cache.size() != pixels) {
-        cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        cache.setDevicePixelRatio(ratio);
+    if (image.size() != pixels) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
     }
-    cache.fill(Qt::transparent);
-    {
-        QPainter painter(&cache);
-        paint(painter);
-    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter);
+}
+} // namespace
+
+std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint) {
+    paintAfresh(widget, cache, paint);
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), cache);
@@ -205,18 +210,9 @@ QRegion changedPixels(const QImage& before, const QImage& after) {
 
 QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPainter&)>& paint,
                                 const std::function<void(const std::vector<QRect>&)>& shape) {
+    paintAfresh(widget, next_, paint);
     const qreal ratio = widget.devicePixelRatioF();
-    const QSize pixels(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
-    if (next_.size() != pixels) {
-        next_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        next_.setDevicePixelRatio(ratio);
-    }
-    next_.fill(Qt::transparent);
-    {
-        QPainter painter(&next_);
-        paint(painter);
-    }
-    const QRegion changed = shown_.size() == pixels ? changedPixels(shown_, next_) : QRegion(QRect(QPoint(0, 0), pixels));
+    const QRegion changed = shown_.size() == next_.size() ? changedPixels(shown_, next_) : QRegion(next_.rect());
     std::swap(shown_, next_);
     if (changed.isEmpty()) return {};
     shape(paintedRectangles(shown_, 2));
