@@ -105,10 +105,11 @@ public:
         return paints_.count > before;
     }
 
-    // The stroke in progress one point longer (a new one begun every 300 points).
+    // The stroke in progress one point longer (a new one begun every 300 points), along the top of
+    // the frame where no annotation covers it, so that every point shows.
     void extendStroke() {
         FrameAnnotations& a = overlay_->frameView()->annotations();
-        const PointD point{400 + 2.0 * (strokePoints_ % 300), 500 + 40 * std::sin(strokePoints_ / 7.0)};
+        const PointD point{400 + 2.0 * (strokePoints_ % 300), 955 + 12 * std::sin(strokePoints_ / 7.0)};
         if (strokePoints_++ % 300 == 0) {
             a.currentDrawingPath = AnnotationPath();
             a.currentDrawingPath->moveTo(point);
