@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <random>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,56 @@ TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
                     for (int u = std::max(0, x - 2); u <= std::min(image.width() - 1, x + 2); ++u) near |= qAlpha(image.pixel(u, v)) > 0;
                 ASSERT_EQ(covered[std::size_t(y * image.width() + x)], near ? 1 : 0) << round << " at " << x << "," << y;
             }
+    }
+}
+
+// A redraw without a compositor reports where it changed, and the shape of all that is painted
+// then, though only the changed rows were looked at again.
+TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
+    qtApplication();
+    QWidget widget;
+    widget.resize(240, 160);
+    UnblendedCanvas canvas;
+    auto painting = [](std::vector<QRectF> discs) {
+        return [discs](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const QRectF& disc : discs) {
+                QPainterPath path;
+                path.addEllipse(disc);
+                painter.fillPath(path, Qt::red);
+            }
+        };
+    };
+    std::vector<QRect> shape;
+    auto keep = [&](const std::vector<QRect>& rects) { shape = rects; };
+    const std::vector<std::vector<QRectF>> redraws{
+        {{20, 20, 30, 30}, {150, 90, 40, 50}},
+        {{20, 20, 30, 30}, {150, 90, 40, 50}, {70, 10, 12, 12}}, // one more
+        {{20, 20, 30, 30}, {156, 95, 40, 50}},                   // one moved, one gone
+        {{20, 20, 30, 30}, {156, 95, 40, 50}},                   // nothing changed
+        {},
+    };
+    QRegion before;
+    for (std::size_t k = 0; k < redraws.size(); ++k) {
+        SCOPED_TRACE(k);
+        QImage expected(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painting(redraws[k])(painter);
+        }
+        const std::vector<QRect> last = shape;
+        const QRegion changed = canvas.render(widget, painting(redraws[k]), keep);
+        EXPECT_EQ(shape, paintedRectangles(expected, 2));
+        if (k == 3) {
+            EXPECT_TRUE(changed.isEmpty());
+            EXPECT_EQ(shape, last) << "not handed again";
+        }
+        if (k == 2) {
+            EXPECT_TRUE(changed.contains(QRect(150, 90, 46, 55))) << "where it was and where it is";
+            EXPECT_TRUE(changed.contains(QRect(70, 10, 12, 12)));
+            EXPECT_FALSE(changed.intersects(QRect(20, 20, 30, 30)));
+        }
     }
 }
 

@@ -109,50 +109,67 @@ int firstPainted(const QRgb* line, int x, int width) {
 }
 } // namespace
 
+namespace {
+// Row `y`'s painted runs, grown sideways by `grow` (runs closer than twice that merge).
+void scanRow(const QImage& image, int y, int grow, Intervals& runs) {
+    runs.clear();
+    const int width = image.width();
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = firstPainted(line, 0, width); x < width; x = firstPainted(line, x, width)) {
+        const int begin = x;
+        while (x < width && qAlpha(line[x]) != 0) ++x;
+        const int from = std::max(0, begin - grow), to = std::min(width, x + grow);
+        if (!runs.empty() && from <= runs.back().second) runs.back().second = to;
+        else runs.emplace_back(from, to);
+    }
+}
+
+// Row `y` grown up and down: the union of the runs of the rows within `grow` of it.
+void growRow(const std::vector<Intervals>& runs, int y, int grow, Intervals& row, Intervals& scratch) {
+    row.clear();
+    const int height = static_cast<int>(runs.size());
+    for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k) {
+        const Intervals& line = runs[std::size_t(k)];
+        if (line.empty()) continue;
+        if (row.empty()) {
+            row = line;
+            continue;
+        }
+        unite(row, line, scratch);
+        std::swap(row, scratch);
+    }
+}
+
+// Rows alike joined into bands of rectangles.
+std::vector<QRect> banded(const std::vector<Intervals>& rows) {
+    std::vector<QRect> rects;
+    const Intervals none;
+    const Intervals* band = &none;
+    int bandTop = 0;
+    auto closeBand = [&](int bottom) {
+        for (const auto& [begin, end] : *band) rects.emplace_back(begin, bandTop, end - begin, bottom - bandTop);
+    };
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+        if (rows[std::size_t(y)] == *band) continue;
+        closeBand(y);
+        band = &rows[std::size_t(y)];
+        bandTop = y;
+    }
+    closeBand(static_cast<int>(rows.size()));
+    return rects;
+}
+} // namespace
+
 std::vector<QRect> paintedRectangles(const QImage& source, int grow) {
     const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
                              ? source
                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = image.width(), height = image.height();
-    // Each row's painted runs, grown sideways (runs closer than twice the growth merge).
-    std::vector<Intervals> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        Intervals& runs = rows[std::size_t(y)];
-        for (int x = firstPainted(line, 0, width); x < width; x = firstPainted(line, x, width)) {
-            const int begin = x;
-            while (x < width && qAlpha(line[x]) != 0) ++x;
-            const int from = std::max(0, begin - grow), to = std::min(width, x + grow);
-            if (!runs.empty() && from <= runs.back().second) runs.back().second = to;
-            else runs.emplace_back(from, to);
-        }
-    }
-    // Grown up and down, and rows alike joined into bands.
-    std::vector<QRect> rects;
-    Intervals band, row, scratch;
-    int bandTop = 0;
-    auto closeBand = [&](int bottom) {
-        for (const auto& [begin, end] : band) rects.emplace_back(begin, bandTop, end - begin, bottom - bandTop);
-    };
-    for (int y = 0; y < height; ++y) {
-        row.clear();
-        for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k) {
-            const Intervals& runs = rows[std::size_t(k)];
-            if (runs.empty()) continue;
-            if (row.empty()) {
-                row = runs;
-                continue;
-            }
-            unite(row, runs, scratch);
-            std::swap(row, scratch);
-        }
-        if (row == band) continue;
-        closeBand(y);
-        std::swap(band, row);
-        bandTop = y;
-    }
-    closeBand(height);
-    return rects;
+    const int height = image.height();
+    std::vector<Intervals> runs(static_cast<std::size_t>(height)), grown(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) scanRow(image, y, grow, runs[std::size_t(y)]);
+    Intervals scratch;
+    for (int y = 0; y < height; ++y) growRow(runs, y, grow, grown[std::size_t(y)], scratch);
+    return banded(grown);
 }
 
 namespace {
@@ -215,7 +232,23 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
     const QRegion changed = shown_.size() == next_.size() ? changedPixels(shown_, next_) : QRegion(next_.rect());
     std::swap(shown_, next_);
     if (changed.isEmpty()) return {};
-    shape(paintedRectangles(shown_, 2));
+    // The shape's rows made again only where they may have changed.
+    constexpr int grow = 2;
+    const int height = shown_.height();
+    Intervals scratch;
+    if (runs_.size() != std::size_t(height)) {
+        runs_.assign(std::size_t(height), {});
+        grown_.assign(std::size_t(height), {});
+        for (int y = 0; y < height; ++y) scanRow(shown_, y, grow, runs_[std::size_t(y)]);
+        for (int y = 0; y < height; ++y) growRow(runs_, y, grow, grown_[std::size_t(y)], scratch);
+    } else {
+        for (const QRect& r : changed)
+            for (int y = r.top(); y <= r.bottom(); ++y) scanRow(shown_, y, grow, runs_[std::size_t(y)]);
+        for (const QRect& r : changed)
+            for (int y = std::max(0, r.top() - grow); y <= std::min(height - 1, r.bottom() + grow); ++y)
+                growRow(runs_, y, grow, grown_[std::size_t(y)], scratch);
+    }
+    shape(banded(grown_));
     if (ratio == 1) return changed;
     QRegion scaled;
     for (const QRect& r : changed)
@@ -231,6 +264,8 @@ void UnblendedCanvas::show(QPainter& painter) const {
 void UnblendedCanvas::clear() {
     shown_ = QImage();
     next_ = QImage();
+    runs_.clear();
+    grown_.clear();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -55,6 +56,8 @@ public:
 
 private:
     QImage shown_, next_;
+    // The shape of `shown_` by rows: each row's painted runs grown sideways, then grown up and down.
+    std::vector<std::vector<std::pair<int, int>>> runs_, grown_;
 };
 
 // The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never
