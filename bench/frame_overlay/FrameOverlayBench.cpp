@@ -163,9 +163,14 @@ private:
     int strokePoints_ = 0;
 };
 
+// The one X server of all the benchmarks, ended once they ran.
+std::unique_ptr<XServer>& serverInstance() {
+    static std::unique_ptr<XServer> instance;
+    return instance;
+}
 XServer& server() {
-    static XServer* const instance = new XServer(false, "1920x1080x24"); // lives as long as the process
-    return *instance;
+    if (!serverInstance()) serverInstance() = std::make_unique<XServer>(false, "1920x1080x24");
+    return *serverInstance();
 }
 
 // Redraws after each `change`.
@@ -210,5 +215,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    serverInstance().reset();
     return 0;
 }
