@@ -1,9 +1,10 @@
-// One repaint of the frame overlay over a 1920 x 1080 display with 200 annotations shown (a drawing
+// One redraw of the frame overlay over a 1920 x 1080 display with 200 annotations shown (a drawing
 // tool selected), flushed to the X server and waited for: what every redraw during a stroke or a
 // frame drag costs (up to 30 a second). Measured blended (a compositing manager runs) with the
-// stored annotations unchanged (a stroke in progress) and all made anew (a frame drag rebuilds
-// them), and unblended (the window's bounding shape taken from what was painted); and the painting
-// alone, into an image. Starts its own Xvfb.
+// stored annotations unchanged and the stroke in progress a point longer each time, and with the
+// frame moved a point and all annotations made anew where it went (a frame drag); unblended (the
+// window's bounding shape taken from what was painted) in both cases; and the painting alone, into
+// an image. Starts its own Xvfb.
 #include "support/XServer.h"
 #include "ui/FrameHarness.h"
 
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -86,20 +89,56 @@ public:
         annotate(*overlay_->frameView());
         processEventsUntil([&] { return overlay_->window()->isVisible(); });
         processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        overlay_->frameView()->installEventFilter(&paints_);
     }
     ~Scene() { x11::setCompositorActiveForTesting(std::nullopt); }
 
-    // Painted into the backing store, flushed, and done on the server.
-    void repaint() {
-        overlay_->frameView()->repaint();
+    // A redraw as the view asks for one (from a stroke's or a drag's mouse event): painted,
+    // flushed to the X server and done there. False when nothing was painted.
+    bool repaint() {
+        FrameView& view = *overlay_->frameView();
+        const int before = paints_.count;
+        view.setNeedsDisplay();
+        for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(); // the queued redraw, then the window's update
         xcb_connection_t* c = x11::connection();
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return paints_.count > before;
     }
 
-    // Every path made anew first, as a frame drag rebuilds them: nothing drawn before is reused.
-    void rebuildPaths() {
-        for (DrawingPath& path : overlay_->frameView()->annotations().drawingPaths)
-            path.path = std::make_shared<AnnotationPath>(*path.path);
+    // The stroke in progress one point longer (a new one begun every 300 points), along the top of
+    // the frame where no annotation covers it, so that every point shows.
+    void extendStroke() {
+        FrameAnnotations& a = overlay_->frameView()->annotations();
+        const PointD point{400 + 2.0 * (strokePoints_ % 300), 955 + 12 * std::sin(strokePoints_ / 7.0)};
+        if (strokePoints_++ % 300 == 0) {
+            a.currentDrawingPath = AnnotationPath();
+            a.currentDrawingPath->moveTo(point);
+        } else {
+            a.currentDrawingPath->lineTo(point);
+        }
+    }
+
+    // The frame moved by a point (back and forth) and every annotation made anew where it moved,
+    // as a frame drag rebuilds them.
+    void dragFrame() {
+        step_ = -step_;
+        AppState& s = *h_.state;
+        RectL frame = *s.frameRect.get();
+        frame.x += step_;
+        frame.y += step_;
+        s.frameRect = frame;
+        FrameAnnotations& a = overlay_->frameView()->annotations();
+        auto moved = [&](PointD p) { return PointD{p.x + step_, p.y + step_}; };
+        for (DrawingPath& path : a.drawingPaths) {
+            AnnotationPath copy;
+            for (const auto& element : path.path->elements()) {
+                if (element.type == AnnotationPath::Element::Type::move) copy.moveTo(moved(element.points[0]));
+                else copy.lineTo(moved(element.points[0]));
+            }
+            path.path = std::make_shared<AnnotationPath>(copy);
+        }
+        for (TextAnnotation& text : a.textAnnotations) text.position = moved(text.position);
+        for (NumberAnnotation& badge : a.numberAnnotations) badge.position = moved(badge.position);
     }
 
     // Painted into an image only: the painting's share.
@@ -110,20 +149,44 @@ public:
     }
 
 private:
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
     FrameHarness h_{oneDisplay()};
     FrameOverlay* overlay_ = nullptr;
+    PaintCounter paints_;
+    double step_ = 1;
+    int strokePoints_ = 0;
 };
 
+// The one X server of all the benchmarks, ended once they ran.
+std::unique_ptr<XServer>& serverInstance() {
+    static std::unique_ptr<XServer> instance;
+    return instance;
+}
 XServer& server() {
-    static XServer* const instance = new XServer(false, "1920x1080x24"); // lives as long as the process
-    return *instance;
+    if (!serverInstance()) serverInstance() = std::make_unique<XServer>(false, "1920x1080x24");
+    return *serverInstance();
 }
 
-void repaintOverlay(benchmark::State& state, bool blended) {
+// Redraws after each `change`.
+void repaintOverlay(benchmark::State& state, bool blended, void (Scene::*change)()) {
     server();
     qtApplication();
     Scene scene(blended);
-    for (auto _ : state) scene.repaint();
+    for (auto _ : state) {
+        state.PauseTiming();
+        (scene.*change)();
+        state.ResumeTiming();
+        if (!scene.repaint()) {
+            state.SkipWithError("the view did not paint");
+            break;
+        }
+    }
 }
 
 void BM_PaintOnly(benchmark::State& state) {
@@ -133,19 +196,10 @@ void BM_PaintOnly(benchmark::State& state) {
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) scene.paintOnly(image);
 }
-void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true); }
-void BM_RepaintBlendedRebuilt(benchmark::State& state) {
-    server();
-    qtApplication();
-    Scene scene(true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.rebuildPaths();
-        state.ResumeTiming();
-        scene.repaint();
-    }
-}
-void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false); }
+void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true, &Scene::extendStroke); }
+void BM_RepaintBlendedRebuilt(benchmark::State& state) { repaintOverlay(state, true, &Scene::dragFrame); }
+void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false, &Scene::extendStroke); }
+void BM_RepaintUnblendedRebuilt(benchmark::State& state) { repaintOverlay(state, false, &Scene::dragFrame); }
 
 } // namespace
 
@@ -153,6 +207,7 @@ BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RepaintBlended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintBlendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintUnblended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintUnblendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -160,5 +215,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    serverInstance().reset();
     return 0;
 }

@@ -245,6 +245,30 @@ TEST_F(FrameX11, WithoutACompositorOnlyWhatIsPaintedShowsAndOneComingBringsTheDi
     EXPECT_TRUE(near(pixel(2200, kMiddle), client)) << "no dimming";
     EXPECT_TRUE(near(pixel(2700, kMiddle), client));
 
+    // An annotation shows where it is drawn, and where it was no longer once it moved.
+    const Rgb red{255, 0, 0};
+    FrameView& view = *overlay().frameView();
+    s().toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+    auto stroke = [&](double y) {
+        AnnotationPath path;
+        path.moveTo({600, y});
+        path.lineTo({900, y});
+        return std::make_shared<AnnotationPath>(path);
+    };
+    DrawingPath path;
+    path.path = stroke(1080 - kMiddle);
+    path.color = Color{1, 0, 0, 1};
+    path.strokeWidth = 8;
+    view.annotations().zOrder.push_back({AnnotationElement::Kind::drawingPath, path.id});
+    view.annotations().drawingPaths.push_back(path);
+    view.setNeedsDisplay();
+    EXPECT_TRUE(until([&] { return near(pixel(1920 + 750, kMiddle), red); }));
+    view.annotations().drawingPaths[0].path = stroke(1080 - kMiddle - 100);
+    view.setNeedsDisplay();
+    EXPECT_TRUE(until([&] { return near(pixel(1920 + 750, kMiddle + 100), red); }));
+    EXPECT_TRUE(until([&] { return near(pixel(1920 + 750, kMiddle), client); })) << "the window below, not black";
+    view.clearAllDrawing();
+
     Compositor compositor;
     EXPECT_TRUE(until([&] { return near(pixel(2200, kMiddle), dimmed); })) << "the compositor brings the dimming";
     EXPECT_TRUE(near(pixel(2700, kMiddle), client));

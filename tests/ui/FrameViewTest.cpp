@@ -10,7 +10,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <random>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,98 @@ TEST_F(FrameViewTest, TheDimmingLiesOutsideTheFrameOnly) {
     EXPECT_TRUE(painted.empty()) << "nothing painted, nothing shown";
 }
 
+// The shape of an unblended window: every pixel within 2 of a painted one (alpha above 0), nothing
+// else, as y-x banded rectangles (the X server refuses any other order).
+TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        QImage image(37 + round % 5, 23, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const int marks = round % 8 == 0 ? 0 : 1 + int(random() % 12);
+        for (int k = 0; k < marks; ++k) {
+            const int x = int(random() % unsigned(image.width())), y = int(random() % unsigned(image.height()));
+            const int run = int(random() % 9);
+            for (int i = 0; i <= run && x + i < image.width(); ++i) image.setPixel(x + i, y, qRgba(0, 0, 0, 1 + int(random() % 255)));
+        }
+        if (round == 1) image.setPixel(image.width() - 1, 0, qRgba(9, 9, 9, 9)); // the corners and the edges clip the growth
+        if (round == 2) image.setPixel(0, image.height() - 1, qRgba(9, 9, 9, 9));
+
+        std::vector<int> covered(std::size_t(image.width() * image.height()), 0);
+        const std::vector<QRect> rects = paintedRectangles(image, 2);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const QRect& r = rects[i];
+            ASSERT_TRUE(image.rect().contains(r)) << round;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) ++covered[std::size_t(y * image.width() + x)];
+            if (i == 0) continue;
+            const QRect& before = rects[i - 1];
+            if (before.top() == r.top()) {
+                EXPECT_EQ(before.height(), r.height()) << round << ": one band, one height";
+                EXPECT_LT(before.right() + 1, r.left()) << round << ": apart and in order";
+            } else {
+                EXPECT_LE(before.bottom() + 1, r.top()) << round << ": bands below one another";
+            }
+        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                bool near = false;
+                for (int v = std::max(0, y - 2); v <= std::min(image.height() - 1, y + 2); ++v)
+                    for (int u = std::max(0, x - 2); u <= std::min(image.width() - 1, x + 2); ++u) near |= qAlpha(image.pixel(u, v)) > 0;
+                ASSERT_EQ(covered[std::size_t(y * image.width() + x)], near ? 1 : 0) << round << " at " << x << "," << y;
+            }
+    }
+}
+
+// A redraw without a compositor reports where it changed, and the shape of all that is painted
+// then, though only the changed rows were looked at again.
+TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
+    qtApplication();
+    QWidget widget;
+    widget.resize(240, 160);
+    UnblendedCanvas canvas;
+    auto painting = [](std::vector<QRectF> discs) {
+        return [discs](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const QRectF& disc : discs) {
+                QPainterPath path;
+                path.addEllipse(disc);
+                painter.fillPath(path, Qt::red);
+            }
+        };
+    };
+    std::vector<QRect> shape;
+    auto keep = [&](const std::vector<QRect>& rects) { shape = rects; };
+    const std::vector<std::vector<QRectF>> redraws{
+        {{20, 20, 30, 30}, {150, 90, 40, 50}},
+        {{20, 20, 30, 30}, {150, 90, 40, 50}, {70, 10, 12, 12}}, // one more
+        {{20, 20, 30, 30}, {156, 95, 40, 50}},                   // one moved, one gone
+        {{20, 20, 30, 30}, {156, 95, 40, 50}},                   // nothing changed
+        {},
+    };
+    QRegion before;
+    for (std::size_t k = 0; k < redraws.size(); ++k) {
+        SCOPED_TRACE(k);
+        QImage expected(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painting(redraws[k])(painter);
+        }
+        const std::vector<QRect> last = shape;
+        const QRegion changed = canvas.render(widget, painting(redraws[k]), keep);
+        EXPECT_EQ(shape, paintedRectangles(expected, 2));
+        if (k == 3) {
+            EXPECT_TRUE(changed.isEmpty());
+            EXPECT_EQ(shape, last) << "not handed again";
+        }
+        if (k == 2) {
+            EXPECT_TRUE(changed.contains(QRect(150, 90, 46, 55))) << "where it was and where it is";
+            EXPECT_TRUE(changed.contains(QRect(70, 10, 12, 12)));
+            EXPECT_FALSE(changed.intersects(QRect(20, 20, 30, 30)));
+        }
+    }
+}
+
 TEST_F(FrameViewTest, AnnotationsShowOnlyWhileAToolIsSelected) {
     auto view = makeView(RectL(200, 100, 800, 600));
     view->overlayColor = Color{0, 0, 0, 0};
@@ -205,6 +299,72 @@ TEST_F(FrameViewTest, RedrawsShowEveryChangeAndTheStrokeBetweenPathsAndBadges) {
     EXPECT_EQ(rgb(590, 400), 0x00FF00u) << "under the badge";
     a.currentDrawingPath.reset();
     EXPECT_EQ(rgb(470, 400), 0x0000FFu);
+}
+
+// A frame drag makes every annotation anew where it moved: what was drawn before may be shown moved,
+// but only where that looks exactly like drawing the annotations there afresh.
+TEST_F(FrameViewTest, MovedAnnotationsShowAsIfDrawnAfresh) {
+    struct Case {
+        const char* what;
+        double dx, dy;
+        bool firstPathOnly;
+        double textX = 800;
+    };
+    const Case cases[] = {
+        {"all moved by whole points", 30, -20, false},
+        {"all moved back from beyond the display's edge", -260, 0, false, 1300},
+        {"all moved by half a point", 0.5, 0, false},
+        {"one path moved, the rest not", 30, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView(RectL(200, 100, 1100, 600));
+        view->overlayColor = Color{0, 0, 0, 0};
+        toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+        add(*view, line({300, 300}, {500, 350}, DrawMode::freehand(), 8));
+        add(*view, line({600, 200}, {700, 450}, DrawMode::highlight(), 4));
+        TextAnnotation text;
+        text.text = "A text that may run past the display's edge";
+        text.position = {c.textX, 600};
+        text.color = Color{0, 0, 1, 1};
+        view->annotations().zOrder.push_back({AnnotationElement::Kind::text, text.id});
+        view->annotations().textAnnotations.push_back(text);
+        NumberAnnotation badge;
+        badge.position = {900, 250};
+        view->annotations().zOrder.push_back({AnnotationElement::Kind::number, badge.id});
+        view->annotations().numberAnnotations.push_back(badge);
+        rendered(*view);
+
+        // Each one made anew, as the frame drag rebuilds them.
+        FrameAnnotations& a = view->annotations();
+        auto moved = [&](PointD p) { return PointD{p.x + c.dx, p.y + c.dy}; };
+        for (std::size_t i = 0; i < a.drawingPaths.size(); ++i) {
+            if (c.firstPathOnly && i > 0) break;
+            AnnotationPath path;
+            for (const auto& element : a.drawingPaths[i].path->elements()) {
+                if (element.type == AnnotationPath::Element::Type::move) path.moveTo(moved(element.points[0]));
+                else path.lineTo(moved(element.points[0]));
+            }
+            a.drawingPaths[i].path = std::make_shared<AnnotationPath>(path);
+        }
+        if (!c.firstPathOnly) {
+            a.textAnnotations[0].position = moved(a.textAnnotations[0].position);
+            a.numberAnnotations[0].position = moved(a.numberAnnotations[0].position);
+        }
+        const QImage shown = rendered(*view);
+
+        auto fresh = makeView(RectL(200, 100, 1100, 600));
+        fresh->overlayColor = Color{0, 0, 0, 0};
+        fresh->annotations() = view->annotations();
+        const QImage expected = rendered(*fresh);
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y), q = expected.pixel(x, y);
+                differing += std::abs(qAlpha(p) - qAlpha(q)) > 2 || std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qBlue(p) - qBlue(q)) > 2;
+            }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(FrameViewTest, ItTakesTheMouseInsideTheFrameOnlyWithAToolOrAGesture) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -64,6 +65,10 @@ const QPainterPath& StrokeOutlines::outline(const std::shared_ptr<const Annotati
     return entries_.insert_or_assign(path.get(), std::move(entry)).first->second.outline;
 }
 
+void StrokeOutlines::keep(const AnnotationPath* path) {
+    if (auto found = entries_.find(path); found != entries_.end()) found->second.used = true;
+}
+
 void StrokeOutlines::sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!it->second.used) {
@@ -76,16 +81,82 @@ void StrokeOutlines::sweep() {
 }
 
 namespace {
-using Intervals = std::vector<std::pair<int, int>>; // [begin, end) along a row
+using Intervals = std::vector<std::pair<int, int>>; // [begin, end) along a row, sorted and apart
 
-void mergeSorted(Intervals& intervals) {
-    std::sort(intervals.begin(), intervals.end());
-    Intervals merged;
-    for (const auto& interval : intervals) {
-        if (!merged.empty() && interval.first <= merged.back().second) merged.back().second = std::max(merged.back().second, interval.second);
-        else merged.push_back(interval);
+// The union of two sorted lists of intervals that do not touch within each list.
+void unite(const Intervals& a, const Intervals& b, Intervals& out) {
+    out.clear();
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const auto& next = j == b.size() || (i < a.size() && a[i].first <= b[j].first) ? a[i++] : b[j++];
+        if (!out.empty() && next.first <= out.back().second) out.back().second = std::max(out.back().second, next.second);
+        else out.push_back(next);
     }
-    intervals = std::move(merged);
+}
+
+// The first pixel at or after `x` whose alpha is not 0, or `width`. Mostly transparent rows are
+// skipped four pixels at a time.
+int firstPainted(const QRgb* line, int x, int width) {
+    while (x < width && (x & 3)) {
+        if (qAlpha(line[x])) return x;
+        ++x;
+    }
+    for (; x + 4 <= width; x += 4) {
+        if ((line[x] | line[x + 1] | line[x + 2] | line[x + 3]) & 0xFF000000u) break;
+    }
+    while (x < width && !qAlpha(line[x])) ++x;
+    return x;
+}
+} // namespace
+
+namespace {
+// Row `y`'s painted runs, grown sideways by `grow` (runs closer than twice that merge).
+void scanRow(const QImage& image, int y, int grow, Intervals& runs) {
+    runs.clear();
+    const int width = image.width();
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = firstPainted(line, 0, width); x < width; x = firstPainted(line, x, width)) {
+        const int begin = x;
+        while (x < width && qAlpha(line[x]) != 0) ++x;
+        const int from = std::max(0, begin - grow), to = std::min(width, x + grow);
+        if (!runs.empty() && from <= runs.back().second) runs.back().second = to;
+        else runs.emplace_back(from, to);
+    }
+}
+
+// Row `y` grown up and down: the union of the runs of the rows within `grow` of it.
+void growRow(const std::vector<Intervals>& runs, int y, int grow, Intervals& row, Intervals& scratch) {
+    row.clear();
+    const int height = static_cast<int>(runs.size());
+    for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k) {
+        const Intervals& line = runs[std::size_t(k)];
+        if (line.empty()) continue;
+        if (row.empty()) {
+            row = line;
+            continue;
+        }
+        unite(row, line, scratch);
+        std::swap(row, scratch);
+    }
+}
+
+// Rows alike joined into bands of rectangles.
+std::vector<QRect> banded(const std::vector<Intervals>& rows) {
+    std::vector<QRect> rects;
+    const Intervals none;
+    const Intervals* band = &none;
+    int bandTop = 0;
+    auto closeBand = [&](int bottom) {
+        for (const auto& [begin, end] : *band) rects.emplace_back(begin, bandTop, end - begin, bottom - bandTop);
+    };
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+        if (rows[std::size_t(y)] == *band) continue;
+        closeBand(y);
+        band = &rows[std::size_t(y)];
+        bandTop = y;
+    }
+    closeBand(static_cast<int>(rows.size()));
+    return rects;
 }
 } // namespace
 
@@ -93,60 +164,108 @@ std::vector<QRect> paintedRectangles(const QImage& source, int grow) {
     const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32
                              ? source
                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = image.width(), height = image.height();
-    // Each row's painted runs, grown sideways.
-    std::vector<Intervals> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        Intervals& runs = rows[std::size_t(y)];
-        for (int x = 0; x < width;) {
-            if (qAlpha(line[x]) == 0) {
-                ++x;
-                continue;
-            }
-            const int begin = x;
-            while (x < width && qAlpha(line[x]) != 0) ++x;
-            runs.emplace_back(std::max(0, begin - grow), std::min(width, x + grow));
-        }
-        mergeSorted(runs);
-    }
-    // Grown up and down, and rows alike joined into bands.
-    std::vector<QRect> rects;
-    Intervals band;
-    int bandTop = 0;
-    auto closeBand = [&](int bottom) {
-        for (const auto& [begin, end] : band) rects.emplace_back(begin, bandTop, end - begin, bottom - bandTop);
-    };
-    for (int y = 0; y < height; ++y) {
-        Intervals row;
-        for (int k = std::max(0, y - grow); k <= std::min(height - 1, y + grow); ++k)
-            row.insert(row.end(), rows[std::size_t(k)].begin(), rows[std::size_t(k)].end());
-        mergeSorted(row);
-        if (row == band) continue;
-        closeBand(y);
-        band = std::move(row);
-        bandTop = y;
-    }
-    closeBand(height);
-    return rects;
+    const int height = image.height();
+    std::vector<Intervals> runs(static_cast<std::size_t>(height)), grown(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) scanRow(image, y, grow, runs[std::size_t(y)]);
+    Intervals scratch;
+    for (int y = 0; y < height; ++y) growRow(runs, y, grow, grown[std::size_t(y)], scratch);
+    return banded(grown);
 }
 
-std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint) {
+namespace {
+// Paints `widget` with `paint` into `image`, made of the widget's size in pixels where it is not.
+void paintAfresh(const QWidget& widget, QImage& image, const std::function<void(QPainter&)>& paint) {
     const qreal ratio = widget.devicePixelRatioF();
     const QSize pixels(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
-    if (cache.size() != pixels) {
-        cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        cache.setDevicePixelRatio(ratio);
+    if (image.size() != pixels) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
     }
-    cache.fill(Qt::transparent);
-    {
-        QPainter painter(&cache);
-        paint(painter);
-    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter);
+}
+} // namespace
+
+std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint) {
+    paintAfresh(widget, cache, paint);
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), cache);
     return paintedRectangles(cache, 2);
+}
+
+namespace {
+// Where `after` differs from `before` (of the same size), in pixels: per run of differing rows, the
+// columns from the first to the last differing one.
+QRegion changedPixels(const QImage& before, const QImage& after) {
+    QRegion changed;
+    const int width = after.width(), height = after.height();
+    int top = -1, left = width, right = -1;
+    auto close = [&](int bottom) {
+        if (top >= 0) changed += QRect(left, top, right - left + 1, bottom - top);
+        top = -1, left = width, right = -1;
+    };
+    for (int y = 0; y < height; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        if (std::memcmp(a, b, std::size_t(width) * sizeof(QRgb)) == 0) {
+            close(y);
+            continue;
+        }
+        int first = 0, last = width - 1;
+        while (a[first] == b[first]) ++first;
+        while (a[last] == b[last]) --last;
+        if (top < 0) top = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    close(height);
+    return changed;
+}
+} // namespace
+
+QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPainter&)>& paint,
+                                const std::function<void(const std::vector<QRect>&)>& shape) {
+    paintAfresh(widget, next_, paint);
+    const qreal ratio = widget.devicePixelRatioF();
+    const QRegion changed = shown_.size() == next_.size() ? changedPixels(shown_, next_) : QRegion(next_.rect());
+    std::swap(shown_, next_);
+    if (changed.isEmpty()) return {};
+    // The shape's rows made again only where they may have changed.
+    constexpr int grow = 2;
+    const int height = shown_.height();
+    Intervals scratch;
+    if (runs_.size() != std::size_t(height)) {
+        runs_.assign(std::size_t(height), {});
+        grown_.assign(std::size_t(height), {});
+        for (int y = 0; y < height; ++y) scanRow(shown_, y, grow, runs_[std::size_t(y)]);
+        for (int y = 0; y < height; ++y) growRow(runs_, y, grow, grown_[std::size_t(y)], scratch);
+    } else {
+        for (const QRect& r : changed)
+            for (int y = r.top(); y <= r.bottom(); ++y) scanRow(shown_, y, grow, runs_[std::size_t(y)]);
+        for (const QRect& r : changed)
+            for (int y = std::max(0, r.top() - grow); y <= std::min(height - 1, r.bottom() + grow); ++y)
+                growRow(runs_, y, grow, grown_[std::size_t(y)], scratch);
+    }
+    shape(banded(grown_));
+    if (ratio == 1) return changed;
+    QRegion scaled;
+    for (const QRect& r : changed)
+        scaled += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
+    return scaled;
+}
+
+void UnblendedCanvas::show(QPainter& painter) const {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), shown_);
+}
+
+void UnblendedCanvas::clear() {
+    shown_ = QImage();
+    next_ = QImage();
+    runs_.clear();
+    grown_.clear();
 }
 
 namespace {

@@ -11,11 +11,13 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRegion>
 #include <QRectF>
 
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -37,6 +39,27 @@ std::vector<QRect> paintedRectangles(const QImage& image, int grow);
 // window shown without a compositing manager, and returns the painted rectangles grown by 2 pixels.
 std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint);
 
+// What a view shown without a compositing manager painted last. Each redraw is painted afresh into
+// a second image and compared with it row by row, so that only what changed needs to reach the
+// screen (there, every pixel shown costs in proportion to the window's shape). Main thread.
+class UnblendedCanvas {
+public:
+    // Paints with `paint` at `widget`'s size. When anything differs from the last painting, hands
+    // `shape` the painted rectangles grown by 2 pixels and returns where it differs, in the widget's
+    // coordinates; else returns nothing.
+    QRegion render(QWidget& widget, const std::function<void(QPainter&)>& paint,
+                   const std::function<void(const std::vector<QRect>&)>& shape);
+    // The last painting, put into the widget's painter as it stands.
+    void show(QPainter& painter) const;
+    bool isEmpty() const { return shown_.isNull(); }
+    void clear();
+
+private:
+    QImage shown_, next_;
+    // The shape of `shown_` by rows: each row's painted runs grown sideways, then grown up and down.
+    std::vector<std::vector<std::pair<int, int>>> runs_, grown_;
+};
+
 // The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never
 // changes (a change makes a new path), so each outline is made once for its pen. Entries that a
 // paint did not ask for are dropped at its end (`sweep`). Main thread.
@@ -45,6 +68,9 @@ public:
     // The outline of `path` stroked with `pen` on a display `displayHeight` points high, to be
     // filled with the winding rule.
     const QPainterPath& outline(const std::shared_ptr<const AnnotationPath>& path, const QPen& pen, double displayHeight);
+    // Keeps the outlines made for `path` through the next sweep, though this paint did not ask for
+    // them (its run was shown from its image).
+    void keep(const AnnotationPath* path);
     void sweep();
     std::size_t size() const { return entries_.size(); }
 

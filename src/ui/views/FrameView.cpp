@@ -168,7 +168,8 @@ QRegion FrameView::inputRegion() const {
 }
 
 void FrameView::setNeedsDisplay() {
-    update();
+    if (unblendedShapeHandler_) renderUnblendedSoon();
+    else update();
     if (toolbarUpdateQueued_) return;
     toolbarUpdateQueued_ = true;
     MainQueue::async([alive = std::weak_ptr<bool>(alive_), self = this] {
@@ -336,8 +337,27 @@ void FrameView::handleToolbarAction(const ToolbarAction&) { setNeedsDisplay(); }
 
 void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);
-    if (!unblendedShapeHandler_) unblendedImage_ = QImage();
+    unblended_.clear();
+    unblendedShown_ = QRegion();
     update();
+}
+
+void FrameView::renderUnblendedSoon() {
+    if (unblendedRenderQueued_) return;
+    unblendedRenderQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A paint in between painted it already.
+            if (!unblendedRenderQueued_ || !unblendedShapeHandler_) return;
+            unblendedRenderQueued_ = false;
+            const QRegion changed =
+                unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_);
+            if (changed.isEmpty()) return;
+            unblendedShown_ += changed;
+            update(changed);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace orvessa

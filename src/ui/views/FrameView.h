@@ -224,19 +224,29 @@ private:
     ObserverToken toolbarActionObserver_;
     bool toolbarUpdateQueued_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
-    QImage unblendedImage_;
+    // Unblended, a redraw is painted soon after it is asked for, and only what it changed is shown
+    // anew (`unblendedShown_` holds what is asked to be shown as painted).
+    UnblendedCanvas unblended_;
+    bool unblendedRenderQueued_ = false;
+    QRegion unblendedShown_;
+    void renderUnblendedSoon();
     StrokeOutlines strokeOutlines_;
     // The stored annotations between the stroke in progress and the edited text, each run painted
     // once into an image and shown from it until anything it shows changes (a stroke or a typed
-    // text then redraws only itself).
+    // text then redraws only itself). A run whose elements all moved by the same whole number of
+    // pixels (the frame dragged) is shown from its image moved along.
     struct AnnotationLayer {
-        std::string signature;
-        std::vector<std::shared_ptr<const AnnotationPath>> paths; // held, so that their addresses name only them
+        std::string signature; // all but where the elements stand
+        std::vector<std::shared_ptr<const AnnotationPath>> paths; // as painted, held so that their addresses name only them
+        std::vector<PointD> positions; // of the texts and badges, as painted
+        QRectF extent; // what the elements may cover, in the view's coordinates
         QImage image;
     };
     std::vector<AnnotationLayer> annotationLayers_;
     void drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t layer);
     void drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step);
+    // All that painting a stored element may cover, in the view's coordinates (generously).
+    QRectF storedElementExtent(const FrameAnnotations::DrawStep& step) const;
     // Whether the view still exists, for the callbacks it hands out.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

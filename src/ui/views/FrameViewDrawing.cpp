@@ -16,7 +16,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvessa {
 namespace {
@@ -46,14 +48,28 @@ void setDash(QPen& pen, double on, double off) {
 
 } // namespace
 
-void FrameView::paintEvent(QPaintEvent*) {
+void FrameView::paintEvent(QPaintEvent* event) {
     if (!unblendedShapeHandler_) {
         QPainter painter(this);
         paint(painter, true);
         return;
     }
-    // Unblended: what the view paints is also what the window shows, and nothing else.
-    unblendedShapeHandler_(paintUnblended(*this, unblendedImage_, [this](QPainter& painter) { paint(painter, false); }));
+    // Unblended: what the view paints is also what the window shows, and nothing else. A paint it
+    // did not ask for itself paints afresh, and has the rest of what changed shown next.
+    const QRegion region = event->region();
+    if (unblendedRenderQueued_ || unblended_.isEmpty() || !region.subtracted(unblendedShown_).isEmpty()) {
+        unblendedRenderQueued_ = false;
+        const QRegion changed =
+            unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_);
+        const QRegion rest = changed.subtracted(region);
+        if (!rest.isEmpty()) {
+            unblendedShown_ += rest;
+            update(rest);
+        }
+    }
+    unblendedShown_ -= region;
+    QPainter painter(this);
+    unblended_.show(painter);
 }
 
 void FrameView::paint(QPainter& painter, bool dimming) {
@@ -131,12 +147,75 @@ void append(std::string& signature, const Color& color) {
 }
 } // namespace
 
+namespace {
+// The one displacement that every point of a run shares, if there is one.
+class CommonShift {
+public:
+    static constexpr double tolerance = 1e-6;
+    bool add(PointD from, PointD to) {
+        const PointD d{to.x - from.x, to.y - from.y};
+        if (!shift_) {
+            shift_ = d;
+            return true;
+        }
+        return std::abs(d.x - shift_->x) < tolerance && std::abs(d.y - shift_->y) < tolerance;
+    }
+    // Whether `now` is `before` with every point moved by the shift.
+    bool add(const AnnotationPath& before, const AnnotationPath& now) {
+        using Type = AnnotationPath::Element::Type;
+        if (&before == &now) return add(PointD{}, PointD{});
+        const auto &a = before.elements(), &b = now.elements();
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].type != b[i].type) return false;
+            const int points = a[i].type == Type::cubic ? 3 : a[i].type == Type::close ? 0 : 1;
+            for (int k = 0; k < points; ++k)
+                if (!add(a[i].points[std::size_t(k)], b[i].points[std::size_t(k)])) return false;
+        }
+        return true;
+    }
+    PointD value() const { return shift_.value_or(PointD{}); }
+
+private:
+    std::optional<PointD> shift_;
+};
+
+// Whether `value` pixels is a whole number of them.
+bool whole(double value) { return std::abs(value - std::round(value)) < CommonShift::tolerance; }
+} // namespace
+
+QRectF FrameView::storedElementExtent(const FrameAnnotations::DrawStep& step) const {
+    using Kind = FrameAnnotations::DrawStep::Kind;
+    const FrameAnnotations& a = annotations_;
+    auto grown = [](const RectL& r, double margin) {
+        return RectL(r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin);
+    };
+    // Beyond the model's outline: half the widest pen (a highlight's, a mitred corner's), an
+    // arrowhead, the selection outline and the edit badge, and the antialiasing.
+    switch (step.kind) {
+    case Kind::drawingPath: {
+        const DrawingPath& path = a.drawingPaths[step.index];
+        return toWidget(grown(path.path->bounds(), 6 * path.strokeWidth + 32), displayBounds_.height);
+    }
+    case Kind::text: {
+        const TextAnnotation& text = a.textAnnotations[step.index];
+        return toWidget(grown(text.boundingRect(QtTextMeasurer::shared()), text.fontSize + 24), displayBounds_.height);
+    }
+    case Kind::number: {
+        const NumberAnnotation& badge = a.numberAnnotations[step.index];
+        return toWidget(grown(badge.boundingRect(), badge.size / 2 + 10), displayBounds_.height);
+    }
+    default: return {};
+    }
+}
+
 void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t index) {
     using Kind = FrameAnnotations::DrawStep::Kind;
     const FrameAnnotations& a = annotations_;
-    // Everything the run's pixels depend on.
+    // Everything the run's pixels depend on but where its elements stand.
     std::string signature;
     std::vector<std::shared_ptr<const AnnotationPath>> paths;
+    std::vector<PointD> positions;
     append(signature, QGuiApplication::font().key().toStdString());
     append(signature, displayBounds_.height);
     append(signature, devicePixelRatioF());
@@ -154,7 +233,6 @@ void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnno
         case Kind::drawingPath: {
             const DrawingPath& path = a.drawingPaths[step.index];
             paths.push_back(path.path);
-            append(signature, path.path.get());
             append(signature, path.color);
             append(signature, path.strokeWidth);
             append(signature, path.mode.kind());
@@ -164,9 +242,9 @@ void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnno
         }
         case Kind::text: {
             const TextAnnotation& text = a.textAnnotations[step.index];
+            positions.push_back(text.position);
             append(signature, text.id.text());
             append(signature, text.text);
-            append(signature, text.position);
             append(signature, text.fontSize);
             append(signature, text.color);
             append(signature, a.selectedTextAnnotationId == text.id);
@@ -174,8 +252,8 @@ void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnno
         }
         case Kind::number: {
             const NumberAnnotation& badge = a.numberAnnotations[step.index];
+            positions.push_back(badge.position);
             append(signature, badge.number);
-            append(signature, badge.position);
             append(signature, badge.size);
             append(signature, badge.color);
             append(signature, a.selectedNumberAnnotationId == badge.id);
@@ -188,18 +266,39 @@ void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnno
     AnnotationLayer& layer = annotationLayers_[index];
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(std::max(1, int(std::ceil(width() * ratio))), std::max(1, int(std::ceil(height() * ratio))));
-    if (layer.image.size() != pixels || layer.signature != signature) {
-        if (layer.image.size() != pixels) {
-            layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            layer.image.setDevicePixelRatio(ratio);
+
+    // The same run, perhaps moved: shown from its image where that shows exactly what painting it
+    // there would (moved by whole pixels, nothing of it cut off by the image's edges before).
+    if (layer.image.size() == pixels && layer.signature == signature && layer.paths.size() == paths.size() &&
+        layer.positions.size() == positions.size()) {
+        CommonShift shift;
+        bool same = true;
+        for (std::size_t i = 0; same && i < paths.size(); ++i) same = shift.add(*layer.paths[i], *paths[i]);
+        for (std::size_t i = 0; same && i < positions.size(); ++i) same = shift.add(layer.positions[i], positions[i]);
+        const QPointF offset(shift.value().x * ratio, -shift.value().y * ratio); // in pixels, y down
+        if (same && whole(offset.x()) && whole(offset.y()) &&
+            (offset.isNull() || QRectF(QPointF(0, 0), QSizeF(size())).contains(layer.extent))) {
+            for (const auto& path : layer.paths) strokeOutlines_.keep(path.get());
+            painter.drawImage(QPointF(std::round(offset.x()) / ratio, std::round(offset.y()) / ratio), layer.image);
+            return;
         }
-        layer.image.fill(Qt::transparent);
+    }
+
+    if (layer.image.size() != pixels) {
+        layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(ratio);
+    }
+    layer.image.fill(Qt::transparent);
+    {
         QPainter layerPainter(&layer.image);
         layerPainter.setRenderHints(painter.renderHints());
         for (const auto& step : run) drawStoredElement(layerPainter, step);
-        layer.signature = std::move(signature);
-        layer.paths = std::move(paths);
     }
+    layer.extent = QRectF();
+    for (const auto& step : run) layer.extent |= storedElementExtent(step);
+    layer.signature = std::move(signature);
+    layer.paths = std::move(paths);
+    layer.positions = std::move(positions);
     painter.drawImage(QPointF(0, 0), layer.image);
 }
 

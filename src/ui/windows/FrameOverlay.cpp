@@ -13,6 +13,8 @@
 
 #include <QGuiApplication>
 
+#include <memory>
+
 namespace orvessa {
 namespace {
 
@@ -31,8 +33,9 @@ void applyForm(QWidget* window, View* view, bool blended) {
         view->setUnblendedShapeHandler(nullptr);
         x11::clearBoundingShape(window);
     } else {
-        view->setUnblendedShapeHandler([window = QPointer<QWidget>(window)](const std::vector<QRect>& painted) {
-            if (window) x11::setBoundingShape(window, painted);
+        view->setUnblendedShapeHandler([window = QPointer<QWidget>(window), shape = std::make_shared<x11::BoundingShape>()](
+                                           const std::vector<QRect>& painted) {
+            if (window) shape->set(window, painted);
         });
     }
 }

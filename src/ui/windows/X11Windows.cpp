@@ -169,6 +169,38 @@ void setBoundingShape(QWidget* window, const std::vector<QRect>& pixels) {
     xcb_flush(c);
 }
 
+void BoundingShape::set(QWidget* window, const std::vector<QRect>& pixels) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    QRegion shape;
+    shape.setRects(pixels.data(), static_cast<int>(pixels.size()));
+    const WId id = window->winId();
+    const QRegion added = id == window_ ? shape.subtracted(shape_) : QRegion();
+    const QRegion removed = id == window_ ? shape_.subtracted(shape) : QRegion();
+    // A new window, or a shape changed all over (moved): set whole, which the server takes faster.
+    if (id != window_ || added.rectCount() + removed.rectCount() > static_cast<int>(pixels.size()) / 4) {
+        window_ = id;
+        shape_ = std::move(shape);
+        setBoundingShape(window, pixels);
+        return;
+    }
+    auto send = [&](xcb_shape_op_t op, const QRegion& region) {
+        if (region.isEmpty()) return;
+        std::vector<xcb_rectangle_t> rectangles;
+        rectangles.reserve(static_cast<std::size_t>(region.rectCount()));
+        for (const QRect& r : region)
+            rectangles.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                                  static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+        xcb_shape_rectangles(c, op, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_SORTED, static_cast<xcb_window_t>(id), 0, 0,
+                             static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
+    };
+    // What comes first, then what goes: no pixel that stays is uncovered in between.
+    send(XCB_SHAPE_SO_UNION, added);
+    send(XCB_SHAPE_SO_SUBTRACT, removed);
+    shape_ = std::move(shape);
+    if (!added.isEmpty() || !removed.isEmpty()) xcb_flush(c);
+}
+
 void clearBoundingShape(QWidget* window) {
     xcb_connection_t* c = connection();
     if (!c) return;

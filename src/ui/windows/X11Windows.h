@@ -4,6 +4,9 @@
 // platform).
 #include "platform/foundation/Cancellable.h"
 
+#include <QRegion>
+#include <QtGui/qwindowdefs.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,7 +15,6 @@
 #include <xcb/xcb.h>
 
 class QRect;
-class QRegion;
 class QWidget;
 
 namespace orvessa::x11 {
@@ -42,6 +44,20 @@ void setInputShape(QWidget* window, const QRegion& region);
 // again.
 void setBoundingShape(QWidget* window, const std::vector<QRect>& pixels);
 void clearBoundingShape(QWidget* window);
+
+// Keeps one window's bounding shape as setBoundingShape would, for a window whose shape is set anew
+// after every paint: only what changed since the last shape it set goes to the server, in two
+// steps that never uncover what stays (a shape covering many annotations is thousands of
+// rectangles, and usually little of it changes). Main thread.
+class BoundingShape {
+public:
+    // `pixels` as setBoundingShape takes them: y-x banded, as paintedRectangles makes them.
+    void set(QWidget* window, const std::vector<QRect>& pixels);
+
+private:
+    WId window_ = 0;
+    QRegion shape_;
+};
 
 // The child of the root window that holds a top-level widget: the widget's own window when it is
 // override-redirect, else the window manager's frame around it. 0 when it has none.
