@@ -283,21 +283,9 @@ ZoomPointer& FrameView::zoomPointer() {
     return *zoomPointer_;
 }
 
-void FrameView::setDrawingState(DrawingState state) {
-    annotations_.setDrawingState(std::move(state));
-    invalidateNumberCursorCache();
-    setNeedsDisplay();
-}
+void FrameView::setDrawingState(DrawingState state) { annotationEditor().setDrawingState(std::move(state)); }
 
-void FrameView::clearAllDrawing() {
-    annotations_.clearAllDrawing();
-    invalidateNumberCursorCache();
-    // Nothing is selected any more: the toolbar shows no selection.
-    toolbar_->drawingManager.isDrawingPathSelected = false;
-    toolbar_->drawingManager.isTextAnnotationSelected = false;
-    toolbar_->drawingManager.isNumberAnnotationSelected = false;
-    setNeedsDisplay();
-}
+void FrameView::clearAllDrawing() { annotationEditor().clearAllDrawing(); }
 
 void FrameView::resetFramePosition() {
     setCustomFrameRect(std::nullopt);
@@ -319,22 +307,16 @@ void FrameView::closeAllToolbarMenus() {
     setNeedsDisplay();
 }
 
-// The toolbar's actions are the toolbar's and the annotation tools' to carry out; until they
-// arrive the view only shows what changed.
-void FrameView::handleToolbarAction(const ToolbarAction&) { setNeedsDisplay(); }
-
-// The frame's gestures and the tools take these over; until then a press changes nothing.
-void FrameView::mouseDown(QMouseEvent*) {}
-void FrameView::mouseDragged(QMouseEvent*) {}
-void FrameView::mouseUp(QMouseEvent*) {}
-
-void FrameView::mousePressEvent(QMouseEvent* event) { mouseDown(event); }
-
-void FrameView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() != Qt::NoButton) mouseDragged(event);
+// Undo and redo step through the annotations' history; the toolbar's other actions are the
+// toolbar's to carry out, and until they arrive the view only shows what changed.
+void FrameView::handleToolbarAction(const ToolbarAction& action) {
+    switch (action.kind()) {
+    case ToolbarAction::Kind::undo: annotationEditor().undo(); break;
+    case ToolbarAction::Kind::redo: annotationEditor().redo(); break;
+    default: break;
+    }
+    setNeedsDisplay();
 }
-
-void FrameView::mouseReleaseEvent(QMouseEvent* event) { mouseUp(event); }
 
 void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);

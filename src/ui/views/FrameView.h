@@ -13,6 +13,7 @@
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "services/AnnotationEditor.h"
 #include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 
@@ -99,6 +100,44 @@ public:
     void closeAllToolbarMenus();
     // What a toolbar button or hotkey asks of the view.
     void handleToolbarAction(const ToolbarAction& action);
+
+    // The annotation tools (FrameViewAnnotations.cpp): what the mouse, the keys and the toolbar do
+    // to the annotations goes through the editor, in display-local points.
+    AnnotationEditor& annotationEditor() const;
+    void commitTextEditing();
+    void cancelTextEditing();
+    // Keys reach the annotations while the monitor is installed: a filter on the overlay window,
+    // which then takes the keyboard.
+    void setupKeyboardMonitor();
+    void removeKeyboardMonitor();
+    bool isKeyboardMonitorInstalled() const { return keyEventMonitor_ != nullptr; }
+    // A right press: selects the annotation under it and opens the context menu at the pointer.
+    void rightMouseDown(QMouseEvent* event);
+    void contextMenuBringToFront();
+    void contextMenuSendToBack();
+    void contextMenuDelete();
+
+    // Posts "FrameInteractivityChanged": whether the frame's windows take the mouse at `point`.
+    void updateInteractivity(PointD point);
+
+    // Annotation input, the tool branches of the dispatch (FrameViewAnnotationInput.cpp): the
+    // front-most annotation under a point, the press of a tool or the hand, the drags of a text, a
+    // badge, a path and a stroke, the end of such a drag and the commit of a drawn path.
+    struct AnnotationHit {
+        enum class Kind { text, number, drawingPath };
+        Kind kind = Kind::drawingPath;
+        std::optional<TextAnnotation> text;
+        std::optional<NumberAnnotation> number;
+        std::size_t drawingPathIndex = 0;
+    };
+    std::optional<AnnotationHit> annotationUnderPoint(PointD point) const;
+    void toolPress(PointD point, QMouseEvent* event);
+    void textDrag(PointD point);
+    void badgeDrag(PointD point);
+    void pathDrag(PointD point);
+    void drawingUpdate(PointD point);
+    void endOfDrag(PointD point);
+    void commitDrawing(PointD point);
 
     // Presses, drags and releases of this view and those the border window passes on unchanged.
     void mouseDown(QMouseEvent* event);
@@ -198,6 +237,11 @@ private:
     std::vector<AnnotationLayer> annotationLayers_;
     void drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t layer);
     void drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step);
+    class EditorHost;
+    class KeyFilter;
+    std::shared_ptr<EditorHost> editorHost_; // defined with the editor's wiring
+    mutable std::unique_ptr<AnnotationEditor> editor_; // made on first use
+    KeyFilter* keyEventMonitor_ = nullptr; // owned by the view (a child)
     // Whether the view still exists, for the callbacks it hands out.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
