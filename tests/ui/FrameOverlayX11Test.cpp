@@ -349,10 +349,16 @@ TEST_F(FrameX11, AnnotationsAreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndK
     // A right click on the stroke (at the back) opens the menu; "Bring to Front" is clicked in it.
     useTool(DrawMode::freehand(), kGreen);
     bool clicked = false;
+    int ticks = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || clicked) return;
+        // The menu runs its own loop: one that cannot be used is closed, so that the test goes on.
+        if (++ticks > 200) {
+            menu->close();
+            return;
+        }
         for (QAction* action : menu->actions()) {
             if (action->text() != "Bring to Front" || !action->isEnabled()) continue;
             const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
