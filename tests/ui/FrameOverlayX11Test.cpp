@@ -19,6 +19,8 @@
 #include "ui/windows/X11Windows.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -321,6 +323,8 @@ TEST_F(FrameX11, AnnotationsAreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndK
     useTool(DrawMode::text(), kWhite);
     clickAt({1000, 600});
     ASSERT_TRUE(until([&] { return a.isEditingText; }));
+    // The overlay asked for the keyboard focus: typing goes to it once the server gave it.
+    ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == overlay().window()->windowHandle(); }));
     ASSERT_EQ(xdotool({"type", "--delay", "20", "Hi"}), 0);
     ASSERT_TRUE(until([&] { return a.editingTextContent == "Hi"; })) << "typed: \"" << a.editingTextContent << '"';
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
