@@ -177,6 +177,24 @@ void AnnotationEditor::clearAllDrawing() {
     host_.setNeedsDisplay();
 }
 
+void AnnotationEditor::clearAnnotations() {
+    if (deleteSelectedAnnotation()) return;
+    if (!a_.drawingPaths.empty() || !a_.textAnnotations.empty() || !a_.numberAnnotations.empty()) pushPairedUndoSnapshot();
+    a_.drawingPaths.clear();
+    a_.textAnnotations.clear();
+    a_.numberAnnotations.clear();
+    a_.zOrder.clear();
+    a_.numberCounter = 1;
+    host_.invalidateNumberCursorCache();
+    a_.currentDrawingPath.reset();
+    cancelTextEditing();
+    a_.selectedTextAnnotationId.reset();
+    a_.selectedDrawingPathId.reset();
+    a_.selectedNumberAnnotationId.reset();
+    syncSelectionFlags();
+    host_.setNeedsDisplay();
+}
+
 void AnnotationEditor::setDrawingState(FrameAnnotations::DrawingState state) {
     redoSetAside_.reset();
     a_.setDrawingState(std::move(state));

@@ -100,6 +100,9 @@ public:
     void redo();
     // Every annotation and all history discarded; cannot be undone.
     void clearAllDrawing();
+    // The toolbar's clear: the selected annotation deleted, or with nothing selected every
+    // annotation removed as one undoable step (the badges numbered from 1 again).
+    void clearAnnotations();
     void setDrawingState(FrameAnnotations::DrawingState state);
 
     // Hit tests and selection.

@@ -158,6 +158,28 @@ TEST_F(AnnotationEditorTest, BadgeNumbersFollowUndoRedoAndDeletes) {
     EXPECT_EQ(a.numberCounter, 1);
 }
 
+TEST_F(AnnotationEditorTest, TheToolbarsClearDeletesTheSelectionOrEverythingUndoably) {
+    editor.clearAnnotations();
+    EXPECT_TRUE(a.undoStack.empty()) << "nothing to clear: no step";
+    tool(DrawMode::number());
+    for (double x : {50, 100, 150}) click({x, 50});
+    tool(DrawMode::freehand());
+    stroke({{50, 200}, {150, 250}});
+    a.selectedNumberAnnotationId = a.numberAnnotations[0].id;
+    editor.clearAnnotations();
+    EXPECT_EQ(a.numberAnnotations.size(), 2u) << "only the selected badge";
+    EXPECT_EQ(a.drawingPaths.size(), 1u);
+    const auto steps = a.undoStack.size();
+    editor.clearAnnotations();
+    EXPECT_TRUE(a.numberAnnotations.empty() && a.drawingPaths.empty() && a.zOrder.empty());
+    EXPECT_EQ(a.numberCounter, 1);
+    EXPECT_EQ(a.undoStack.size(), steps + 1);
+    editor.undo();
+    EXPECT_EQ(a.numberAnnotations.size(), 2u);
+    EXPECT_EQ(a.drawingPaths.size(), 1u);
+    EXPECT_EQ(a.numberCounter, 4);
+}
+
 // ---- Hit tests and selection ----
 
 TEST_F(AnnotationEditorTest, HitDistancesAndFilledShapes) {

@@ -129,3 +129,31 @@ TEST_F(FrameAnnotationsWidgetTest, InputMethodTextIsTypedText) {
     QTest::keyClick(view->window(), Qt::Key_A);
     EXPECT_EQ(view->annotations().editingTextContent, "");
 }
+
+TEST_F(FrameAnnotationsWidgetTest, TheToolboxBringsTheToolsAndTheirKeys) {
+    auto act = [&](ToolbarAction action) { view->handleToolbarAction(action); };
+    act(ToolbarAction(ToolbarAction::Kind::toggleToolbox));
+    EXPECT_EQ(toolbar->currentDrawMode(), DrawMode::freehand());
+    EXPECT_TRUE(view->isKeyboardMonitorInstalled());
+    act(ToolbarAction::selectTool(DrawMode::text()));
+    EXPECT_EQ(s().lastDrawModeIndex.get(), DrawMode::text().index());
+    press({500, 400});
+    QTest::keyClicks(view->window(), "ok");
+    // Closing the toolbox commits the text and takes the keys away.
+    act(ToolbarAction(ToolbarAction::Kind::toggleToolbox));
+    EXPECT_FALSE(toolbar->isDrawToolActive());
+    EXPECT_FALSE(view->isKeyboardMonitorInstalled());
+    ASSERT_EQ(view->annotations().textAnnotations.size(), 1u);
+    EXPECT_EQ(view->annotations().textAnnotations[0].text, "ok");
+    // Reopened with the text tool; Ctrl+Z and Ctrl+Shift+Z reach the history.
+    act(ToolbarAction(ToolbarAction::Kind::toggleToolbox));
+    EXPECT_EQ(toolbar->currentDrawMode(), DrawMode::text());
+    QTest::keyClick(view->window(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(view->annotations().textAnnotations.empty());
+    QTest::keyClick(view->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->annotations().textAnnotations.size(), 1u);
+    act(ToolbarAction(ToolbarAction::Kind::clear));
+    EXPECT_TRUE(view->annotations().textAnnotations.empty());
+    act(ToolbarAction(ToolbarAction::Kind::undo));
+    EXPECT_EQ(view->annotations().textAnnotations.size(), 1u);
+}

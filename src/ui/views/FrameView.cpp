@@ -307,14 +307,10 @@ void FrameView::closeAllToolbarMenus() {
     setNeedsDisplay();
 }
 
-// Undo and redo step through the annotations' history; the toolbar's other actions are the
-// toolbar's to carry out, and until they arrive the view only shows what changed.
+// The tools, the toolbox, undo, redo and clear act on the annotations; the toolbar's other actions
+// are the toolbar's to carry out, and until they arrive the view only shows what changed.
 void FrameView::handleToolbarAction(const ToolbarAction& action) {
-    switch (action.kind()) {
-    case ToolbarAction::Kind::undo: annotationEditor().undo(); break;
-    case ToolbarAction::Kind::redo: annotationEditor().redo(); break;
-    default: break;
-    }
+    handleAnnotationAction(action);
     setNeedsDisplay();
 }
 

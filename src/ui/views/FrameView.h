@@ -116,6 +116,9 @@ public:
     void contextMenuBringToFront();
     void contextMenuSendToBack();
     void contextMenuDelete();
+    // The toolbar's actions on the annotations: a tool chosen, the toolbox opened or closed (the
+    // key monitor follows), undo, redo and clear. False for the others.
+    bool handleAnnotationAction(const ToolbarAction& action);
 
     // Posts "FrameInteractivityChanged": whether the frame's windows take the mouse at `point`.
     void updateInteractivity(PointD point);

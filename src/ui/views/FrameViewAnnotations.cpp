@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QCursor>
 #include <QMouseEvent>
 
 namespace orvessa {
@@ -174,5 +175,52 @@ void FrameView::contextMenuBringToFront() { annotationEditor().bringSelectedAnno
 void FrameView::contextMenuSendToBack() { annotationEditor().sendSelectedAnnotationToBack(); }
 
 void FrameView::contextMenuDelete() { annotationEditor().deleteSelectedAnnotation(); }
+
+bool FrameView::handleAnnotationAction(const ToolbarAction& action) {
+    AnnotationEditor& editor = annotationEditor();
+    DrawingManager& drawing = toolbar_->drawingManager;
+    switch (action.kind()) {
+    case ToolbarAction::Kind::undo: editor.undo(); return true;
+    case ToolbarAction::Kind::redo: editor.redo(); return true;
+    case ToolbarAction::Kind::clear: editor.clearAnnotations(); return true;
+    case ToolbarAction::Kind::selectTool: {
+        const DrawMode mode = action.drawMode();
+        editor.commitTextEditing();
+        if (toolbar_->currentDrawMode() == DrawMode::hand() && mode != DrawMode::hand()) editor.clearHandToolSelection();
+        drawing.currentDrawMode = mode;
+        if (mode != DrawMode::hand()) {
+            drawing.lastDrawMode = mode;
+            appState_.lastDrawModeIndex = mode.index();
+            appState_.saveSettings();
+        }
+        return true;
+    }
+    case ToolbarAction::Kind::toggleToolbox: {
+        if (toolbar_->isExpanded()) editor.commitTextEditing();
+        std::weak_ptr<bool> alive = alive_;
+        toolbar_->toggleExpansion([this, alive] {
+            if (auto living = alive.lock(); !living || !*living) return;
+            FrameAnnotations& a = annotations_;
+            const bool closed = !toolbar_->isExpanded();
+            if (closed) {
+                annotationEditor().clearHandToolSelection();
+                a.isDrawing = a.isDraggingText = a.isDraggingNumber = a.isAutoHandActive = false;
+                a.currentDrawingPath.reset();
+                a.shapeStartPoint.reset();
+                const auto last = toolbar_->drawingManager.lastDrawMode;
+                appState_.lastDrawModeIndex = last ? last->index() : std::nullopt;
+                appState_.saveSettings();
+            }
+            if (toolbar_->isDrawToolActive()) setupKeyboardMonitor();
+            else removeKeyboardMonitor();
+            setNeedsDisplay();
+            updateInteractivity(fromWidget(mapFromGlobal(QCursor::pos()), displayBounds_.height));
+            if (closed) setCursor(Qt::ArrowCursor);
+        });
+        return true;
+    }
+    default: return false;
+    }
+}
 
 } // namespace orvessa
