@@ -75,6 +75,9 @@ QPalette Theme::palette(bool dark) {
         light.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xF0));
         light.setColor(QPalette::ToolTipText, Qt::black);
         light.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 0x60));
+        // Disabled controls and menu items in grey, as in the dark palette.
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            light.setColor(QPalette::Disabled, role, QColor(0xA1, 0xA1, 0xA6));
         return light;
     }
     const QColor window(0x2B, 0x2B, 0x2D), text(0xF2, 0xF2, 0xF7), disabled(0x7C, 0x7C, 0x80);

@@ -49,6 +49,19 @@ double Toolbar::strokeWidthForIndex(int index) { return strokeWidths[std::size_t
 
 double Toolbar::textSizeForIndex(int index) { return textFontSizes[std::size_t(std::clamp(index, 0, 4))]; }
 
+namespace {
+int nearestIndex(const std::array<double, 5>& table, double value) {
+    int best = 0;
+    for (int i = 1; i < 5; ++i)
+        if (std::fabs(table[std::size_t(i)] - value) < std::fabs(table[std::size_t(best)] - value)) best = i;
+    return best;
+}
+} // namespace
+
+int Toolbar::indexForStrokeWidth(double width) { return nearestIndex(strokeWidths, width); }
+
+int Toolbar::indexForTextSize(double size) { return nearestIndex(textFontSizes, size); }
+
 std::shared_ptr<Toolbar> Toolbar::create() { return std::shared_ptr<Toolbar>(new Toolbar()); }
 
 Toolbar::~Toolbar() = default;

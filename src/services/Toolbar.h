@@ -26,6 +26,9 @@ public:
     // The table entries; an index outside 0 to 4 is clamped.
     static double strokeWidthForIndex(int index);
     static double textSizeForIndex(int index);
+    // The index of the entry nearest to the value; the lower one on a tie.
+    static int indexForStrokeWidth(double width);
+    static int indexForTextSize(double size);
 
     static std::shared_ptr<Toolbar> create();
     ~Toolbar();

@@ -1,6 +1,7 @@
 // The annotation records, their measuring and drawing geometry, the painting order and the drawing
 // state a rebuilt overlay takes over; texts measured with fixed metrics.
 #include "models/FrameAnnotations.h"
+#include "support/FixedTextMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,7 @@ using namespace orvessa;
 
 namespace {
 
-// 10 points per character, lines 1.2 times the font size.
-class FixedMetrics final : public TextMeasurer {
-public:
-    SizeD size(const std::string& text, const TextAttributes& attributes) const override {
-        std::size_t characters = 0;
-        for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
-        return {10.0 * double(characters), 1.2 * attributes.fontSize};
-    }
-};
-const FixedMetrics metrics;
+const test::FixedTextMetrics metrics;
 
 AnnotationElement element(AnnotationElement::Kind kind, const Uuid& id) { return {kind, id}; }
 

@@ -137,6 +137,25 @@ TEST_F(FrameOverlayTest, RebuildsKeepEverythingDrawnAndOneObservationEach) {
     EXPECT_EQ(view()->annotations().numberCounter, 1);
 }
 
+TEST_F(FrameOverlayTest, ARebuildCommitsATextBeingTyped) {
+    s().showFrame = true;
+    s().createFrameOverlay();
+    AnnotationEditor& editor = view()->annotationEditor();
+    const RectL inner = innerFrameRect(view()->calculateFrameRect());
+    editor.pushPairedUndoSnapshot();
+    editor.startInlineEditing({inner.x + inner.width / 2, inner.y + inner.height / 2}, std::nullopt);
+    AnnotationKey typed;
+    typed.characters = "Hi";
+    editor.handleKeyDown(typed);
+    s().createFrameOverlay();
+    const FrameAnnotations& a = view()->annotations();
+    EXPECT_FALSE(a.isEditingText);
+    ASSERT_EQ(a.textAnnotations.size(), 1u);
+    EXPECT_EQ(a.textAnnotations[0].text, "Hi");
+    EXPECT_EQ(a.zOrder.size(), 1u);
+    EXPECT_EQ(a.textUndoStack.size(), 1u) << "the edit's own step, and no other";
+}
+
 TEST_F(FrameOverlayTest, AfterCloseTheOverlayAnswersNothing) {
     s().createFrameOverlay();
     FrameOverlay& shown = *overlay();

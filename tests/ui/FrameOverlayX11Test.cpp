@@ -1,7 +1,7 @@
 // The frame overlay on the test X server (openbox, two monitors, xcompmgr started here): the frame
 // where the state puts it on the right monitor as the screen shows it, the dimming over another
-// program's window, the windows' stacking and its repair, which clicks the frame takes, and the
-// form without a compositing manager.
+// program's window, the windows' stacking and its repair, which clicks the frame takes, the form
+// without a compositing manager, and the annotation tools driven by the mouse and keyboard.
 #include "FrameHarness.h"
 
 #include "platform/display/X11DisplayList.h"
@@ -18,7 +18,12 @@
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "ui/windows/X11Windows.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -272,4 +277,124 @@ TEST_F(FrameX11, WithoutACompositorOnlyWhatIsPaintedShowsAndOneComingBringsTheDi
     Compositor compositor;
     EXPECT_TRUE(until([&] { return near(pixel(2200, kMiddle), dimmed); })) << "the compositor brings the dimming";
     EXPECT_TRUE(near(pixel(2700, kMiddle), client));
+}
+
+// The annotation tools with the real mouse and keyboard: the test picks each tool on the model and
+// installs the key monitor, as opening the toolbox does.
+TEST_F(FrameX11, AnnotationsAreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndKeys) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    showFrame();
+    FrameView& view = *overlay().frameView();
+    FrameAnnotations& a = view.annotations();
+    auto rootX = [](double x) { return 1920 + int(x); };
+    auto rootY = [](double y) { return 1080 - int(y); };
+    auto move = [&](PointD p) {
+        return xdotool({"mousemove", std::to_string(rootX(p.x)), std::to_string(rootY(p.y))}) == 0;
+    };
+    auto useTool = [&](DrawMode mode, Color color) {
+        s().drawingColor = color;
+        s().toolbar->drawingManager.currentDrawMode = mode;
+        view.setupKeyboardMonitor();
+        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+        settle();
+    };
+    auto drag = [&](const std::vector<PointD>& points) {
+        EXPECT_TRUE(move(points.front()));
+        EXPECT_EQ(xdotool({"mousedown", "1"}), 0);
+        for (std::size_t i = 1; i < points.size(); ++i) EXPECT_TRUE(move(points[i]));
+        EXPECT_EQ(xdotool({"mouseup", "1"}), 0);
+    };
+    auto clickAt = [&](PointD p, int button = 1) {
+        EXPECT_TRUE(move(p));
+        EXPECT_EQ(xdotool({"click", std::to_string(button)}), 0);
+    };
+    auto pixelAt = [&](PointD p) { return pixel(rootX(p.x), rootY(p.y)); };
+    auto red = [](Rgb c) { return c.r > 200 && c.g < 110 && c.b < 110; };
+    auto green = [](Rgb c) { return c.g > 200 && c.r < 80 && c.b < 80; };
+    auto yellow = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b < 80; };
+    const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kYellow{1, 1, 0, 1}, kWhite{1, 1, 1, 1};
+
+    // Three badges, numbered as placed.
+    useTool(DrawMode::number(), kRed);
+    for (double x : {550, 600, 650}) clickAt({x, 400});
+    ASSERT_TRUE(until([&] { return a.numberAnnotations.size() == 3; }));
+    EXPECT_EQ(a.numberAnnotations[2].number, 3);
+
+    // A freehand stroke under them (paths stay below badges).
+    useTool(DrawMode::freehand(), kGreen);
+    drag({{500, 409}, {550, 409}, {600, 409}, {650, 409}, {700, 409}});
+    ASSERT_TRUE(until([&] { return a.drawingPaths.size() == 1; }));
+    EXPECT_EQ(a.drawingPaths[0].path->bounds(), RectL(500, 409, 200, 0));
+
+    // With Shift the rectangle tool draws a square from the press.
+    useTool(DrawMode::square(false), kYellow);
+    ASSERT_EQ(xdotool({"keydown", "shift"}), 0);
+    drag({{800, 300}, {850, 320}, {900, 340}});
+    ASSERT_EQ(xdotool({"keyup", "shift"}), 0);
+    ASSERT_TRUE(until([&] { return a.drawingPaths.size() == 2; }));
+    EXPECT_EQ(a.drawingPaths[1].path->bounds(), RectL(800, 300, 100, 100));
+
+    // A text typed into the overlay and committed with Return.
+    useTool(DrawMode::text(), kWhite);
+    clickAt({1000, 600});
+    ASSERT_TRUE(until([&] { return a.isEditingText; }));
+    // The overlay asked for the keyboard focus: typing goes to it once the server gave it.
+    ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == overlay().window()->windowHandle(); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "Hi"}), 0);
+    ASSERT_TRUE(until([&] { return a.editingTextContent == "Hi"; })) << "typed: \"" << a.editingTextContent << '"';
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && !a.isEditingText; }));
+    EXPECT_EQ(a.textAnnotations[0].text, "Hi");
+
+    // Undo and redo from the keyboard.
+    ASSERT_EQ(xdotool({"key", "ctrl+z"}), 0);
+    ASSERT_TRUE(until([&] { return a.textAnnotations.empty(); }));
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+z"}), 0);
+    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1; }));
+
+    // Everything where the model puts it; where the stroke crosses badge 2, the badge is on top.
+    EXPECT_TRUE(until([&] { return red(pixelAt({541, 400})); })) << "badge 1";
+    EXPECT_TRUE(until([&] { return green(pixelAt({525, 409})) || green(pixelAt({525, 410})); })) << "the stroke";
+    EXPECT_TRUE(until([&] { return yellow(pixel(rootX(800) - 1, rootY(350))) || yellow(pixel(rootX(800), rootY(350))); }))
+        << "the square's left side";
+    EXPECT_TRUE(until([&] {
+        for (int x = rootX(985); x < rootX(1015); ++x)
+            for (int y = rootY(615); y < rootY(585); ++y)
+                if (const Rgb c = pixel(x, y); c.r > 200 && c.g > 200 && c.b > 200) return true;
+        return false;
+    })) << "the text's letters";
+    EXPECT_TRUE(red(pixelAt({600, 409})) || red(pixelAt({600, 410}))) << "badge 2 over the stroke";
+
+    // A right click on the stroke (at the back) opens the menu; "Bring to Front" is clicked in it.
+    useTool(DrawMode::freehand(), kGreen);
+    bool clicked = false;
+    int ticks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || clicked) return;
+        // The menu runs its own loop: one that cannot be used is closed, so that the test goes on.
+        if (++ticks > 200) {
+            menu->close();
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() != "Bring to Front" || !action->isEnabled()) continue;
+            const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+            clicked = true;
+            EXPECT_EQ(xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())}), 0);
+            EXPECT_EQ(xdotool({"click", "1"}), 0);
+        }
+    });
+    poll.start(50);
+    clickAt({575, 409}, 3);
+    ASSERT_TRUE(until([&] { return a.zOrder.back().kind == AnnotationElement::Kind::drawingPath && !QApplication::activePopupWidget(); }));
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(a.zOrder.back().id, a.drawingPaths.back().id);
+    EXPECT_EQ(a.drawingPaths.back().mode, DrawMode::freehand());
+    EXPECT_TRUE(until([&] { return green(pixelAt({600, 409})) || green(pixelAt({600, 410})); })) << "the stroke over badge 2";
+    view.removeKeyboardMonitor();
 }

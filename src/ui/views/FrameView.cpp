@@ -137,10 +137,13 @@ void FrameView::tearDown() {
     *alive_ = false;
     toolbarActionObserver_.remove();
     // A pointer hidden for the presenter pointers comes back with the view's end.
-    if (isCursorHidden) {
-        Cursors::show();
-        isCursorHidden = false;
-    }
+    showHiddenCursor();
+}
+
+void FrameView::showHiddenCursor() {
+    if (!isCursorHidden) return;
+    Cursors::show();
+    isCursorHidden = false;
 }
 
 std::function<void()> FrameView::redrawCallback() {
@@ -295,21 +298,9 @@ ZoomPointer& FrameView::zoomPointer() {
     return *zoomPointer_;
 }
 
-void FrameView::setDrawingState(DrawingState state) {
-    annotations_.setDrawingState(std::move(state));
-    invalidateNumberCursorCache();
-    setNeedsDisplay();
-}
+void FrameView::setDrawingState(DrawingState state) { annotationEditor().setDrawingState(std::move(state)); }
 
-void FrameView::clearAllDrawing() {
-    annotations_.clearAllDrawing();
-    invalidateNumberCursorCache();
-    // Nothing is selected any more: the toolbar shows no selection.
-    toolbar_->drawingManager.isDrawingPathSelected = false;
-    toolbar_->drawingManager.isTextAnnotationSelected = false;
-    toolbar_->drawingManager.isNumberAnnotationSelected = false;
-    setNeedsDisplay();
-}
+void FrameView::clearAllDrawing() { annotationEditor().clearAllDrawing(); }
 
 void FrameView::resetFramePosition() {
     setCustomFrameRect(std::nullopt);
@@ -331,9 +322,12 @@ void FrameView::closeAllToolbarMenus() {
     setNeedsDisplay();
 }
 
-// The toolbar's actions are the toolbar's and the annotation tools' to carry out; until they
-// arrive the view only shows what changed.
-void FrameView::handleToolbarAction(const ToolbarAction&) { setNeedsDisplay(); }
+// The tools, the toolbox, undo, redo and clear act on the annotations; the toolbar's other actions
+// are the toolbar's to carry out, and until they arrive the view only shows what changed.
+void FrameView::handleToolbarAction(const ToolbarAction& action) {
+    handleAnnotationAction(action);
+    setNeedsDisplay();
+}
 
 void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);

@@ -14,6 +14,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/views/FrameGesture.h"
+#include "services/AnnotationEditor.h"
 #include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 
@@ -102,6 +103,25 @@ public:
     // What a toolbar button or hotkey asks of the view.
     void handleToolbarAction(const ToolbarAction& action);
 
+    // The annotation tools (FrameViewAnnotations.cpp): what the mouse, the keys and the toolbar do
+    // to the annotations goes through the editor, in display-local points.
+    AnnotationEditor& annotationEditor() const;
+    void commitTextEditing();
+    void cancelTextEditing();
+    // Keys reach the annotations while the monitor is installed: a filter on the overlay window,
+    // which then takes the keyboard.
+    void setupKeyboardMonitor();
+    void removeKeyboardMonitor();
+    bool isKeyboardMonitorInstalled() const { return keyEventMonitor_ != nullptr; }
+    // A right press: selects the annotation under it and opens the context menu at the pointer.
+    void rightMouseDown(QMouseEvent* event);
+    void contextMenuBringToFront();
+    void contextMenuSendToBack();
+    void contextMenuDelete();
+    // The toolbar's actions on the annotations: a tool chosen, the toolbox opened or closed (the
+    // key monitor follows), undo, redo and clear. False for the others.
+    bool handleAnnotationAction(const ToolbarAction& action);
+
     // Presses, drags and releases of this view and those the border window passes on unchanged.
     void mouseDown(QMouseEvent* event);
     void mouseDragged(QMouseEvent* event);
@@ -145,6 +165,8 @@ public:
     Edge hoveredEdge = Edge::none;
     bool isOptionKeyPressed = false;
     bool isCursorHidden = false;
+    // Shows the pointer again if the presenter pointers hid it.
+    void showHiddenCursor();
     bool hoveredEditIcon = false;
     std::optional<Clock::time_point> lastDisplayUpdateTime;
 
@@ -247,6 +269,11 @@ private:
     void drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step);
     // All that painting a stored element may cover, in the view's coordinates (generously).
     QRectF storedElementExtent(const FrameAnnotations::DrawStep& step) const;
+    class EditorHost;
+    class KeyFilter;
+    std::shared_ptr<EditorHost> editorHost_; // defined with the editor's wiring
+    mutable std::unique_ptr<AnnotationEditor> editor_; // made on first use
+    KeyFilter* keyEventMonitor_ = nullptr; // owned by the view (a child)
     // Whether the view still exists, for the callbacks it hands out.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -59,14 +59,19 @@ void FrameView::mouseUp(QMouseEvent* event) {
     else commitDrawing(p);
 }
 
-void FrameView::mousePressEvent(QMouseEvent* event) { mouseDown(event); }
-
-void FrameView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() != Qt::NoButton) mouseDragged(event);
-    else mouseMoved(toModel(event->position()), event->modifiers().testFlag(Qt::AltModifier));
+void FrameView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) rightMouseDown(event);
+    else if (event->button() == Qt::LeftButton) mouseDown(event);
 }
 
-void FrameView::mouseReleaseEvent(QMouseEvent* event) { mouseUp(event); }
+void FrameView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons().testFlag(Qt::LeftButton)) mouseDragged(event);
+    else if (event->buttons() == Qt::NoButton) mouseMoved(toModel(event->position()), event->modifiers().testFlag(Qt::AltModifier));
+}
+
+void FrameView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) mouseUp(event);
+}
 
 void FrameView::flagsChanged(bool optionPressed, PointD point) {
     if (optionPressed == isOptionKeyPressed) return;
@@ -125,11 +130,6 @@ void FrameView::mouseMoved(PointD p, bool optionPressed) {
     hoveredEdge = edge;
     isHoveringBorder = edge != Edge::none;
 
-    auto showHiddenCursor = [this] {
-        if (!isCursorHidden) return;
-        Cursors::show();
-        isCursorHidden = false;
-    };
     if (pointerOn) {
         if (edge != Edge::none) {
             showHiddenCursor();
@@ -175,10 +175,7 @@ void FrameView::mouseMoved(PointD p, bool optionPressed) {
 void FrameView::mouseExited() {
     if (toolbar_->isDrawToolActive()) applyCursor(Qt::ArrowCursor);
     if (appState_.isSpotlightActive.get() || appState_.isLaserPointerActive.get() || appState_.isZoomPointerActive.get()) {
-        if (isCursorHidden) {
-            Cursors::show();
-            isCursorHidden = false;
-        }
+        showHiddenCursor();
         applyCursor(Qt::ArrowCursor);
     }
     isHoveringBorder = false;

@@ -84,7 +84,11 @@ void FrameOverlay::createWindow() {
 void FrameOverlay::update(DisplayID displayID, AspectRatio aspectRatio, Color frameColor, Color overlayColor,
                           std::optional<RectL> customFrameRect) {
     std::optional<FrameAnnotations::DrawingState> drawings;
-    if (frameView_) drawings = frameView_->getDrawingState();
+    if (frameView_) {
+        // Half-typed text would be carried over with a step that belongs to no edit.
+        frameView_->commitTextEditing();
+        drawings = frameView_->getDrawingState();
+    }
     displayID_ = displayID;
     aspectRatio_ = std::move(aspectRatio);
     frameColor_ = withOpacity(frameColor, appState_.frameOpacity.get());
