@@ -103,10 +103,11 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
 
     if (auto* application = QCoreApplication::instance()) {
         QObject::connect(application, &QCoreApplication::aboutToQuit, context_.get(), [this] { applicationWillTerminate(); });
-        // Logging out ends the program the same way.
+        // Logging out ends the program the same way, whatever window is open (exit, unlike quit,
+        // does not ask the windows first: the preview of a mirroring run refuses to close).
         if (auto* gui = qobject_cast<QGuiApplication*>(application))
             QObject::connect(gui, &QGuiApplication::commitDataRequest, context_.get(),
-                             [](QSessionManager&) { QCoreApplication::quit(); });
+                             [](QSessionManager&) { QCoreApplication::exit(0); });
     }
     async([this] { applicationDidFinishLaunching(); });
 }

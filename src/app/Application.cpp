@@ -50,7 +50,9 @@ void TerminationSignals::quitEventLoopOnSignal() {
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char drained[16];
         (void)!::read(signalPipe[0], drained, sizeof drained);
-        QCoreApplication::quit();
+        // Not quit(): that first asks every window to close, and the preview window of a mirroring
+        // run refuses, which would keep the program running.
+        QCoreApplication::exit(0);
     });
 }
 

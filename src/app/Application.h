@@ -8,7 +8,7 @@ namespace orvessa {
 // Empty when an X display can be reached; otherwise the reason, as one line.
 std::string xDisplayProblem();
 
-// SIGINT, SIGTERM and SIGHUP quit the Qt event loop through a self-pipe (signal-safe). Made first
+// SIGINT, SIGTERM and SIGHUP end the Qt event loop through a self-pipe (signal-safe). Made first
 // thing, before the application object: a signal that comes during start-up waits in the pipe and
 // ends the loop as soon as it runs.
 class TerminationSignals {

@@ -1,6 +1,7 @@
 // A desktop session's SIGTERM ends the application through its orderly shut-down, in the real event
-// loop: a setting changed within the 0.5 s save delay is in the file when the loop has ended. The
-// only test of its executable: it installs the process's signal handlers.
+// loop, also while a window refuses to close: a setting changed within the 0.5 s save delay is in
+// the file when the loop has ended. The only test of its executable: it installs the process's signal
+// handlers.
 #include "AppStateHarness.h"
 
 #include "app/AppDelegate.h"
@@ -12,7 +13,9 @@
 #include "support/FakeCommandRunner.h"
 #include "support/QtApplication.h"
 
+#include <QCloseEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,14 @@
 
 using namespace orvessa;
 using namespace orvessa::test;
+
+namespace {
+// Refuses to be closed, as the preview window of a mirroring run does.
+class UnclosableWindow final : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+} // namespace
 
 TEST(Signals, ASettingChangedJustBeforeSIGTERMIsWrittenWhenTheLoopEnds) {
     TerminationSignals signals;
@@ -57,6 +68,9 @@ TEST(Signals, ASettingChangedJustBeforeSIGTERMIsWrittenWhenTheLoopEnds) {
     env.windowManager = &windows;
     env.isSystemTrayAvailable = [] { return true; };
     AppDelegate delegate(std::move(env));
+    // A window that refuses to close does not keep the program running.
+    UnclosableWindow preview;
+    preview.show();
 
     MainQueue::after(0.05, [&] {
         ASSERT_TRUE(delegate.appState());
@@ -67,7 +81,7 @@ TEST(Signals, ASettingChangedJustBeforeSIGTERMIsWrittenWhenTheLoopEnds) {
     bool timedOut = false;
     QTimer::singleShot(20000, [&] {
         timedOut = true;
-        QCoreApplication::quit();
+        QCoreApplication::exit(1);
     });
     QCoreApplication::exec();
     ASSERT_FALSE(timedOut) << "SIGTERM did not end the loop";

@@ -41,6 +41,24 @@ inline std::string readText(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Counts the file writes of a store (the seam runs once per write, before the rename).
+struct WriteCounter {
+    explicit WriteCounter(DefaultsStore& store) : store_(store) {
+        store.setFailBeforeRename([this] {
+            ++writes;
+            return false;
+        });
+    }
+    ~WriteCounter() { store_.setFailBeforeRename({}); }
+    WriteCounter(const WriteCounter&) = delete;
+    WriteCounter& operator=(const WriteCounter&) = delete;
+
+    int writes = 0;
+
+private:
+    DefaultsStore& store_;
+};
+
 // The desktop's colour scheme as a test sets it.
 class FakeColorScheme final : public ColorSchemeSource {
 public:

@@ -8,20 +8,10 @@
 
 using namespace orvessa;
 using orvessa::test::AppStateHarness;
+using orvessa::test::WriteCounter;
 using json = nlohmann::json;
 
 namespace {
-// Counts the file writes of a store (the seam runs once per write, before the rename).
-struct WriteCounter {
-    explicit WriteCounter(DefaultsStore& store) {
-        store.setFailBeforeRename([this] {
-            ++writes;
-            return false;
-        });
-    }
-    int writes = 0;
-};
-
 json storedValues(const AppStateHarness& h) { return json::parse(orvessa::test::readText(h.file()))["values"]; }
 
 std::vector<std::filesystem::path> temporaryFiles(const std::filesystem::path& folder) {

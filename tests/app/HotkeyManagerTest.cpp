@@ -1,13 +1,17 @@
 // The hotkey manager over a recording stand-in for the key grabs (the grabs themselves run on the
 // test X server in hotkeys_x11_test): what it registers in which order, its notifications, a press
 // turned into its action on the main queue, and each function's action on a state with recording
-// doubles around its session.
+// doubles around its session, alone and with the settings' reactions attached as in the program.
 #include "SessionHarness.h"
 
+#include "app/AppSessionActions.h"
+#include "app/ShellParts.h"
 #include "camera_link/LinkTestClient.h"
+#include "controllers/SettingsReactions.h"
 #include "platform/foundation/Log.h"
 #include "services/HotkeyManager.h"
 #include "support/ScopedEnv.h"
+#include "ui/views/DisplayIDIndicator.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +78,26 @@ struct HotkeyHarness : SessionHarness {
         made = std::make_unique<HotkeyManager>(s, std::move(environment));
         return *made;
     }
-    ~HotkeyHarness() { made.reset(); }
+    // The settings' reactions, made as the delegate makes them after start-up, over the
+    // application's own session actions (they reach the doubles of the session harness).
+    void attachReactions() {
+        actions = std::make_unique<AppSessionActions>(
+            AppSessionActions::Environment{*state, *permissions, parts, shellParts, badge, {}, {}, {}, {}});
+        reactions = std::make_unique<SettingsReactions>(*state, *actions, *store);
+        scheduler.runPending();
+    }
+
+    ~HotkeyHarness() {
+        made.reset();
+        reactions.reset();
+    }
 
     RecordingHotkeys* hotkeys = nullptr;
     std::unique_ptr<HotkeyManager> made;
+    ShellParts shellParts;
+    DisplayIDIndicator badge; // never shown here
+    std::unique_ptr<AppSessionActions> actions;
+    std::unique_ptr<SettingsReactions> reactions;
 };
 
 // What a call printed to standard output.
@@ -238,6 +258,70 @@ TEST(HotkeyActions, SettingSwitchesFlipTheirSettingOnly) {
         EXPECT_FALSE(s.hasPendingSave);
         manager.executeFunction(c.id);
         EXPECT_EQ((s.*c.flag).get(), before);
+    }
+}
+
+// With the settings' reactions attached, as in the program, a setting hotkey is applied once and
+// written once, or not at all where the setting has nothing to apply or save yet.
+TEST(HotkeyActions, TheSettingsReactionsApplyAndSaveEachSwitchOnce) {
+    using SetUp = std::function<void(HotkeyHarness&)>;
+    const SetUp idle = [](HotkeyHarness&) {};
+    const SetUp frameShown = [](HotkeyHarness& h) { h.state->showFrame = true; };
+    const SetUp mirroring = [](HotkeyHarness& h) { h.state->startCapture(); };
+    const SetUp appChosen = [](HotkeyHarness& h) { h.state->blurredApps = std::vector<BlurredApp>{BlurredApp("org.gimp", true)}; };
+    const struct {
+        const char* id;
+        const SetUp& before;
+        Published<bool> AppState::*flag;
+        const char* key;
+        CallLog calls;
+        bool saved = true;
+    } cases[] = {
+        {"always_show_frame", idle, &AppState::showFrame, AppState::kShowFrameKey, {"createFrameOverlay"}},
+        {"always_show_frame", frameShown, &AppState::showFrame, AppState::kShowFrameKey, {"removeFrameOverlay"}},
+        {"focus_overlay", idle, &AppState::showOverlay, AppState::kShowOverlayKey, {}, false},
+        {"focus_overlay", frameShown, &AppState::showOverlay, AppState::kShowOverlayKey, {"createFrameOverlay"}},
+        {"focus_overlay", mirroring, &AppState::showOverlay, AppState::kShowOverlayKey, {"createFrameOverlay"}},
+        {"capture_cursor", idle, &AppState::captureCursor, AppState::kCaptureCursorKey, {}},
+        {"capture_cursor", mirroring, &AppState::captureCursor, AppState::kCaptureCursorKey, {"updateCaptureSettings(0,0)"}},
+        {"show_mouse_clicks", mirroring, &AppState::captureMouseClicks, AppState::kCaptureMouseClicksKey,
+         {"updateCaptureSettings(1,1)"}},
+        {"blur_content", idle, &AppState::blurContent, AppState::kBlurContentKey, {}},
+        {"blur_content", mirroring, &AppState::blurContent, AppState::kBlurContentKey, {"updateBlurEffect(1)"}},
+        {"blur_specific_apps", appChosen, &AppState::blurSpecificApps, AppState::kBlurSpecificAppsKey, {}},
+        {"hide_preview_window", idle, &AppState::hidePreviewWindow, AppState::kHidePreviewWindowKey, {}},
+        {"hide_preview_window", mirroring, &AppState::hidePreviewWindow, AppState::kHidePreviewWindowKey,
+         {"updatePreviewWindowPosition"}},
+        {"toggle_toolbar_visibility", idle, &AppState::showToolbar, AppState::kShowToolbarKey, {"toolbarWindow(0)"}},
+        {"toggle_toolbar_visibility", frameShown, &AppState::showToolbar, AppState::kShowToolbarKey,
+         {"toolbarWindow(0)", "createFrameOverlay"}},
+        {"lock_frame", idle, &AppState::lockFrame, AppState::kLockFrameKey, {}},
+        {"pip_window", idle, &AppState::showPipWindow, AppState::kShowPipWindowKey, {}},
+        {"pip_window", mirroring, &AppState::showPipWindow, AppState::kShowPipWindowKey, {"setPipWindowVisible(1)"}},
+    };
+    for (const auto& c : cases) {
+        HotkeyHarness h;
+        HotkeyManager& manager = h.manager();
+        AppState& s = *h.state;
+        c.before(h);
+        h.attachReactions();
+        h.scheduler.advance(1.0); // what the set-up saved is written
+        SCOPED_TRACE(std::string(c.id) + (s.isMirroring.get() ? ", mirroring" : s.showFrame.get() ? ", frame shown" : ""));
+        const bool before = (s.*c.flag).get();
+        h.take();
+        WriteCounter counter(*h.store);
+
+        manager.executeFunction(c.id);
+        h.scheduler.runPending();
+        EXPECT_EQ((s.*c.flag).get(), !before);
+        EXPECT_EQ(h.take(), c.calls);
+        EXPECT_EQ(s.hasPendingSave, c.saved);
+        h.scheduler.advance(1.0);
+        EXPECT_EQ(counter.writes, c.saved ? 1 : 0);
+        if (c.saved) {
+            EXPECT_EQ(h.store->boolForKey(c.key), !before);
+        }
+        EXPECT_EQ(h.take(), CallLog{}) << "nothing follows later";
     }
 }
 

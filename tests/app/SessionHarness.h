@@ -62,6 +62,11 @@ public:
         log_.push_back("setupCapture(" + rectText(rect) + "," + number(cursor) + "," + number(clicks) + "," + number(blur) +
                        ",mirroring " + number(link && link->isMirroring()) + ")");
     }
+    void updateCaptureSettings(bool cursor, bool clicks) override {
+        log_.push_back("updateCaptureSettings(" + number(cursor) + "," + number(clicks) + ")");
+    }
+    void updateBlurEffect(bool blur) override { log_.push_back("updateBlurEffect(" + number(blur) + ")"); }
+    void updatePreviewWindowPosition() override { log_.push_back("updatePreviewWindowPosition"); }
     void showPreview() override { log_.push_back("showPreview"); }
     void stopCapture() override { log_.push_back("controller.stopCapture"); }
     void updateCaptureRect(RectL rect) override { log_.push_back("updateCaptureRect" + rectText(rect)); }
