@@ -178,7 +178,13 @@ void BoundingShape::set(QWidget* window, const std::vector<QRect>& pixels) {
     const QRegion added = id == window_ ? shape.subtracted(shape_) : QRegion();
     const QRegion removed = id == window_ ? shape_.subtracted(shape) : QRegion();
     // A new window, or a shape changed all over (moved): set whole, which the server takes faster.
+    // An old shape is emptied first: the server fills what a shape change uncovers one rectangle at
+    // a time, clipped to what it uncovers, which for two shapes of thousands of rectangles costs their
+    // product (a second per frame drag step); uncovering everything at once costs only the old one.
     if (id != window_ || added.rectCount() + removed.rectCount() > static_cast<int>(pixels.size()) / 4) {
+        if (id == window_)
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                                 static_cast<xcb_window_t>(id), 0, 0, 0, nullptr);
         window_ = id;
         shape_ = std::move(shape);
         setBoundingShape(window, pixels);
