@@ -5,6 +5,7 @@
 #include "AppSessionParts.h"
 #include "AppShellParts.h"
 #include "AppWindows.h"
+#include "Application.h"
 #include "SessionParts.h"
 #include "ShellParts.h"
 
@@ -98,7 +99,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
         env_.shellParts = ownShellParts_.get();
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    if (!env_.terminate) env_.terminate = [] { QCoreApplication::quit(); };
+    if (!env_.terminate) env_.terminate = [] { endEventLoop(); };
     sharedDelegate = this;
 
     if (auto* application = QCoreApplication::instance()) {
@@ -106,7 +107,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
         // Logging out ends the program the same way.
         if (auto* gui = qobject_cast<QGuiApplication*>(application))
             QObject::connect(gui, &QGuiApplication::commitDataRequest, context_.get(),
-                             [](QSessionManager&) { QCoreApplication::quit(); });
+                             [](QSessionManager&) { endEventLoop(); });
     }
     async([this] { applicationDidFinishLaunching(); });
 }
