@@ -5,6 +5,7 @@
 #include "AppSessionParts.h"
 #include "AppShellParts.h"
 #include "AppWindows.h"
+#include "Application.h"
 #include "SessionParts.h"
 #include "ShellParts.h"
 
@@ -98,16 +99,15 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
         env_.shellParts = ownShellParts_.get();
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    if (!env_.terminate) env_.terminate = [] { QCoreApplication::quit(); };
+    if (!env_.terminate) env_.terminate = [] { endEventLoop(); };
     sharedDelegate = this;
 
     if (auto* application = QCoreApplication::instance()) {
         QObject::connect(application, &QCoreApplication::aboutToQuit, context_.get(), [this] { applicationWillTerminate(); });
-        // Logging out ends the program the same way, whatever window is open (exit, unlike quit,
-        // does not ask the windows first: the preview of a mirroring run refuses to close).
+        // Logging out ends the program the same way, whatever window is open.
         if (auto* gui = qobject_cast<QGuiApplication*>(application))
             QObject::connect(gui, &QGuiApplication::commitDataRequest, context_.get(),
-                             [](QSessionManager&) { QCoreApplication::exit(0); });
+                             [](QSessionManager&) { endEventLoop(); });
     }
     async([this] { applicationDidFinishLaunching(); });
 }

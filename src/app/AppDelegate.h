@@ -57,7 +57,7 @@ struct AppDelegateEnvironment {
     WindowManager* windowManager = nullptr;  // WindowManager::shared()
     InputMonitor* inputMonitor = nullptr;    // InputMonitor::shared() on X11; none elsewhere
     std::function<bool()> isSystemTrayAvailable; // QSystemTrayIcon's answer
-    std::function<void()> terminate;             // ends the event loop (QCoreApplication::quit)
+    std::function<void()> terminate;             // ends the event loop (endEventLoop)
     // The popup's content; by default the popup's own view over the delegate's session actions.
     std::function<QWidget*(AppState&)> makeMenuBarView;
 };

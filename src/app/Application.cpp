@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -14,6 +15,8 @@
 namespace orvessa {
 namespace {
 int signalPipe[2] = {-1, -1};
+// The loop's watch on the pipe; it goes with the application or with the handlers, whichever ends first.
+QPointer<QSocketNotifier> signalNotifier;
 
 extern "C" void onTerminationSignal(int) {
     const int saved = errno;
@@ -34,9 +37,11 @@ std::string xDisplayProblem() {
     return {};
 }
 
+void endEventLoop() { QCoreApplication::exit(0); }
+
 TerminationSignals::TerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    for (int fd : signalPipe) fcntl(fd, F_SETFL, O_NONBLOCK);
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -46,18 +51,18 @@ TerminationSignals::TerminationSignals() {
 
 void TerminationSignals::quitEventLoopOnSignal() {
     if (signalPipe[0] < 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    delete signalNotifier;
+    signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(signalNotifier, &QSocketNotifier::activated, [] {
         char drained[16];
         (void)!::read(signalPipe[0], drained, sizeof drained);
-        // Not quit(): that first asks every window to close, and the preview window of a mirroring
-        // run refuses, which would keep the program running.
-        QCoreApplication::exit(0);
+        endEventLoop();
     });
 }
 
 TerminationSignals::~TerminationSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    delete signalNotifier;
     for (int& fd : signalPipe) {
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -8,6 +8,11 @@ namespace orvessa {
 // Empty when an X display can be reached; otherwise the reason, as one line.
 std::string xDisplayProblem();
 
+// Ends the event loop, whatever the windows say. QCoreApplication::quit() first asks every shown
+// window to close and gives up when one refuses, as the preview window refuses the window manager's
+// close; every way of quitting goes through here instead.
+void endEventLoop();
+
 // SIGINT, SIGTERM and SIGHUP end the Qt event loop through a self-pipe (signal-safe). Made first
 // thing, before the application object: a signal that comes during start-up waits in the pipe and
 // ends the loop as soon as it runs.
@@ -18,7 +23,8 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Once the application object exists: the loop reads the pipe (the watch ends with the application).
+    // Once the application object exists: the loop reads the pipe (the watch ends with the application
+    // or with this object, whichever goes first).
     void quitEventLoopOnSignal();
 };
 

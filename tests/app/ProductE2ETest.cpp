@@ -1,8 +1,9 @@
 // The whole product as a user meets it: orvessa started on the test X server with stored hotkeys and
 // a test camera system; the camera manager runs the real camera helper, whose YUV4MPEG2 FIFO this
 // test reads as a camera program would. The mirroring hotkey puts what is inside the frame on the
-// camera and takes it off again; SIGTERM ends both programs. Also: a hotkey whose chord another
-// program holds, and the "Open Menu" hotkey on a desktop without a tray.
+// camera and takes it off again; SIGTERM ends both programs. Also: SIGTERM while mirroring into the
+// preview and picture-in-picture windows, a hotkey whose chord another program holds, and the
+// "Open Menu" hotkey on a desktop without a tray.
 #include "camera_link/LinkTestClient.h"
 #include "platform/display/XConnection.h"
 #include "support/FakeCameraSystem.h"
@@ -117,11 +118,11 @@ double lumaPsnr(const CameraFifo::Picture& camera, const PixelBuffer& expected) 
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Whether a process runs whose command line names `text`.
-bool processMentioning(const std::string& text) {
+// Whether a process runs whose command line (or environment) names `text`.
+bool processMentioning(const std::string& text, const char* part = "cmdline") {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::ifstream file(entry.path() / part, std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (line.find(text) != std::string::npos) return true;
     }
     return false;
@@ -139,15 +140,19 @@ bool windowShown(const std::string& title) {
     return search.wait(10s) == 0 && !search.out().empty();
 }
 
-// A returning user's settings with the two hotkeys, the camera output on and a custom frame of
-// 970 x 550 (a capture of 960 x 540 inside its 5-pixel inset), and the camera system the program uses.
+// A returning user's settings with the two hotkeys and the camera output on, or the preview window
+// with the picture-in-picture window instead; a custom frame of 970 x 550 (a capture of 960 x 540
+// inside its 5-pixel inset), and the camera system the program uses.
 class Product {
 public:
-    Product() {
+    enum class Output { camera, preview };
+    explicit Product(Output output = Output::camera) {
         std::filesystem::create_directories(config.path() / "orvessa");
-        std::ofstream(config.path() / "orvessa" / "defaults.json") << R"({"$format": 1, "values": {
+        std::ofstream(config.path() / "orvessa" / "defaults.json")
+            << R"({"$format": 1, "values": {
             "lastRunBuildNumber": 18, "IntroductionCompleted": true, "FrameHintShown": true,
-            "virtualCameraEnabled": true,
+            "virtualCameraEnabled": )"
+            << (output == Output::camera ? "true" : R"(false, "showPipWindow": true)") << R"(,
             "hotkeyLetter": {"$dict": {"mirroring_shortcut": "M", "open_menu": "O"}},
             "selectedAspectRatioName": "Custom", "customWidth": "970", "customHeight": "550"}})";
         camera.setSystemctl({1, 0, "Failed to connect to bus: No medium found"});
@@ -214,6 +219,29 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     EXPECT_EQ(app->wait(20s), 0) << app->err();
     EXPECT_TRUE(eventually([&] { return camera.ended(); }, 10s)) << "the helper closed the camera";
     EXPECT_FALSE(processMentioning(product.fifo().string())) << "the helper has ended";
+}
+
+// The preview window refuses the window manager's close; quitting must not ask it.
+TEST(Product, SIGTERMEndsTheProgramWhileMirroringIntoThePreviewAndAfterwards) {
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "mirroring stopped first" : "while mirroring");
+        Product product(Product::Output::preview);
+        auto app = product.start();
+        ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << "the popup opens once at start\n" << app->err();
+        ASSERT_EQ(xdotool({"key", "ctrl+shift+o"}), 0);
+        ASSERT_TRUE(eventually([] { return !windowShown("Orvessa"); })) << app->err();
+        ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
+        // The preview window has the popup's title.
+        ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << app->out() << app->err() << shownWindows();
+        if (stopFirst) {
+            ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
+            ASSERT_TRUE(eventually([] { return !windowShown("Orvessa"); })) << app->err() << shownWindows();
+        }
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(30s), 0) << app->out() << app->err();
+        EXPECT_FALSE(processMentioning("XDG_CONFIG_HOME=" + product.config.path().string(), "environ"))
+            << "nothing it started runs on";
+    }
 }
 
 TEST(Product, AChordAnotherProgramHoldsIsReportedAndTheProgramRunsOn) {

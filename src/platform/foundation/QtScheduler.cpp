@@ -11,14 +11,20 @@ QtScheduler::QtScheduler() : context_(std::make_unique<QObject>()) { Scheduler::
 
 QtScheduler::~QtScheduler() {
     if (Scheduler::hasMain() && &Scheduler::main() == this) Scheduler::setMain(nullptr);
+    // Work still waiting when the loop has ended goes here, while the rest of this is whole: dropping
+    // a task can release an object whose destructor cancels its own timer here. Meanwhile the
+    // context is gone and such calls do nothing.
+    delete context_.release();
 }
 
 void QtScheduler::post(Task task) {
+    if (!context_) return;
     QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
 }
 
 Scheduler::TaskId QtScheduler::schedule(Clock::duration delay, Task task) {
     const TaskId id = nextId();
+    if (!context_) return id;
     if (QThread::currentThread() == context_->thread()) {
         startTimer(id, delay, std::move(task));
     } else {
@@ -59,6 +65,7 @@ void QtScheduler::startTimer(TaskId id, Clock::duration delay, Task task) {
 }
 
 void QtScheduler::cancel(TaskId id) {
+    if (!context_) return;
     if (QThread::currentThread() != context_->thread()) {
         QMetaObject::invokeMethod(context_.get(), [this, id] { cancel(id); }, Qt::QueuedConnection);
         return;

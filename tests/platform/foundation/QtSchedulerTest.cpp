@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,4 +47,26 @@ TEST(QtScheduler, RunsPostedDelayedAndTimerWorkAndHonoursCancels) {
     std::sort(order.begin() + 1, order.end());
     EXPECT_EQ(order, (std::vector<std::string>{"async", "after", "other", "timer done"}));
     EXPECT_EQ(ticks, 3);
+}
+
+// What a program's objects do when the loop has ended with their work still queued: the last holder
+// of an object is a waiting task, and the object cancels its own timer as it goes.
+TEST(QtScheduler, WorkStillWaitingWhenItGoesIsDroppedAndMayCancelItsTimers) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    auto scheduler = std::make_unique<QtScheduler>();
+    struct Owner {
+        std::shared_ptr<Timer> timer = Timer::scheduled(60, false, [](Timer&) {});
+        ~Owner() { timer->invalidate(); }
+    };
+    auto posted = std::make_shared<Owner>();
+    auto delayed = std::make_shared<Owner>();
+    const std::weak_ptr<Owner> postedAlive = posted, delayedAlive = delayed;
+    MainQueue::async([posted = std::move(posted)] {});
+    MainQueue::after(60, [delayed = std::move(delayed)] {});
+    scheduler.reset();
+    EXPECT_TRUE(postedAlive.expired());
+    EXPECT_TRUE(delayedAlive.expired());
 }
