@@ -182,6 +182,12 @@ void BoundingShape::set(QWidget* window, const std::vector<QRect>& pixels) {
     // a time, clipped to what it uncovers, which for two shapes of thousands of rectangles costs their
     // product (a second per frame drag step); uncovering everything at once costs only the old one.
     if (id != window_ || added.rectCount() + removed.rectCount() > static_cast<int>(pixels.size()) / 4) {
+        if (id != window_) {
+            // Where the shape grows the server would fill the window's background first, clipped
+            // to its many rectangles; the paint that follows covers those pixels anyway.
+            const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+            xcb_change_window_attributes(c, static_cast<xcb_window_t>(id), XCB_CW_BACK_PIXMAP, &none);
+        }
         if (id == window_)
             xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                                  static_cast<xcb_window_t>(id), 0, 0, 0, nullptr);
