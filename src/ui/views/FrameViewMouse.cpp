@@ -136,10 +136,7 @@ void FrameView::mouseMoved(PointD p, bool optionPressed) {
             updateCursorForEdge(edge, false);
         } else if (frame.contains(p)) {
             // Only the pointer's own drawing marks the place.
-            if (!isCursorHidden) {
-                Cursors::hide();
-                isCursorHidden = true;
-            }
+            hideCursor();
         } else {
             showHiddenCursor();
             applyCursor(Qt::ArrowCursor);
