@@ -175,6 +175,8 @@ public:
     // Shows the pointer again if the presenter pointers hid it; hides it for them (once).
     void showHiddenCursor();
     void hideCursor();
+    // Whether `point` lies on the toolbar's window beside `frame`.
+    bool isOverToolbar(PointD point, const RectL& frame) const;
     bool hoveredEditIcon = false;
     std::optional<Clock::time_point> lastDisplayUpdateTime;
 

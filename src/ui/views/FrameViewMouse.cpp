@@ -134,8 +134,8 @@ void FrameView::mouseMoved(PointD p, bool optionPressed) {
         if (edge != Edge::none) {
             showHiddenCursor();
             updateCursorForEdge(edge, false);
-        } else if (frame.contains(p)) {
-            // Only the pointer's own drawing marks the place.
+        } else if (frame.contains(p) && !isOverToolbar(p, frame)) {
+            // Only the pointer's own drawing marks the place; over the toolbar the pointer shows.
             hideCursor();
         } else {
             showHiddenCursor();

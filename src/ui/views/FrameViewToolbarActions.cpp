@@ -8,6 +8,7 @@
 #include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "services/Toolbar.h"
+#include "services/ToolbarLayout.h"
 #include "services/ToolbarTimer.h"
 #include "ui/dialogs/ToolboxHintDialog.h"
 #include "ui/pointers/PointerMath.h"
@@ -176,6 +177,12 @@ void FrameView::togglePointer(Toolbar::SizeMenuType menu, Published<bool>& activ
     if (zoom) zoomPointer().startScreenshotCapture();
     hideCursor();
     toolbar_->toggleSizeMenu(menu, redrawCallback());
+}
+
+bool FrameView::isOverToolbar(PointD point, const RectL& frame) const {
+    if (!appState_.showToolbar.get()) return false;
+    const auto window = toolbarWindowFrame(toolbar_->calculateButtonRects(frame, displayBounds_));
+    return window && window->contains(point);
 }
 
 void FrameView::closeAllToolbarMenus() {

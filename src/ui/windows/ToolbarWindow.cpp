@@ -6,7 +6,6 @@
 #include "models/ColorQt.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/input/Cursors.h"
 #include "services/Theme.h"
 #include "services/Toolbar.h"
 #include "services/ToolbarLayout.h"
@@ -152,9 +151,7 @@ void ToolbarWindowView::pointerMoved(QPointF point) {
             tooltipTimer_ = scheduler_ ? Timer::scheduled(*scheduler_, tooltipDelay, false, block)
                                        : Timer::scheduled(tooltipDelay, false, block);
         }
-        // The frame hides the pointer while a presenter pointer is on; over the bar it shows again,
-        // through the one count the hides went through, so a show never comes without a hide.
-        if (Cursors::isHidden()) Cursors::show();
+        // The frame view shows a pointer hidden for the presenter pointers again over the bar.
         setCursor(Qt::ArrowCursor);
         update();
         return;
@@ -180,6 +177,8 @@ void ToolbarWindowView::pressed(QPointF point) {
     for (const ToolbarViewButton& button : viewButtons()) local.push_back(button.button);
     const std::optional<ToolbarAction> action = toolbar_->handleClick(toLocal(point), local);
     if (!action) return;
+    // The bar changes under the pointer: the system tooltip would name another button.
+    QToolTip::hideText();
     appState_.notificationCenter().post(toolbarActionTriggered, nullptr, {{"object", *action}});
     update();
 }
