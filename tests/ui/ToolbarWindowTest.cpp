@@ -152,3 +152,19 @@ TEST_F(ToolbarWindowTest, APressFindsItsButtonOnEverySideAndAPressBetweenButtons
         EXPECT_EQ(posted.size(), before) << "side " << int(side);
     }
 }
+
+TEST_F(ToolbarWindowTest, AGoneDisplayIsReportedAndLeavesTheWindowWhereItWasAndTheSwitchHidesIt) {
+    const QRect before = window->geometry();
+    testing::internal::CaptureStdout();
+    window->updateDisplayID(99);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\u26a0\ufe0f Could not find target screen for displayID: 99\n");
+    EXPECT_EQ(window->geometry(), before);
+    window->updateDisplayID(1);
+
+    s().showToolbar = false;
+    window->updateWindowPosition();
+    EXPECT_FALSE(window->isVisible());
+    const QImage image = paint();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << "nothing painted";
+}

@@ -16,8 +16,6 @@
 namespace orvessa {
 namespace {
 
-constexpr const char* kFramePositionChanged = "FramePositionChanged";
-
 // The menus send 0 to 4; any other index changes nothing.
 bool isSizeIndex(int index) { return index >= 0 && index < 5; }
 
@@ -155,7 +153,7 @@ void FrameView::handleToolbarAction(const ToolbarAction& action) {
         appState_.toolbarPosition = next(appState_.toolbarPosition.get());
         appState_.saveSettings();
         setNeedsDisplay();
-        appState_.notificationCenter().post(kFramePositionChanged);
+        appState_.notificationCenter().post(FrameGesture::framePositionChanged);
         break;
     }
     setNeedsDisplay();
