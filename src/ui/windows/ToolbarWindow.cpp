@@ -232,9 +232,10 @@ void ToolbarWindow::updateDisplayID(DisplayID displayID) {
 }
 
 void ToolbarWindow::orderFront() {
-    if (!appState_.showToolbar.get() || !localFrame_) return;
-    OverrideRedirectWindow::orderFront();
-    applyForm();
+    if (!appState_.showToolbar.get()) return;
+    // Placed anew: the frame may have moved while the bar was off.
+    updateWindowPosition();
+    if (isVisible()) WindowLevels::restack();
 }
 
 void ToolbarWindow::updateWindowPosition() {
@@ -263,8 +264,8 @@ void ToolbarWindow::updateWindowPosition() {
     view_->setGeometry(rect());
     view_->setOffset({frame->x, frame->y});
     view_->update();
-    if (!isVisible()) orderFront();
-    else applyForm();
+    if (!isVisible()) OverrideRedirectWindow::orderFront();
+    applyForm();
 }
 
 void ToolbarWindow::applyForm() {

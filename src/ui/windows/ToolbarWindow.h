@@ -98,7 +98,7 @@ public:
     void updateFrameRect(const RectL& rect) override;
     void updateDisplayID(DisplayID displayID) override;
     void updateDisplayBounds(const RectL& bounds) override;
-    // Shown (and restacked) only while "showToolbar" is on and the model shows buttons.
+    // Placed anew, shown and restacked, only while "showToolbar" is on and the model shows buttons.
     void orderFront() override;
     void orderOut() override { OverrideRedirectWindow::orderOut(); }
 
