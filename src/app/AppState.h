@@ -250,6 +250,8 @@ public:
     // Where the state's, the frame's and the session's notifications are posted, and its alerts
     // (none: alerts are not shown).
     NotificationCenter& notificationCenter() const { return center_; }
+    // The store the settings live in.
+    DefaultsStore& defaults() const { return store_; }
     AlertPresenter* alertPresenter() const { return services_.alerts; }
     // The state as the toolbar model reads it.
     ToolbarAppState& toolbarAppState() { return toolbarAdapter_; }

@@ -99,6 +99,7 @@ public:
     // Opens or closes one size menu over 60 steps of 0.005 s on the main scheduler, closing the
     // others; `onUpdate` runs after every step and once at the end.
     void toggleSizeMenu(SizeMenuType menu, std::function<void()> onUpdate);
+    bool isSizeMenuExpanded(SizeMenuType menu) const { return const_cast<Toolbar*>(this)->menuFlag(menu); }
     void toggleExpansion(const std::function<void()>& onUpdate) { drawingManager.toggleExpansion(onUpdate); }
     void toggleColorMode(const std::function<void()>& onUpdate) { drawingManager.toggleColorMode(onUpdate); }
 

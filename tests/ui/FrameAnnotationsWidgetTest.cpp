@@ -132,6 +132,10 @@ TEST_F(FrameAnnotationsWidgetTest, InputMethodTextIsTypedText) {
 
 TEST_F(FrameAnnotationsWidgetTest, TheToolboxBringsTheToolsAndTheirKeys) {
     auto act = [&](ToolbarAction action) { view->handleToolbarAction(action); };
+    // The first press only shows the drawing tips (recorded in the store); the next one opens.
+    act(ToolbarAction(ToolbarAction::Kind::toggleToolbox));
+    EXPECT_FALSE(toolbar->isExpanded());
+    EXPECT_TRUE(h.store->boolForKey("ToolboxHintShown"));
     act(ToolbarAction(ToolbarAction::Kind::toggleToolbox));
     EXPECT_EQ(toolbar->currentDrawMode(), DrawMode::freehand());
     EXPECT_TRUE(view->isKeyboardMonitorInstalled());

@@ -65,10 +65,33 @@ public:
         log.push_back("makeMouseClickPointer");
         return std::make_unique<Clicks>(*this);
     }
-    std::unique_ptr<FrameToolbarWindow> makeToolbarWindow(std::shared_ptr<Toolbar>, AppState&, const RectL& bounds,
+    // The pointers record what the view asks of them.
+    class Pointers final : public SpotlightPointer, public LaserPointer, public ZoomPointer {
+    public:
+        explicit Pointers(std::vector<std::string>& log) : log_(log) {}
+        void setSpotlightRadius(double r) override { log_.push_back("spotlight.radius(" + std::to_string(int(r)) + ")"); }
+        void setLaserSize(double size) override { log_.push_back("laser.size(" + std::to_string(int(size)) + ")"); }
+        void setZoomLevel(double level) override { log_.push_back("zoom.level(" + std::to_string(int(level * 10)) + "/10)"); }
+        void startScreenshotCapture() override { log_.push_back("zoom.start"); }
+        void stopScreenshotCapture() override { log_.push_back("zoom.stop"); }
+
+    private:
+        std::vector<std::string>& log_;
+    };
+    std::unique_ptr<SpotlightPointer> makeSpotlightPointer(std::function<void()>) override { return std::make_unique<Pointers>(log); }
+    std::unique_ptr<LaserPointer> makeLaserPointer(std::function<void()>) override { return std::make_unique<Pointers>(log); }
+    std::unique_ptr<ZoomPointer> makeZoomPointer(std::function<void()>, DisplayID) override {
+        return std::make_unique<Pointers>(log);
+    }
+    std::unique_ptr<FrameToolbarWindow> makeToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& state, const RectL& bounds,
                                                           DisplayID display) override {
         log.push_back("makeToolbarWindow" + text(bounds) + " on " + std::to_string(display));
+        if (realToolbarWindow) return realToolbarWindow(std::move(toolbar), state, bounds, display);
         return std::make_unique<ToolbarWindow>(log);
+    }
+    void showToolboxHintIfNeeded(DefaultsStore& store) override {
+        log.push_back("showToolboxHintIfNeeded");
+        FrameViewParts::showToolboxHintIfNeeded(store);
     }
     void bindCountdownTimer(AppState&, std::function<void()> onTick) override {
         log.push_back("bindCountdownTimer");
@@ -80,6 +103,9 @@ public:
     std::vector<std::string> log;
     std::function<bool()> keystrokesEnabled, clicksEnabled;
     std::function<void()> countdownTick;
+    // When set, the toolbar's window is this one (the application's), not a recording.
+    std::function<std::unique_ptr<FrameToolbarWindow>(std::shared_ptr<Toolbar>, AppState&, const RectL&, DisplayID)>
+        realToolbarWindow;
 };
 
 // The overlay's parts with following the active window recorded.

@@ -8,6 +8,7 @@
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
 #include "services/Toolbar.h"
+#include "services/ToolbarLayout.h"
 #include "support/Process.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
@@ -16,6 +17,7 @@
 #include "ui/windows/FrameBorderWindow.h"
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
+#include "ui/windows/ToolbarWindow.h"
 #include "ui/windows/X11Windows.h"
 
 #include <QApplication>
@@ -161,6 +163,24 @@ protected:
         ASSERT_EQ(move.wait(5s), 0);
         Process press({"xdotool", "click", "1"});
         ASSERT_EQ(press.wait(5s), 0);
+    }
+
+    // The application's toolbar window from the next build on.
+    void useToolbarWindow() {
+        h->viewParts.realToolbarWindow = [this](std::shared_ptr<Toolbar> toolbar, AppState& state, const RectL& bounds,
+                                                DisplayID display) -> std::unique_ptr<FrameToolbarWindow> {
+            return std::make_unique<ToolbarWindow>(std::move(toolbar), state, h->displays, bounds, display);
+        };
+    }
+    ToolbarWindow* toolbarWindow() { return dynamic_cast<ToolbarWindow*>(h->parts.toolbarWindow()); }
+    // Where the toolbar's window belongs on the root for the buttons the model shows now.
+    QRect expectedToolbar(const RectL& frame) {
+        const auto local = toolbarWindowFrame(s().toolbar->calculateButtonRects(frame, RectL(0, 0, 1920, 1080)));
+        if (!local) return {};
+        return QRect(1920 + int(local->x), 1080 - int(local->y + local->height), int(local->width), int(local->height));
+    }
+    bool toolbarAt(const QRect& rect) {
+        return until([&] { return toolbarWindow() && toolbarWindow()->isVisible() && toolbarWindow()->geometry() == rect; }, 5s);
     }
 
     std::unique_ptr<X11DisplayList> real;
@@ -397,4 +417,89 @@ TEST_F(FrameX11, AnnotationsAreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndK
     EXPECT_EQ(a.drawingPaths.back().mode, DrawMode::freehand());
     EXPECT_TRUE(until([&] { return green(pixelAt({600, 409})) || green(pixelAt({600, 410})); })) << "the stroke over badge 2";
     view.removeKeyboardMonitor();
+}
+
+TEST_F(FrameX11, TheToolbarsWindowSitsBesideTheFrameBetweenTheOverlayAndTheBorderAndTakesItsClicks) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    XClient other({1920 + 100, 100, 600, 300, kClientColour, "other", "OrvessaTestOther"});
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarWindow());
+    EXPECT_TRUE(toolbarAt(QRect(2574, 890, 292, 52))) << "the main bar, 20 points below the frame's middle";
+    const std::uint32_t below = x11::rootChildOf(overlay().window()), toolbar = x11::rootChildOf(toolbarWindow()),
+                        above = x11::rootChildOf(overlay().borderWindow());
+    ASSERT_TRUE(below && toolbar && above);
+    EXPECT_TRUE(until([&] { return place(below) < place(toolbar) && place(toolbar) < place(above); }));
+
+    // Every side, outside the frame and inside one that fills the monitor.
+    for (const RectL& frame : {kFrame, RectL(0, 0, 1920, 1080)}) {
+        s().frameRect = frame;
+        overlay().frameView()->setNeedsDisplay();
+        for (ToolbarPosition side : {ToolbarPosition::right, ToolbarPosition::top, ToolbarPosition::left, ToolbarPosition::bottom}) {
+            s().toolbarPosition = side;
+            s().notificationCenter().post("FramePositionChanged");
+            EXPECT_TRUE(toolbarAt(expectedToolbar(frame)))
+                << int(side) << " " << frame.width << ": " << toolbarWindow()->geometry().x() << ","
+                << toolbarWindow()->geometry().y() << " " << toolbarWindow()->width() << "x" << toolbarWindow()->height();
+        }
+    }
+    s().frameRect = kFrame;
+    overlay().frameView()->setNeedsDisplay();
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+
+    std::vector<ToolbarAction::Kind> posted;
+    ObserverToken actions = s().notificationCenter().addObserver(ToolbarWindowView::toolbarActionTriggered, nullptr,
+                                                                 [&](const Notification& n) {
+                                                                     if (const auto* a = n.value<ToolbarAction>("object"))
+                                                                         posted.push_back(a->kind());
+                                                                 });
+    xcb_window_t focus = 0;
+    if (auto* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+        focus = reply->focus;
+        std::free(reply);
+    }
+    // Between the rotation and the spotlight buttons: nothing.
+    click(2574 + 10 + 32 + 4, 916);
+    settle();
+    EXPECT_TRUE(posted.empty());
+    // The spotlight: its size menu replaces the bar, and the window takes the menu's size.
+    click(2574 + 10 + 40 + 16, 916);
+    ASSERT_TRUE(until([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted, std::vector<ToolbarAction::Kind>{ToolbarAction::Kind::toggleSpotlight});
+    EXPECT_TRUE(s().isSpotlightActive.get());
+    h->scheduler.advance(1.0);
+    EXPECT_TRUE(until([&] { return toolbarWindow()->geometry().size() == QSize(252, 52); })) << "close and five sizes";
+    if (auto* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+        EXPECT_EQ(reply->focus, focus) << "the toolbar never takes the focus";
+        std::free(reply);
+    }
+    // Closed again, the bar comes back; its rotation button moves it to the frame's right side.
+    click(2574 + 20 + 16, 916);
+    ASSERT_TRUE(until([&] { return !s().isSpotlightActive.get(); }));
+    h->scheduler.advance(1.0);
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+    click(2574 + 20 + 16, 916);
+    ASSERT_TRUE(until([&] { return s().toolbarPosition.get() == ToolbarPosition::right; }));
+    EXPECT_TRUE(toolbarAt(expectedToolbar(kFrame))) << toolbarWindow()->geometry().x() << "," << toolbarWindow()->geometry().y();
+    EXPECT_GT(toolbarWindow()->geometry().x(), 1920 + 1200) << "right of the frame";
+
+    s().showToolbar = false;
+    EXPECT_TRUE(until([&] {
+        auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, toolbar), nullptr);
+        const bool unmapped = attributes && attributes->map_state != XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return unmapped;
+    }));
+}
+
+TEST_F(FrameX11, WithoutACompositorTheToolbarsMarginShowsTheWindowBehind) {
+    ASSERT_FALSE(x11::compositorActive());
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+    EXPECT_TRUE(until([&] { return near(pixel(2574 + 1, 890 + 1), client); })) << "the corner of the margin";
+    EXPECT_TRUE(near(pixel(2574 + 2, 890 + 26), client)) << "the margin beside the container";
+    EXPECT_FALSE(near(pixel(2574 + 10 + 36, 890 + 26), client)) << "the container itself";
 }

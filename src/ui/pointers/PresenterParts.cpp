@@ -5,6 +5,8 @@
 #include "app/AppState.h"
 #include "services/AccentColorManager.h"
 #include "services/ToolbarTimer.h"
+#include "ui/dialogs/ToolboxHintDialog.h"
+#include "ui/windows/ToolbarWindow.h"
 
 namespace orvessa {
 
@@ -34,6 +36,11 @@ std::unique_ptr<KeystrokeOverlay> PresenterParts::makeKeystrokeOverlay(std::func
                                                  state_ ? &state_->theme() : nullptr);
 }
 
+std::unique_ptr<FrameToolbarWindow> PresenterParts::makeToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& state,
+                                                                     const RectL& displayBounds, DisplayID display) {
+    return std::make_unique<ToolbarWindow>(std::move(toolbar), state, displays_, displayBounds, display);
+}
+
 void PresenterParts::bindCountdownTimer(AppState& state, std::function<void()> onTimerTick) {
     if (!state.toolbarTimer) return;
     state.toolbarTimer->setOnTimerTick(std::move(onTimerTick));
@@ -44,5 +51,7 @@ void PresenterParts::drawTimerDisplay(FrameCanvas& canvas, const RectL& frame, d
     const double interval = state_ && state_->toolbarTimer ? state_->toolbarTimer->totalSeconds() : 60;
     drawCountdownBadge(canvas, frame, remaining, interval, AccentColorManager::shared().currentNSAccentColor());
 }
+
+void PresenterParts::showToolboxHintIfNeeded(DefaultsStore& store) { ToolboxHintDialog::showIfNeeded(store); }
 
 } // namespace orvessa

@@ -1,7 +1,7 @@
 #pragma once
 // The frame view's parts as the application has them: the painted laser and spotlight, the click
 // rings and keystrokes over the raw input of every application, the magnifier over pictures that
-// leave the overlay out, and the countdown with its dialogs. Main thread.
+// leave the overlay out, the countdown with its dialogs, and the toolbar's window. Main thread.
 #include "ui/views/FrameViewParts.h"
 
 #include "platform/windows/WindowList.h"
@@ -30,8 +30,11 @@ public:
     std::unique_ptr<ZoomPointer> makeZoomPointer(std::function<void()> needsDisplay, DisplayID display) override;
     std::unique_ptr<MouseClickPointer> makeMouseClickPointer(std::function<void()> needsDisplay) override;
     std::unique_ptr<KeystrokeOverlay> makeKeystrokeOverlay(std::function<void()> needsDisplay) override;
+    std::unique_ptr<FrameToolbarWindow> makeToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& state,
+                                                          const RectL& displayBounds, DisplayID display) override;
     void bindCountdownTimer(AppState& state, std::function<void()> onTimerTick) override;
     void drawTimerDisplay(FrameCanvas& canvas, const RectL& frame, double remaining) override;
+    void showToolboxHintIfNeeded(DefaultsStore& store) override;
 
 private:
     DisplayList& displays_;

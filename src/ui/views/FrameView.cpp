@@ -146,6 +146,12 @@ void FrameView::showHiddenCursor() {
     isCursorHidden = false;
 }
 
+void FrameView::hideCursor() {
+    if (isCursorHidden) return;
+    Cursors::hide();
+    isCursorHidden = true;
+}
+
 std::function<void()> FrameView::redrawCallback() {
     return [alive = std::weak_ptr<bool>(alive_), self = this] {
         if (auto living = alive.lock(); living && *living) self->setNeedsDisplay();
@@ -301,33 +307,6 @@ ZoomPointer& FrameView::zoomPointer() {
 void FrameView::setDrawingState(DrawingState state) { annotationEditor().setDrawingState(std::move(state)); }
 
 void FrameView::clearAllDrawing() { annotationEditor().clearAllDrawing(); }
-
-void FrameView::resetFramePosition() {
-    setCustomFrameRect(std::nullopt);
-    annotations_.removeDrawingPaths();
-    setNeedsDisplay();
-}
-
-void FrameView::closeAllToolbarMenus() {
-    if (toolbar_->isExpanded()) {
-        toolbar_->toggleExpansion(redrawCallback());
-        toolbar_->drawingManager.currentDrawMode.reset();
-    }
-    using Menu = Toolbar::SizeMenuType;
-    if (toolbar_->isSpotlightSizeMenuExpanded) toolbar_->toggleSizeMenu(Menu::spotlight, redrawCallback());
-    if (toolbar_->isLaserSizeMenuExpanded) toolbar_->toggleSizeMenu(Menu::laser, redrawCallback());
-    if (toolbar_->isZoomSizeMenuExpanded) toolbar_->toggleSizeMenu(Menu::zoom, redrawCallback());
-    zoomPointer().stopScreenshotCapture();
-    clearAllDrawing();
-    setNeedsDisplay();
-}
-
-// The tools, the toolbox, undo, redo and clear act on the annotations; the toolbar's other actions
-// are the toolbar's to carry out, and until they arrive the view only shows what changed.
-void FrameView::handleToolbarAction(const ToolbarAction& action) {
-    handleAnnotationAction(action);
-    setNeedsDisplay();
-}
 
 void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);

@@ -13,8 +13,10 @@
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Published.h"
 #include "ui/views/FrameGesture.h"
 #include "services/AnnotationEditor.h"
+#include "services/Toolbar.h"
 #include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 
@@ -24,7 +26,9 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,8 +104,11 @@ public:
     // Closes the toolbox and the pointer size menus, stops the magnifier and discards every
     // annotation.
     void closeAllToolbarMenus();
-    // What a toolbar button or hotkey asks of the view.
+    // What a toolbar button or hotkey asks of the view (FrameViewToolbarActions.cpp).
     void handleToolbarAction(const ToolbarAction& action);
+    // The spotlight's radii and the laser's sizes of the size menus' five entries.
+    static constexpr std::array<double, 5> spotlightRadii{50, 100, 150, 200, 250};
+    static constexpr std::array<double, 5> laserSizes{5, 10, 15, 20, 25};
 
     // The annotation tools (FrameViewAnnotations.cpp): what the mouse, the keys and the toolbar do
     // to the annotations goes through the editor, in display-local points.
@@ -165,8 +172,11 @@ public:
     Edge hoveredEdge = Edge::none;
     bool isOptionKeyPressed = false;
     bool isCursorHidden = false;
-    // Shows the pointer again if the presenter pointers hid it.
+    // Shows the pointer again if the presenter pointers hid it; hides it for them (once).
     void showHiddenCursor();
+    void hideCursor();
+    // Whether `point` lies on the toolbar's window beside `frame`.
+    bool isOverToolbar(PointD point, const RectL& frame) const;
     bool hoveredEditIcon = false;
     std::optional<Clock::time_point> lastDisplayUpdateTime;
 
@@ -211,6 +221,7 @@ private:
     PointD toModel(QPointF widgetPoint) const;
 
     std::function<void()> redrawCallback();
+    void togglePointer(Toolbar::SizeMenuType menu, Published<bool>& active, std::initializer_list<Published<bool>*> others);
     void drawAnnotations(QPainter& painter);
     void drawDrawingPath(QPainter& painter, std::size_t index);
     void drawCurrentDrawingPath(QPainter& painter, const AnnotationPath& path, const DrawMode& mode);

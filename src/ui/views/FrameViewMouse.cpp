@@ -134,12 +134,9 @@ void FrameView::mouseMoved(PointD p, bool optionPressed) {
         if (edge != Edge::none) {
             showHiddenCursor();
             updateCursorForEdge(edge, false);
-        } else if (frame.contains(p)) {
-            // Only the pointer's own drawing marks the place.
-            if (!isCursorHidden) {
-                Cursors::hide();
-                isCursorHidden = true;
-            }
+        } else if (frame.contains(p) && !isOverToolbar(p, frame)) {
+            // Only the pointer's own drawing marks the place; over the toolbar the pointer shows.
+            hideCursor();
         } else {
             showHiddenCursor();
             applyCursor(Qt::ArrowCursor);

@@ -17,6 +17,7 @@ class QPainter;
 namespace orvessa {
 
 class AppState;
+class DefaultsStore;
 class FrameView;
 class Toolbar;
 
@@ -115,6 +116,10 @@ public:
     virtual void bindCountdownTimer(AppState&, std::function<void()> /*onTimerTick*/) {}
     // The countdown's disc, remaining time and progress ring in the frame.
     virtual void drawTimerDisplay(FrameCanvas&, const RectL& /*frame*/, double /*remaining*/) {}
+
+    // The one-time drawing-tools hint: sets "ToolboxHintShown" in `store` and shows the hint, unless
+    // it was shown before. The base only records it.
+    virtual void showToolboxHintIfNeeded(DefaultsStore& store);
 };
 
 } // namespace orvessa

@@ -1,0 +1,290 @@
+#include "ToolbarWindow.h"
+
+#include "X11Windows.h"
+
+#include "app/AppState.h"
+#include "models/ColorQt.h"
+#include "platform/display/CoordinateSpaces.h"
+#include "platform/foundation/Scheduler.h"
+#include "services/Theme.h"
+#include "services/Toolbar.h"
+#include "services/ToolbarLayout.h"
+#include "ui/components/Typography.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
+#include <iostream>
+
+namespace orvessa {
+namespace {
+
+constexpr const char* kFramePositionChanged = "FramePositionChanged";
+
+QColor tooltipColor(bool dark, double whiteAlpha, double blackAlpha) {
+    return dark ? toQColor(Color{1, 1, 1, whiteAlpha}) : toQColor(Color{0, 0, 0, blackAlpha});
+}
+
+} // namespace
+
+// ---- the view ----
+
+ToolbarWindowView::ToolbarWindowView(std::shared_ptr<Toolbar> toolbar, AppState& appState, const RectL& displayBounds,
+                                     Scheduler* scheduler, QWidget* parent)
+    : QWidget(parent), toolbar_(std::move(toolbar)), appState_(appState), scheduler_(scheduler),
+      displayBounds_(displayBounds) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+}
+
+ToolbarWindowView::~ToolbarWindowView() {
+    *alive_ = false;
+    cancelTooltipTimer();
+}
+
+PointD ToolbarWindowView::toLocal(QPointF point) const {
+    return {point.x() + offset_.x, offset_.y + (height() - point.y())};
+}
+
+QPointF ToolbarWindowView::toView(PointD local) const { return {local.x - offset_.x, height() - (local.y - offset_.y)}; }
+
+std::vector<ToolbarViewButton> ToolbarWindowView::viewButtons() const {
+    std::vector<ToolbarViewButton> buttons;
+    for (const ToolbarButton& button : toolbar_->calculateButtonRects(frameRect_, displayBounds_)) {
+        const QPointF topLeft = toView({button.rect.x, button.rect.y + button.rect.height});
+        buttons.push_back({button, QRectF(topLeft, QSizeF(button.rect.width, button.rect.height))});
+    }
+    return buttons;
+}
+
+std::optional<ToolbarRenderState> ToolbarWindowView::renderState() const {
+    return ToolbarRenderState{appState_.isCountdownTimerActive.get(), appState_.isMirroringPaused.get(),
+                              appState_.isMirroring.get(), appState_.toolbarPosition.get()};
+}
+
+void ToolbarWindowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paint(painter);
+}
+
+void ToolbarWindowView::paint(QPainter& painter) {
+    if (!appState_.showToolbar.get()) return;
+    const std::vector<ToolbarViewButton> buttons = viewButtons();
+    ToolbarRenderer::render(painter, buttons, *toolbar_, renderState(), ToolbarAppearance::of(appState_.theme()));
+    if (!shouldShowTooltip_ || !currentTooltip_ || currentTooltip_->empty()) return;
+    for (const ToolbarViewButton& button : buttons) {
+        if (!button.rect.contains(lastMousePoint_)) continue;
+        drawTooltip(painter, QString::fromStdString(*currentTooltip_), button.rect);
+        break;
+    }
+}
+
+QRectF ToolbarWindowView::tooltipBox(const QString& text, const QRectF& button) const {
+    const QFontMetricsF metrics(Typography::font(11));
+    const QRectF textRect = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
+    const double width = textRect.width() + 16, height = textRect.height() + 16;
+    // Below the button as the bar is laid out (y up), so after it in the view's y-down space.
+    double x = button.center().x() - width / 2;
+    double y = button.bottom() + 8;
+    if (x < 0) x = 0;
+    if (x + width > this->width()) x = this->width() - width;
+    if (y + height > this->height()) y = button.top() - 8 - height;
+    return QRectF(x, y, width, height);
+}
+
+void ToolbarWindowView::drawTooltip(QPainter& painter, const QString& text, const QRectF& button) {
+    const bool dark = appState_.theme().isDark();
+    const QRectF box = tooltipBox(text, button);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(box, 6, 6);
+    painter.fillPath(path, dark ? toQColor(Color{0, 0, 0, 0.9}) : toQColor(Color{1, 1, 1, 0.95}));
+    painter.strokePath(path, QPen(tooltipColor(dark, 0.2, 0.15), 0.5));
+    painter.setFont(Typography::font(11));
+    painter.setPen(dark ? Qt::white : Qt::black);
+    painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.restore();
+}
+
+void ToolbarWindowView::setTooltip(std::optional<std::string> text) {
+    currentTooltip_ = std::move(text);
+    setToolTip(currentTooltip_ ? QString::fromStdString(*currentTooltip_) : QString());
+}
+
+void ToolbarWindowView::cancelTooltipTimer() {
+    if (tooltipTimer_) tooltipTimer_->invalidate();
+    tooltipTimer_.reset();
+}
+
+void ToolbarWindowView::pointerMoved(QPointF point) {
+    lastMousePoint_ = point;
+    const std::vector<ToolbarViewButton> buttons = viewButtons();
+    std::vector<ToolbarButton> local;
+    for (const ToolbarViewButton& button : buttons) local.push_back(button.button);
+    toolbar_->updateHoverState(toLocal(point), local);
+
+    for (const ToolbarViewButton& button : buttons) {
+        if (!button.rect.contains(point)) continue;
+        if (!lastHoveredButton_ || !(lastHoveredButton_->rect == button.button.rect)) {
+            cancelTooltipTimer();
+            lastHoveredButton_ = button.button;
+            shouldShowTooltip_ = false;
+            setTooltip(std::nullopt);
+            const ToolbarButton hovered = button.button;
+            auto block = [this, alive = std::weak_ptr<bool>(alive_), hovered](Timer&) {
+                if (auto living = alive.lock(); !living || !*living) return;
+                shouldShowTooltip_ = true;
+                setTooltip(toolbar_->getTooltipText(hovered));
+                if (currentTooltip_ && isVisible())
+                    QToolTip::showText(QCursor::pos(), QString::fromStdString(*currentTooltip_), this);
+                update();
+            };
+            tooltipTimer_ = scheduler_ ? Timer::scheduled(*scheduler_, tooltipDelay, false, block)
+                                       : Timer::scheduled(tooltipDelay, false, block);
+        }
+        // The frame view shows a pointer hidden for the presenter pointers again over the bar.
+        setCursor(Qt::ArrowCursor);
+        update();
+        return;
+    }
+    cancelTooltipTimer();
+    lastHoveredButton_.reset();
+    shouldShowTooltip_ = false;
+    setTooltip(std::nullopt);
+    update();
+}
+
+void ToolbarWindowView::pointerExited() {
+    toolbar_->clearHoverState();
+    setTooltip(std::nullopt);
+    cancelTooltipTimer();
+    lastHoveredButton_.reset();
+    shouldShowTooltip_ = false;
+    update();
+}
+
+void ToolbarWindowView::pressed(QPointF point) {
+    std::vector<ToolbarButton> local;
+    for (const ToolbarViewButton& button : viewButtons()) local.push_back(button.button);
+    const std::optional<ToolbarAction> action = toolbar_->handleClick(toLocal(point), local);
+    if (!action) return;
+    // The bar changes under the pointer: the system tooltip would name another button.
+    QToolTip::hideText();
+    appState_.notificationCenter().post(toolbarActionTriggered, nullptr, {{"object", *action}});
+    update();
+}
+
+void ToolbarWindowView::mouseMoveEvent(QMouseEvent* event) { pointerMoved(event->position()); }
+
+void ToolbarWindowView::leaveEvent(QEvent* event) {
+    pointerExited();
+    QWidget::leaveEvent(event);
+}
+
+void ToolbarWindowView::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton) pressed(event->position());
+}
+
+// ---- the window ----
+
+ToolbarWindow::ToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& appState, DisplayList& displays,
+                             const RectL& displayBounds, DisplayID displayID, Scheduler* scheduler)
+    : OverrideRedirectWindow(kLevel), toolbar_(std::move(toolbar)), appState_(appState), displays_(displays),
+      view_(new ToolbarWindowView(toolbar_, appState, displayBounds, scheduler, this)), displayBounds_(displayBounds),
+      displayID_(displayID), currentDisplayID_(displayID) {
+    setObjectName(QStringLiteral("ToolbarWindow"));
+    resize(100, 100);
+    view_->setGeometry(rect());
+    framePositionObserver_ =
+        appState_.notificationCenter().addObserver(kFramePositionChanged, nullptr, [this](const Notification&) { updateWindowPosition(); });
+    compositorWatch_ = x11::onCompositorChanged([this] { applyForm(); });
+}
+
+ToolbarWindow::~ToolbarWindow() = default;
+
+void ToolbarWindow::updateFrameRect(const RectL& rect) {
+    frameRect_ = rect;
+    view_->updateFrameRect(rect);
+    view_->update();
+    updateWindowPosition();
+}
+
+void ToolbarWindow::updateDisplayBounds(const RectL& bounds) {
+    displayBounds_ = bounds;
+    view_->updateDisplayBounds(bounds);
+    view_->update();
+    updateWindowPosition();
+}
+
+void ToolbarWindow::updateDisplayID(DisplayID displayID) {
+    displayID_ = displayID;
+    updateWindowPosition();
+}
+
+void ToolbarWindow::orderFront() {
+    if (!appState_.showToolbar.get()) return;
+    // Placed anew: the frame may have moved while the bar was off.
+    updateWindowPosition();
+    if (isVisible()) WindowLevels::restack();
+}
+
+void ToolbarWindow::updateWindowPosition() {
+    if (!appState_.showToolbar.get()) {
+        if (isVisible()) orderOut();
+        return;
+    }
+    if (currentDisplayID_ != displayID_) currentDisplayID_ = displayID_;
+    const std::optional<RectL> frame = toolbarWindowFrame(toolbar_->calculateButtonRects(frameRect_, displayBounds_));
+    if (!frame) {
+        orderOut();
+        return;
+    }
+    const DisplaySnapshot snapshot = displays_.snapshot();
+    const Display* display = snapshot.find(currentDisplayID_);
+    if (!display) {
+        std::cout << "⚠️ Could not find target screen for displayID: " << currentDisplayID_ << std::endl;
+        return;
+    }
+    localFrame_ = frame;
+    const RectR root = CoordinateSpaces(snapshot).toR(CoordinateSpaces::toG(*frame, display->bounds));
+    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    const QRect geometry(static_cast<int>(std::lround(root.x / ratio)), static_cast<int>(std::lround(root.y / ratio)),
+                         static_cast<int>(std::lround(root.width / ratio)), static_cast<int>(std::lround(root.height / ratio)));
+    if (geometry != this->geometry()) setGeometry(geometry);
+    view_->setGeometry(rect());
+    view_->setOffset({frame->x, frame->y});
+    view_->update();
+    if (!isVisible()) OverrideRedirectWindow::orderFront();
+    applyForm();
+}
+
+void ToolbarWindow::applyForm() {
+    if (x11::compositorActive() || !localFrame_) {
+        x11::clearBoundingShape(this);
+        return;
+    }
+    // Unblended, the transparent margin would show black: the window shows only its container.
+    const std::vector<ToolbarViewButton> buttons = view_->viewButtons();
+    if (buttons.empty()) return;
+    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    const QRectF container = ToolbarRenderer::containerRect(buttons);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(container.x() * ratio, container.y() * ratio, container.width() * ratio,
+                               container.height() * ratio),
+                        12 * ratio, 12 * ratio);
+    const QRegion region(path.toFillPolygon().toPolygon());
+    std::vector<QRect> pixels(region.begin(), region.end());
+    x11::setBoundingShape(this, pixels);
+}
+
+} // namespace orvessa

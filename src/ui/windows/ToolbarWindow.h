@@ -1,0 +1,129 @@
+#pragma once
+// The small window that carries the toolbar beside the frame (level 1001: above the frame overlay,
+// below the border), and its view. The window takes the size of the buttons the model shows, 10
+// points larger on every side, on the monitor of the frame's display; it follows every move of the
+// frame and is unmapped while "showToolbar" is off. It takes the mouse but never the focus. The
+// view paints through the renderer, tracks hover, shows a button's tooltip after 3 s and turns a
+// press into a "ToolbarActionTriggered" posted with the action in user info "object". Without a
+// compositing manager the window's shape is the rounded container, so no black margin shows.
+// Main thread.
+#include "OverrideRedirectWindow.h"
+#include "ToolbarRenderer.h"
+
+#include "platform/display/DisplayList.h"
+#include "platform/foundation/Cancellable.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "ui/views/FrameViewParts.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvessa {
+
+class AppState;
+class Scheduler;
+class Timer;
+class Toolbar;
+
+class ToolbarWindowView final : public QWidget {
+public:
+    static constexpr const char* toolbarActionTriggered = "ToolbarActionTriggered";
+    static constexpr double tooltipDelay = 3.0;
+
+    // `scheduler` runs the tooltip's delay (the main one when none is given).
+    ToolbarWindowView(std::shared_ptr<Toolbar> toolbar, AppState& appState, const RectL& displayBounds,
+                      Scheduler* scheduler = nullptr, QWidget* parent = nullptr);
+    ~ToolbarWindowView() override;
+
+    void updateFrameRect(const RectL& rect) { frameRect_ = rect; }
+    void updateDisplayBounds(const RectL& bounds) { displayBounds_ = bounds; }
+    // The display-local position of the view's lower-left corner.
+    void setOffset(PointD offset) { offset_ = offset; }
+    PointD offset() const { return offset_; }
+
+    // The buttons shown now where the view paints them (y down).
+    std::vector<ToolbarViewButton> viewButtons() const;
+    // A widget point in display-local points, and back.
+    PointD toLocal(QPointF point) const;
+    QPointF toView(PointD local) const;
+
+    // The pointer at a view point, off the view, and a press at a view point.
+    void pointerMoved(QPointF point);
+    void pointerExited();
+    void pressed(QPointF point);
+
+    const std::optional<std::string>& currentTooltip() const { return currentTooltip_; }
+    bool shouldShowTooltip() const { return shouldShowTooltip_; }
+    // Where the painted tooltip box lies for a button (view coordinates), clipped by nothing.
+    QRectF tooltipBox(const QString& text, const QRectF& button) const;
+
+    // What the view paints when the toolbar shows: the container and the buttons, then the tooltip.
+    void paint(QPainter& painter);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void setTooltip(std::optional<std::string> text);
+    void cancelTooltipTimer();
+    std::optional<ToolbarRenderState> renderState() const;
+    void drawTooltip(QPainter& painter, const QString& text, const QRectF& button);
+
+    std::shared_ptr<Toolbar> toolbar_;
+    AppState& appState_;
+    Scheduler* scheduler_;
+    RectL frameRect_;
+    RectL displayBounds_;
+    PointD offset_;
+    std::optional<std::string> currentTooltip_;
+    std::shared_ptr<Timer> tooltipTimer_;
+    std::optional<ToolbarButton> lastHoveredButton_;
+    bool shouldShowTooltip_ = false;
+    QPointF lastMousePoint_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class ToolbarWindow final : public OverrideRedirectWindow, public FrameToolbarWindow {
+public:
+    static constexpr int kLevel = 1001;
+
+    ToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& appState, DisplayList& displays, const RectL& displayBounds,
+                  DisplayID displayID, Scheduler* scheduler = nullptr);
+    ~ToolbarWindow() override;
+
+    void updateFrameRect(const RectL& rect) override;
+    void updateDisplayID(DisplayID displayID) override;
+    void updateDisplayBounds(const RectL& bounds) override;
+    // Placed anew, shown and restacked, only while "showToolbar" is on and the model shows buttons.
+    void orderFront() override;
+    void orderOut() override { OverrideRedirectWindow::orderOut(); }
+
+    ToolbarWindowView* toolbarView() const { return view_; }
+    DisplayID currentDisplayID() const { return currentDisplayID_; }
+    // The window's frame in display-local points as last placed.
+    std::optional<RectL> localFrame() const { return localFrame_; }
+
+    // Places the window around the buttons (see the class comment).
+    void updateWindowPosition();
+
+private:
+    void applyForm();
+
+    std::shared_ptr<Toolbar> toolbar_;
+    AppState& appState_;
+    DisplayList& displays_;
+    ToolbarWindowView* view_;
+    RectL frameRect_;
+    RectL displayBounds_;
+    DisplayID displayID_;
+    DisplayID currentDisplayID_;
+    std::optional<RectL> localFrame_;
+    ObserverToken framePositionObserver_;
+    Cancellable compositorWatch_;
+};
+
+} // namespace orvessa
