@@ -198,19 +198,22 @@ TEST_F(PresenterX11, MagnifierPicturesLeaveTheOverlayOut) {
     zoom.mouseLocation = local(400, 300); // the block's middle
     zoom.startScreenshotCapture();
     ASSERT_TRUE(processEventsUntil([&] { return zoom.cachedScreenshot.has_value(); }));
+    // The pointer has not moved, and yet a second picture follows the first (below).
+    const PixelBufferRef first = zoom.cachedScreenshot->picture;
+    ASSERT_TRUE(processEventsUntil([&] { return zoom.cachedScreenshot && zoom.cachedScreenshot->picture != first; }));
 
     // Without a compositing manager the first picture turns on the redirection of every window,
     // which gives each a fresh pixmap filled with its background and asks its client to paint it
-    // again; the client does so in its own time. Once it has, a new picture shows its content.
+    // again; the client does so in its own time. Pictures taken once it has show its content.
     const PixelRect area = clientArea(x11::connection(), x11::root(), client->window());
     auto ownPixel = [&] {
         const PixelBufferRef pixel = grab(x11::connection(), client->window(), {179, 60, 1, 1});
         return pixel ? std::vector<int>{pixel->baseAddress()[0], pixel->baseAddress()[1], pixel->baseAddress()[2]} : std::vector<int>{};
     };
     ASSERT_TRUE(processEventsUntil([&] { return ownPixel() == std::vector<int>{93, 58, 75}; })) << "the client has painted its pattern again";
-    const PixelBuffer* first = zoom.cachedScreenshot->picture.get();
-    zoom.needsScreenshotUpdate = true;
-    ASSERT_TRUE(processEventsUntil([&] { return zoom.cachedScreenshot && zoom.cachedScreenshot->picture.get() != first; }));
+    zoom.stopScreenshotCapture();
+    zoom.startScreenshotCapture();
+    ASSERT_TRUE(processEventsUntil([&] { return zoom.cachedScreenshot.has_value(); }));
     const DisplayGrabber::Result& shot = *zoom.cachedScreenshot;
     ASSERT_TRUE(shot.picture);
     EXPECT_FALSE(shot.degraded);

@@ -275,6 +275,10 @@ void X11ZoomPointer::captureDisplayScreenshot() {
             }
             return;
         }
+        // Without a compositing manager the first picture of a run turns on the redirection of
+        // every window, which their clients answer by painting them again: a second picture shows
+        // them as they are.
+        if (!cachedScreenshot) needsScreenshotUpdate = true;
         cachedScreenshot = std::move(result);
         if (needsDisplay_) needsDisplay_();
     });
@@ -292,7 +296,7 @@ std::optional<QImage> X11ZoomPointer::magnifiedImage() {
     const auto crop = zoomCrop(point, circleRadius / zoomLevel * scale, picture.width(), picture.height());
     if (!crop) return std::nullopt;
     const int side = std::max(1, static_cast<int>(std::lround(2 * circleRadius * scale)));
-    if (enlarged_.picture == &picture && enlarged_.crop == *crop && enlarged_.side == side) return enlarged_.image;
+    if (enlarged_.picture == shot.picture && enlarged_.crop == *crop && enlarged_.side == side) return enlarged_.image;
     const int x0 = static_cast<int>(std::floor(crop->x)), y0 = static_cast<int>(std::floor(crop->y));
     const int cw = std::max(1, std::min(picture.width() - x0, static_cast<int>(std::lround(crop->width))));
     const int ch = std::max(1, std::min(picture.height() - y0, static_cast<int>(std::lround(crop->height))));
@@ -311,7 +315,7 @@ std::optional<QImage> X11ZoomPointer::magnifiedImage() {
         image = QImage(piece->baseAddress(), cw, ch, piece->bytesPerRow(), QImage::Format_RGB32)
                     .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    enlarged_ = {&picture, *crop, side, image};
+    enlarged_ = {shot.picture, *crop, side, image};
     return image;
 }
 

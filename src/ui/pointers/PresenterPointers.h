@@ -137,7 +137,7 @@ private:
     std::uint64_t generation_ = 0; // grabs of an earlier start are dropped
     bool degradedLogged_ = false;
     struct Enlarged {
-        const void* picture = nullptr;
+        PixelBufferRef picture; // held, so that a later picture cannot take its address
         RectD crop;
         int side = 0;
         QImage image;
