@@ -150,6 +150,7 @@ bool VirtualCameraFrameReader::connectIfNeeded() {
     {
         std::lock_guard guard(lock_);
         if (connectionFD_ >= 0) return true;
+        if (consumerStopped_) return false;
         generation = generation_;
     }
     const int fd = openConnection();
@@ -167,6 +168,10 @@ bool VirtualCameraFrameReader::connectIfNeeded() {
 }
 
 void VirtualCameraFrameReader::setConsumerActive(bool active) {
+    {
+        std::lock_guard guard(lock_);
+        consumerStopped_ = !active;
+    }
     if (!active) {
         disconnect();
         return;

@@ -84,7 +84,9 @@ public:
     void open();
     // True when a connection exists or was just made. Any thread.
     bool connectIfNeeded();
-    // Connects (and says so) when a consumer starts; disconnects when it stops. Any thread.
+    // Connects (and says so) when a consumer starts; disconnects when it stops, and no poll connects
+    // again until a consumer starts anew (one that was already past its check must not leave a
+    // connection behind that nobody reads). Any thread.
     void setConsumerActive(bool active);
     // Ends the connection. From another thread while a poll is exchanging, the socket is shut down to
     // wake it, and the polling thread closes it.
@@ -133,6 +135,7 @@ private:
     int connectionFD_ = -1;
     bool exchanging_ = false;      // the polling thread is using connectionFD_
     std::uint64_t generation_ = 0; // raised by each disconnect
+    bool consumerStopped_ = false; // between setConsumerActive(false) and (true)
     std::uint64_t connectionSerial_ = 0; // raised by each new connection
     std::optional<VirtualCameraWireHeader> lastHeader_;
     std::uint64_t failedClaimCount_ = 0;

@@ -225,6 +225,11 @@ TEST_F(FrameReaderTest, StopFromAnotherThreadWakesTheExchange) {
     // Well inside the 2 s receive timeout.
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(1)), std::future_status::ready);
     EXPECT_EQ(pending.get().kind, Kind::disconnected);
+    // A poll that comes after the stop (one already past its own check) connects no more: nobody
+    // would read what the connection asks for.
+    EXPECT_EQ(poll().kind, Kind::disconnected);
+    EXPECT_EQ(server_.connections(), 1);
+    reader_.setConsumerActive(true);
     expectFrameArrives(1);
     EXPECT_EQ(server_.connections(), 2);
 }
