@@ -3,8 +3,8 @@
 // show of the pointer (a recording stands in for the X server's), pausing, rotating the bar, and
 // the two resets the application calls.
 #include "FrameHarness.h"
+#include "RecordingCursors.h"
 
-#include "platform/input/Cursors.h"
 #include "services/Toolbar.h"
 #include "services/ToolbarTimer.h"
 #include "ui/views/FrameView.h"
@@ -19,19 +19,6 @@ namespace {
 
 const RectL kDisplay(0, 0, 1440, 900);
 const RectL kFrame(200, 100, 800, 600);
-
-class CountingCursors final : public Cursors::Backend {
-public:
-    bool hideCursor() override {
-        ++hides;
-        return true;
-    }
-    bool showCursor() override {
-        ++shows;
-        return true;
-    }
-    int hides = 0, shows = 0;
-};
 
 class FrameToolbarActionsTest : public testing::Test {
 protected:
@@ -89,7 +76,7 @@ protected:
     }
 
     FrameHarness h;
-    CountingCursors cursors;
+    RecordingCursors cursors;
     std::shared_ptr<Toolbar> toolbar = Toolbar::create();
     std::unique_ptr<FrameView> view;
 };
@@ -209,21 +196,21 @@ TEST_F(FrameToolbarActionsTest, EachPointerGoesOnAndOffWithItsMenuAndThePointerH
     act(ToolbarAction::Kind::toggleSpotlight);
     EXPECT_TRUE(s().isSpotlightActive.get());
     EXPECT_TRUE(toolbar->isSpotlightSizeMenuExpanded);
-    EXPECT_EQ(cursors.hides, 1);
+    EXPECT_EQ(cursors.hides(), 1);
 
     act(ToolbarAction::Kind::toggleLaserPointer);
     EXPECT_FALSE(s().isSpotlightActive.get());
     EXPECT_TRUE(s().isLaserPointerActive.get());
     EXPECT_TRUE(toolbar->isLaserSizeMenuExpanded);
     EXPECT_FALSE(toolbar->isSpotlightSizeMenuExpanded);
-    EXPECT_EQ(cursors.hides, 1) << "still hidden once";
+    EXPECT_EQ(cursors.hides(), 1) << "still hidden once";
     settleMenus();
 
     act(ToolbarAction::Kind::toggleLaserPointer);
     settleMenus();
     EXPECT_FALSE(s().isLaserPointerActive.get());
     EXPECT_FALSE(toolbar->isLaserSizeMenuExpanded);
-    EXPECT_EQ(cursors.shows, 1);
+    EXPECT_EQ(cursors.shows(), 1);
 
     s().isSpotlightActive = true;
     s().isLaserPointerActive = true;
@@ -237,8 +224,8 @@ TEST_F(FrameToolbarActionsTest, EachPointerGoesOnAndOffWithItsMenuAndThePointerH
     settleMenus();
     EXPECT_FALSE(s().isZoomPointerActive.get());
     EXPECT_EQ(zoomCalls(), std::vector<std::string>{"zoom.stop"});
-    EXPECT_EQ(cursors.hides, 2);
-    EXPECT_EQ(cursors.shows, 2);
+    EXPECT_EQ(cursors.hides(), 2);
+    EXPECT_EQ(cursors.shows(), 2);
 }
 
 TEST_F(FrameToolbarActionsTest, OverTheToolbarThePointerHiddenForAPointerShowsAndInsideTheFrameHidesAgain) {
@@ -255,8 +242,8 @@ TEST_F(FrameToolbarActionsTest, OverTheToolbarThePointerHiddenForAPointerShowsAn
     EXPECT_FALSE(view->isCursorHidden);
     view->mouseMoved({600, 400}, false);
     EXPECT_TRUE(view->isCursorHidden);
-    EXPECT_EQ(cursors.hides, 2);
-    EXPECT_EQ(cursors.shows, 1);
+    EXPECT_EQ(cursors.hides(), 2);
+    EXPECT_EQ(cursors.shows(), 1);
 }
 
 TEST_F(FrameToolbarActionsTest, PausingNeedsMirroringAndTheTimerButtonStopsARunningCountdown) {
@@ -304,7 +291,7 @@ TEST_F(FrameToolbarActionsTest, ClosingAllMenusEndsTheToolsThePointersMenusAndTh
     EXPECT_TRUE(a().drawingPaths.empty());
     EXPECT_FALSE(a().canUndo()) << "the history goes too";
     EXPECT_FALSE(view->isCursorHidden);
-    EXPECT_EQ(cursors.shows, 1);
+    EXPECT_EQ(cursors.shows(), 1);
 }
 
 TEST_F(FrameToolbarActionsTest, ResettingTheFramePositionDropsThePathsAndKeepsTextsAndBadgesInOrder) {

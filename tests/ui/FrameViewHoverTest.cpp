@@ -3,6 +3,7 @@
 // corner, whether the frame's windows take the mouse, and presses and drags reaching the frame's
 // move through the view and the border.
 #include "FrameHarness.h"
+#include "RecordingCursors.h"
 
 #include "platform/input/Cursors.h"
 #include "services/Toolbar.h"
@@ -24,20 +25,6 @@ const RectL kDisplay(0, 0, 1440, 900);
 const RectL kFrame(200, 100, 800, 600);
 const Color kBlue{0, 0, 1, 1};
 const Color kDim{0, 0, 0, 0.4};
-
-// The X server's hide and show as the count sends them.
-class RecordingCursors final : public Cursors::Backend {
-public:
-    bool hideCursor() override {
-        sent.push_back("hide");
-        return true;
-    }
-    bool showCursor() override {
-        sent.push_back("show");
-        return true;
-    }
-    std::vector<std::string> sent;
-};
 
 class FrameViewHoverTest : public testing::Test {
 protected:

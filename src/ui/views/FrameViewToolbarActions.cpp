@@ -152,7 +152,6 @@ void FrameView::handleToolbarAction(const ToolbarAction& action) {
     case Kind::rotatePosition:
         appState_.toolbarPosition = next(appState_.toolbarPosition.get());
         appState_.saveSettings();
-        setNeedsDisplay();
         appState_.notificationCenter().post(FrameGesture::framePositionChanged);
         break;
     }

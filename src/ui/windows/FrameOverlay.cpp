@@ -18,8 +18,6 @@
 namespace orvessa {
 namespace {
 
-constexpr const char* kFramePositionChanged = "FramePositionChanged";
-
 Color withOpacity(Color color, double opacity) {
     color.alpha = opacity;
     return color;
@@ -77,7 +75,7 @@ void FrameOverlay::createWindow() {
     interactivityObserver_ = center.addObserver(FrameView::frameInteractivityChanged, nullptr,
                                                 [this](const Notification& n) { handleInteractivityChange(n); });
     framePositionObserver_ =
-        center.addObserver(kFramePositionChanged, nullptr, [this](const Notification& n) { handleFramePositionChange(n); });
+        center.addObserver(FrameGesture::framePositionChanged, nullptr, [this](const Notification& n) { handleFramePositionChange(n); });
     applyForm();
 }
 

@@ -9,6 +9,7 @@
 #include "services/Theme.h"
 #include "services/Toolbar.h"
 #include "services/ToolbarLayout.h"
+#include "ui/views/FrameGesture.h"
 #include "ui/components/Typography.h"
 
 #include <QFontMetricsF>
@@ -23,10 +24,12 @@
 namespace orvessa {
 namespace {
 
-constexpr const char* kFramePositionChanged = "FramePositionChanged";
-
-QColor tooltipColor(bool dark, double whiteAlpha, double blackAlpha) {
-    return dark ? toQColor(Color{1, 1, 1, whiteAlpha}) : toQColor(Color{0, 0, 0, blackAlpha});
+// The toolbar's own buttons of those a view shows (their rects in display-local points).
+std::vector<ToolbarButton> modelButtons(const std::vector<ToolbarViewButton>& buttons) {
+    std::vector<ToolbarButton> model;
+    model.reserve(buttons.size());
+    for (const ToolbarViewButton& button : buttons) model.push_back(button.button);
+    return model;
 }
 
 } // namespace
@@ -108,7 +111,7 @@ void ToolbarWindowView::drawTooltip(QPainter& painter, const QString& text, cons
     QPainterPath path;
     path.addRoundedRect(box, 6, 6);
     painter.fillPath(path, dark ? toQColor(Color{0, 0, 0, 0.9}) : toQColor(Color{1, 1, 1, 0.95}));
-    painter.strokePath(path, QPen(tooltipColor(dark, 0.2, 0.15), 0.5));
+    painter.strokePath(path, QPen(dark ? toQColor(Color{1, 1, 1, 0.2}) : toQColor(Color{0, 0, 0, 0.15}), 0.5));
     painter.setFont(Typography::font(11));
     painter.setPen(dark ? Qt::white : Qt::black);
     painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop, text);
@@ -128,9 +131,7 @@ void ToolbarWindowView::cancelTooltipTimer() {
 void ToolbarWindowView::pointerMoved(QPointF point) {
     lastMousePoint_ = point;
     const std::vector<ToolbarViewButton> buttons = viewButtons();
-    std::vector<ToolbarButton> local;
-    for (const ToolbarViewButton& button : buttons) local.push_back(button.button);
-    toolbar_->updateHoverState(toLocal(point), local);
+    toolbar_->updateHoverState(toLocal(point), modelButtons(buttons));
 
     for (const ToolbarViewButton& button : buttons) {
         if (!button.rect.contains(point)) continue;
@@ -173,9 +174,7 @@ void ToolbarWindowView::pointerExited() {
 }
 
 void ToolbarWindowView::pressed(QPointF point) {
-    std::vector<ToolbarButton> local;
-    for (const ToolbarViewButton& button : viewButtons()) local.push_back(button.button);
-    const std::optional<ToolbarAction> action = toolbar_->handleClick(toLocal(point), local);
+    const std::optional<ToolbarAction> action = toolbar_->handleClick(toLocal(point), modelButtons(viewButtons()));
     if (!action) return;
     // The bar changes under the pointer: the system tooltip would name another button.
     QToolTip::hideText();
@@ -206,7 +205,7 @@ ToolbarWindow::ToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& appStat
     resize(100, 100);
     view_->setGeometry(rect());
     framePositionObserver_ =
-        appState_.notificationCenter().addObserver(kFramePositionChanged, nullptr, [this](const Notification&) { updateWindowPosition(); });
+        appState_.notificationCenter().addObserver(FrameGesture::framePositionChanged, nullptr, [this](const Notification&) { updateWindowPosition(); });
     compositorWatch_ = x11::onCompositorChanged([this] { applyForm(); });
 }
 
@@ -243,7 +242,7 @@ void ToolbarWindow::updateWindowPosition() {
         if (isVisible()) orderOut();
         return;
     }
-    if (currentDisplayID_ != displayID_) currentDisplayID_ = displayID_;
+    currentDisplayID_ = displayID_;
     const std::optional<RectL> frame = toolbarWindowFrame(toolbar_->calculateButtonRects(frameRect_, displayBounds_));
     if (!frame) {
         orderOut();
@@ -268,23 +267,26 @@ void ToolbarWindow::updateWindowPosition() {
     applyForm();
 }
 
+// Runs on every move of the bar; the server hears only of a form that changed.
 void ToolbarWindow::applyForm() {
-    if (x11::compositorActive() || !localFrame_) {
-        x11::clearBoundingShape(this);
-        return;
+    const bool blended = x11::compositorActive() || !localFrame_;
+    QRegion shape;
+    if (!blended) {
+        // Unblended, the transparent margin would show black: the window shows only its container.
+        const std::vector<ToolbarViewButton> buttons = view_->viewButtons();
+        if (buttons.empty()) return;
+        const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+        const QRectF container = ToolbarRenderer::containerRect(buttons);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(container.x() * ratio, container.y() * ratio, container.width() * ratio,
+                                   container.height() * ratio),
+                            12 * ratio, 12 * ratio);
+        shape = QRegion(path.toFillPolygon().toPolygon());
     }
-    // Unblended, the transparent margin would show black: the window shows only its container.
-    const std::vector<ToolbarViewButton> buttons = view_->viewButtons();
-    if (buttons.empty()) return;
-    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-    const QRectF container = ToolbarRenderer::containerRect(buttons);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(container.x() * ratio, container.y() * ratio, container.width() * ratio,
-                               container.height() * ratio),
-                        12 * ratio, 12 * ratio);
-    const QRegion region(path.toFillPolygon().toPolygon());
-    std::vector<QRect> pixels(region.begin(), region.end());
-    x11::setBoundingShape(this, pixels);
+    if (appliedForm_ && appliedForm_->first == blended && appliedForm_->second == shape) return;
+    appliedForm_ = {blended, shape};
+    if (blended) x11::clearBoundingShape(this);
+    else x11::setBoundingShape(this, std::vector<QRect>(shape.begin(), shape.end()));
 }
 
 } // namespace orvessa

@@ -15,6 +15,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/views/FrameViewParts.h"
 
+#include <QRegion>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +124,8 @@ private:
     DisplayID displayID_;
     DisplayID currentDisplayID_;
     std::optional<RectL> localFrame_;
+    // The form last given to the X server: blended (no shape), or the container's shape.
+    std::optional<std::pair<bool, QRegion>> appliedForm_;
     ObserverToken framePositionObserver_;
     Cancellable compositorWatch_;
 };
