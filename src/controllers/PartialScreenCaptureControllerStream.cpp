@@ -167,12 +167,15 @@ std::optional<ContentFilter> PartialScreenCaptureController::makeContentFilter(c
             if (window.windowID == id) return true;
         return false;
     };
-    std::vector<CustomExcludeRule> liveRules;
+    std::vector<LiveTitleRule> liveRules;
     const bool excluding = inputs.hasAppState && inputs.excludeAppsFromMirroring;
     if (excluding) {
         std::set<std::string> appsWithRules;
         for (const auto& rule : inputs.customExcludeRules)
-            if (rule.enabled) appsWithRules.insert(rule.appBundleIdentifier), liveRules.push_back(rule);
+            if (rule.enabled) {
+                appsWithRules.insert(rule.appBundleIdentifier);
+                liveRules.push_back({rule.appBundleIdentifier, [rule](const std::string& title) { return rule.matches(title); }});
+            }
         for (const auto& app : inputs.excludedApps) {
             if (!app.enabled || appsWithRules.contains(app.identifier)) continue;
             // The filter leaves out every running instance of an application it names.

@@ -390,7 +390,8 @@ TEST_F(BoundTracker, ARunningCaptureDecidesWhichWindowsOfExcludedApplicationsAre
     // The capture leaves out only the windows its title rules match; the others are in the picture.
     auto controller = std::make_shared<BlurRecordingController>(displays);
     ContentFilter filter(1, {{"com.tevandel.Orvessa", ::getpid(), "Orvessa", true}}, {});
-    filter.setLiveTitleRules({CustomExcludeRule{Uuid::random(), "mail", "secret", false, true}});
+    const CustomExcludeRule rule{Uuid::random(), "mail", "secret", false, true};
+    filter.setLiveTitleRules({{rule.appBundleIdentifier, [rule](const std::string& title) { return rule.matches(title); }}});
     controller->filter = std::make_shared<const ContentFilter>(filter);
     state->captureController = controller;
     EXPECT_EQ(tracker.getVisibleWindowIntersection({0, 0, 100, 100}), (Rects{{50, 50, 40, 40}}));

@@ -14,14 +14,9 @@ ContentFilter::ContentFilter(DisplayID display, std::vector<RunningApplication> 
     }
 }
 
-void ContentFilter::setLiveTitleRules(std::vector<CustomExcludeRule> rules) {
-    std::erase_if(rules, [](const CustomExcludeRule& rule) { return !rule.enabled; });
-    liveTitleRules_ = std::move(rules);
-}
-
 bool ContentFilter::needsTitles(const std::string& applicationID) const {
     return std::any_of(liveTitleRules_.begin(), liveTitleRules_.end(),
-                       [&](const CustomExcludeRule& rule) { return rule.appBundleIdentifier == applicationID; });
+                       [&](const LiveTitleRule& rule) { return rule.applicationID == applicationID; });
 }
 
 bool ContentFilter::leavesOut(const FilteredWindow& window) const {
@@ -31,8 +26,8 @@ bool ContentFilter::leavesOut(const FilteredWindow& window) const {
         std::find(exceptedWindows_.begin(), exceptedWindows_.end(), window.windowID) != exceptedWindows_.end();
     if (applicationExcluded != excepted) return true;
     if (window.isOwn) return false;
-    return std::any_of(liveTitleRules_.begin(), liveTitleRules_.end(), [&](const CustomExcludeRule& rule) {
-        return rule.appBundleIdentifier == window.applicationID && rule.matches(window.title);
+    return std::any_of(liveTitleRules_.begin(), liveTitleRules_.end(), [&](const LiveTitleRule& rule) {
+        return rule.applicationID == window.applicationID && rule.matches(window.title);
     });
 }
 

@@ -5,13 +5,18 @@
 #include "platform/display/DisplayList.h"
 #include "platform/windows/WindowList.h"
 
-#include "models/AppRules.h"
-
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace orvessa {
+
+// Leaves out the windows of one application as soon as their live title matches.
+struct LiveTitleRule {
+    std::string applicationID;
+    std::function<bool(const std::string& title)> matches;
+};
 
 // What the filter needs to know of a window.
 struct FilteredWindow {
@@ -31,9 +36,8 @@ public:
     const std::vector<RunningApplication>& excludedApplications() const { return excludedApplications_; }
     const std::vector<WindowID>& exceptedWindows() const { return exceptedWindows_; }
 
-    // Enabled title rules whose matching windows are left out as soon as their title matches.
-    void setLiveTitleRules(std::vector<CustomExcludeRule> rules);
-    const std::vector<CustomExcludeRule>& liveTitleRules() const { return liveTitleRules_; }
+    // Rules whose matching windows are left out as soon as their title matches.
+    void setLiveTitleRules(std::vector<LiveTitleRule> rules) { liveTitleRules_ = std::move(rules); }
     // Whether any window's title must be read to decide.
     bool needsTitles(const std::string& applicationID) const;
 
@@ -47,7 +51,7 @@ private:
     std::vector<WindowID> exceptedWindows_;
     std::set<std::string> excludedIDs_;
     bool excludesOwn_ = false;
-    std::vector<CustomExcludeRule> liveTitleRules_;
+    std::vector<LiveTitleRule> liveTitleRules_;
 };
 
 } // namespace orvessa
