@@ -11,7 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SingleInstance.h"
 
-#include "AppState.h"
+#include "state/AppState.h"
 
 #include <QPointer>
 #include <QRect>
@@ -52,7 +52,7 @@ struct AppDelegateEnvironment {
     AppStateServices services;               // the state's; its session parts are reached at quit
     // Makes the one state (tests give their own); by default over the fields above.
     std::function<std::unique_ptr<AppState>()> makeAppState;
-    ShellParts* shellParts = nullptr;        // parts doing nothing
+    ShellParts* shellParts = nullptr;        // AppShellParts over `center`
     NotificationManager* notifications = nullptr; // NotificationManager::shared()
     WindowManager* windowManager = nullptr;  // WindowManager::shared()
     InputMonitor* inputMonitor = nullptr;    // InputMonitor::shared() on X11; none elsewhere

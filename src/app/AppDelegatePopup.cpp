@@ -2,14 +2,14 @@
 #include "AppDelegate.h"
 #include "AppSessionActions.h"
 
+#include "models/Localization.h"
 #include "platform/input/InputMonitor.h"
-#include "services/AccentColorManager.h"
-#include "services/Localization.h"
-#include "services/PermissionManager.h"
+#include "platform/ui/EditingShortcuts.h"
+#include "platform/ui/X11Windows.h"
+#include "services/appearance/AccentColorManager.h"
+#include "services/permissions/PermissionManager.h"
 #include "ui/views/MenuBarView.h"
-#include "ui/windows/EditingShortcuts.h"
 #include "ui/windows/PopupWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QApplication>
 #include <QCursor>

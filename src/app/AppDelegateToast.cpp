@@ -1,7 +1,7 @@
 // The toasts: the toast state's four values observed together, one window for each shown value.
 #include "AppDelegate.h"
 
-#include "services/NotificationManager.h"
+#include "services/notifications/NotificationManager.h"
 #include "ui/windows/DisplayScreens.h"
 #include "ui/windows/ToastWindow.h"
 

@@ -1,15 +1,15 @@
 #include "AppSessionActions.h"
 
-#include "AppState.h"
-#include "SessionParts.h"
+#include "state/AppState.h"
+#include "state/SessionParts.h"
 #include "ShellParts.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/AutoUpdateManager.h"
-#include "services/PermissionManager.h"
-#include "ui/views/DisplayIDIndicator.h"
-#include "ui/views/NoAppsSelectedDialog.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/permissions/PermissionManager.h"
+#include "services/updates/AutoUpdateManager.h"
+#include "ui/dialogs/NoAppsSelectedDialog.h"
+#include "ui/windows/DisplayIDIndicator.h"
 
 namespace orvessa {
 

@@ -1,6 +1,6 @@
 #include "AppSessionParts.h"
 
-#include "AppState.h"
+#include "state/AppState.h"
 
 namespace orvessa {
 

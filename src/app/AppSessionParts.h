@@ -1,11 +1,10 @@
 #pragma once
-// The parts of a run that the application has so far: the frame overlay, and the window
-// intersection tracker and the window observer, both over the desktop's windows and events. The
-// other parts still do nothing.
+// The parts of a run as the application wires them: the frame overlay, and the window intersection
+// tracker and the window observer, both over the desktop's windows and events.
 #include "FrameOverlayParts.h"
 
-#include "services/WindowIntersectionTracker.h"
-#include "services/WindowObserver.h"
+#include "services/window_tracking/WindowIntersectionTracker.h"
+#include "services/window_tracking/WindowObserver.h"
 
 namespace orvessa {
 

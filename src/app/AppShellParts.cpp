@@ -1,9 +1,9 @@
 #include "AppShellParts.h"
 
 #include "AppDelegate.h"
-#include "AppState.h"
+#include "state/AppState.h"
 
-#include "services/HotkeyManager.h"
+#include "services/hotkeys/HotkeyManager.h"
 
 namespace orvessa {
 

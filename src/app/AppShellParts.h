@@ -1,6 +1,6 @@
 #pragma once
-// The delegate's parts that the application has so far: the global hotkeys, and following the
-// active window through the state. The others still do nothing.
+// The delegate's parts as the application wires them: the global hotkeys, and following the active
+// window through the state; the release notes are not shown yet.
 #include "ShellParts.h"
 
 #include <memory>

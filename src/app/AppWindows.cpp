@@ -1,12 +1,12 @@
 #include "AppWindows.h"
 
-#include "AppState.h"
+#include "state/AppState.h"
 
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Localization.h"
-#include "services/WindowManager.h"
+#include "services/windows/WindowManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>

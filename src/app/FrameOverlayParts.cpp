@@ -1,6 +1,6 @@
 #include "FrameOverlayParts.h"
 
-#include "AppState.h"
+#include "state/AppState.h"
 
 #include "platform/input/InputMonitor.h"
 #include "ui/dialogs/FrameHintDialog.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The frame overlay of the state and the toolbar's window, as the application has them: the real
-// FrameOverlay with its windows, its pointers, keystrokes and countdown from the presenter parts
-// (the toolbar's window draws nothing until it exists), and the frame hint.
-#include "SessionParts.h"
+// FrameOverlay with its windows, its pointers, keystrokes and countdown from the presenter parts,
+// and the frame hint.
+#include "state/SessionParts.h"
 
 #include "ui/views/FrameViewParts.h"
 

@@ -1,6 +1,6 @@
 #include "MessageBoxPresenter.h"
 
-#include "services/HelpPage.h"
+#include "services/permissions/HelpPage.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 // The session's alerts as the desktop's warning message boxes, and our help page in its browser.
-#include "AlertPresenter.h"
+#include "state/AlertPresenter.h"
 
 #include <QPointer>
 

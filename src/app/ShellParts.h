@@ -1,9 +1,9 @@
 #pragma once
 // The application delegate's parts that other subsystems own: the global hotkeys, the release
 // notes, the daily update check and following the active window. Each call is named as its owner
-// names it; the defaults do nothing while the part does not exist yet, except the update checks',
-// which go to the update manager, and the follower's, which calls the state. Main thread.
-#include "services/AutoUpdateManager.h"
+// names it; the defaults do nothing, except the update checks', which go to the update manager, and
+// the follower's, which calls the state. Main thread.
+#include "services/updates/AutoUpdateManager.h"
 
 namespace orvessa {
 

@@ -1,7 +1,7 @@
 #include "MenuBarActions.h"
 
 #include "SessionActions.h"
-#include "app/AppState.h"
+#include "state/AppState.h"
 
 #include <algorithm>
 #include <charconv>

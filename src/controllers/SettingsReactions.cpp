@@ -1,10 +1,10 @@
 #include "SettingsReactions.h"
 
 #include "SessionActions.h"
-#include "app/AppState.h"
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Localization.h"
+#include "state/AppState.h"
 
 namespace orvessa {
 

@@ -1,6 +1,6 @@
 #include "AspectRatio.h"
 
-#include "services/Localization.h"
+#include "models/Localization.h"
 
 namespace orvessa {
 

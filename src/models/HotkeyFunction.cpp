@@ -1,6 +1,6 @@
 #include "HotkeyFunction.h"
 
-#include "services/Localization.h"
+#include "models/Localization.h"
 
 namespace orvessa {
 namespace {

@@ -2,16 +2,16 @@
 #include "AppStateCaptureLink.h"
 #include "SessionParts.h"
 
-#include "controllers/PartialScreenCaptureController.h"
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Localization.h"
-#include "services/PermissionManager.h"
-#include "services/SessionTimer.h"
-#include "services/Theme.h"
-#include "services/ToolbarTimer.h"
-#include "services/WindowSnapManager.h"
+#include "services/appearance/Theme.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/permissions/PermissionManager.h"
+#include "services/session/SessionTimer.h"
+#include "services/toolbar/ToolbarTimer.h"
+#include "services/windows/WindowSnapManager.h"
 
 namespace orvessa {
 namespace {

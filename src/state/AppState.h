@@ -6,8 +6,8 @@
 #include "models/AppRules.h"
 #include "models/AspectRatio.h"
 #include "models/Color.h"
-#include "models/HotkeyFunction.h"
 #include "models/FrameAnnotations.h"
+#include "models/HotkeyFunction.h"
 #include "models/SettingEnums.h"
 #include "models/ToolbarTypes.h"
 #include "platform/display/DisplayList.h"
@@ -16,7 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Published.h"
 #include "platform/system/LoginItem.h"
-#include "services/VirtualCameraManager.h"
+#include "services/camera/VirtualCameraManager.h"
 
 #include <array>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include "SessionParts.h"
 
 #include "camera_link/VirtualCameraFrameWriter.h"
-#include "controllers/PartialScreenCaptureController.h"
+#include "models/Localization.h"
 #include "platform/foundation/Log.h"
-#include "services/Localization.h"
-#include "services/NotificationManager.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/notifications/NotificationManager.h"
 
 namespace orvessa {
 namespace {

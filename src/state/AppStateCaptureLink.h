@@ -4,7 +4,7 @@
 #include "AppState.h"
 #include "SessionParts.h"
 
-#include "controllers/CaptureAppState.h"
+#include "services/capture/CaptureAppState.h"
 
 namespace orvessa {
 

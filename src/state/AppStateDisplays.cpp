@@ -3,7 +3,7 @@
 #include "AppState.h"
 #include "AppStateCoding.h"
 
-#include "controllers/PartialScreenCaptureController.h"
+#include "services/capture/PartialScreenCaptureController.h"
 
 #include <algorithm>
 #include <cmath>

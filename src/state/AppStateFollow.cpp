@@ -2,8 +2,8 @@
 #include "AppState.h"
 #include "SessionParts.h"
 
-#include "services/WindowResizer.h"
-#include "services/WindowSnapManager.h"
+#include "services/windows/WindowResizer.h"
+#include "services/windows/WindowSnapManager.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "AppState.h"
 #include "SessionParts.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "models/FrameGeometry.h"
+#include "services/capture/PartialScreenCaptureController.h"
 
 namespace orvessa {
 

@@ -4,10 +4,10 @@
 #include "AppState.h"
 #include "SessionParts.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Toolbar.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/toolbar/Toolbar.h"
 
 namespace orvessa {
 namespace {

@@ -6,13 +6,13 @@
 #include "SessionParts.h"
 
 #include "camera_link/VirtualCameraFrameWriter.h"
-#include "controllers/PartialScreenCaptureController.h"
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/system/ReviewRequest.h"
-#include "services/Localization.h"
-#include "services/NotificationManager.h"
-#include "services/SessionTimer.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/notifications/NotificationManager.h"
+#include "services/session/SessionTimer.h"
 
 #include <limits>
 

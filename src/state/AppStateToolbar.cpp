@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 
-#include "services/Theme.h"
+#include "services/appearance/Theme.h"
 
 namespace orvessa {
 

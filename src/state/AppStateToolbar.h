@@ -1,6 +1,6 @@
 #pragma once
 // The application state's answers to the toolbar model.
-#include "services/ToolbarAppState.h"
+#include "services/toolbar/ToolbarAppState.h"
 
 namespace orvessa {
 

@@ -2,8 +2,8 @@
 // The parts of a mirroring run that other subsystems own: the window intersection tracker, the
 // window observer, the frame overlay with its frame view and the toolbar's window, the frame hint
 // and following the active window. The state drives them through this interface; each call is
-// named as its owner names it. The defaults do what the application does while a part does not
-// exist yet: nothing. Main thread.
+// named as its owner names it. The defaults do nothing, except the follower's, which call the state,
+// so tests implement only what they watch. Main thread.
 #include "models/AppRules.h"
 #include "models/AspectRatio.h"
 #include "models/Color.h"

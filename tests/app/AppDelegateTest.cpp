@@ -6,8 +6,8 @@
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/foundation/Log.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/ui/EditingShortcuts.h"
 #include "ui/views/ToastView.h"
-#include "ui/windows/EditingShortcuts.h"
 
 #include <QClipboard>
 #include <QLineEdit>

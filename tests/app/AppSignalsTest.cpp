@@ -3,18 +3,18 @@
 // has ended, and a shown window that refuses to close (the preview window refuses the window
 // manager's close) does not keep the loop running. The only tests of their executable: they install
 // the process's signal handlers.
-#include "AppStateHarness.h"
+#include "state/AppStateHarness.h"
 
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "controllers/SessionActions.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/foundation/QtScheduler.h"
-#include "services/WindowManager.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/windows/WindowManager.h"
 #include "support/FakeCameraSystem.h"
 #include "support/FakeCommandRunner.h"
 #include "support/QtApplication.h"
-#include "ui/windows/OffscreenWindow.h"
 
 #include <QTimer>
 

@@ -1,16 +1,16 @@
 #pragma once
 // The application delegate over a session harness: recording doubles for the shell's parts, a
 // window registry of its own, the tray's presence as the test says, and termination recorded.
-#include "SessionHarness.h"
+#include "state/SessionHarness.h"
 
 #include "app/AppDelegate.h"
 #include "app/ShellParts.h"
-#include "services/NotificationManager.h"
-#include "services/WindowManager.h"
+#include "platform/ui/X11Windows.h"
+#include "services/notifications/NotificationManager.h"
+#include "services/windows/WindowManager.h"
 #include "support/QtApplication.h"
 #include "ui/windows/PopupWindow.h"
 #include "ui/windows/ToastWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QApplication>
 

@@ -3,18 +3,20 @@
 // in the preview while the popup stays open and the clock counts; a width typed into the focused
 // field resizes the frame and moves the capture; Stop ends the run. The display badge sits at the
 // top-right of the monitor it names.
-#include "app/AlertPresenter.h"
 #include "app/AppDelegate.h"
-#include "app/SessionParts.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/QtScheduler.h"
-#include "services/NotificationManager.h"
-#include "services/VirtualCameraManager.h"
-#include "services/WindowManager.h"
+#include "platform/ui/X11Windows.h"
+#include "services/camera/VirtualCameraManager.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/notifications/NotificationManager.h"
+#include "services/windows/WindowManager.h"
+#include "state/AlertPresenter.h"
+#include "state/SessionParts.h"
 #include "support/FakeCameraSystem.h"
 #include "support/FakeCommandRunner.h"
 #include "support/Process.h"
@@ -24,11 +26,9 @@
 #include "support/XReadBack.h"
 #include "support/XServer.h"
 #include "ui/components/PaintedButton.h"
-#include "ui/views/DisplayIDIndicator.h"
 #include "ui/views/MenuBarViewParts.h"
-#include "ui/windows/OffscreenWindow.h"
+#include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/PopupWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -4,11 +4,9 @@
 // link serves. The camera's setup is not here: its status is set to active.
 #include "ShownFrame.h"
 
-#include "app/AppState.h"
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraFrameReader.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/DefaultsStore.h"
@@ -16,7 +14,9 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
-#include "services/VirtualCameraManager.h"
+#include "services/camera/VirtualCameraManager.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "state/AppState.h"
 #include "support/QtApplication.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"

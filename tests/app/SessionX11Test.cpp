@@ -5,8 +5,6 @@
 // out while it matches, and a pause freezes the preview.
 #include "ShownFrame.h"
 
-#include "app/AppState.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
@@ -15,13 +13,15 @@
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
 #include "platform/windows/XProperties.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "state/AppState.h"
 #include "support/QtApplication.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 #include "support/XServer.h"
-#include "ui/windows/OffscreenWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings file from a script: a running orvessa exports and imports it when another start
 // asks, and the asking start says how that went.
-#include "SettingsFileValidator.h"
+#include "services/settings/SettingsFileValidator.h"
 
 #include "support/FakeCameraSystem.h"
 #include "support/Process.h"

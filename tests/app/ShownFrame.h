@@ -3,7 +3,7 @@
 // test chooses (the live frame the capture follows); with or without the window tracker and
 // observer over the real desktop.
 #include "app/AppSessionParts.h"
-#include "app/SessionParts.h"
+#include "state/SessionParts.h"
 
 namespace orvessa::test {
 

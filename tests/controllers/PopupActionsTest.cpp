@@ -1,10 +1,10 @@
 // What the popup's controls and the settings reactions do to the session, over a real state.
-#include "AppStateHarness.h"
+#include "state/AppStateHarness.h"
 #include "RecordingActions.h"
 
 #include "controllers/MenuBarActions.h"
 #include "controllers/SettingsReactions.h"
-#include "services/SessionTimer.h"
+#include "services/session/SessionTimer.h"
 #include "ui/components/StepperGrid.h"
 
 #include <gtest/gtest.h>

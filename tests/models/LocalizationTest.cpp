@@ -1,5 +1,5 @@
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
-#include "services/Localization.h"
 #include "support/TempDir.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // rate, camera output, launch at login, hotkey modifiers, keystrokes and toolbar actions.
 #include "SessionHarness.h"
 
-#include "services/Localization.h"
+#include "models/Localization.h"
 
 #include <gtest/gtest.h>
 

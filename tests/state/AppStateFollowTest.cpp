@@ -1,7 +1,7 @@
 // The frame fitted to the active window: once, and while auto-follow runs with the overlay.
 #include "AppStateHarness.h"
 
-#include "services/WindowSnapManager.h"
+#include "services/windows/WindowSnapManager.h"
 #include "support/FakeDesktopWindows.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // An application state over a private defaults file, a fake display list, the manual clock and its
 // own localisation, permission service and appearance (the desktop's colour scheme and the
 // permission probe are stand-ins: tests must not depend on this machine's desktop).
-#include "app/AppState.h"
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/PermissionProbe.h"
-#include "services/Localization.h"
-#include "services/PermissionManager.h"
-#include "services/Theme.h"
+#include "services/appearance/Theme.h"
+#include "services/permissions/PermissionManager.h"
+#include "state/AppState.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -87,7 +87,7 @@ public:
 
     std::filesystem::path file() const { return dir / "orvessa" / "defaults.json"; }
 
-    // Puts the fixture (a file below tests/app/fixtures) in place, or nothing for a fresh store, and
+    // Puts the fixture (a file below tests/state/fixtures) in place, or nothing for a fresh store, and
     // builds the state over it.
     AppState& launch(const std::string& fixture = {}) {
         prepare(fixture);
@@ -103,7 +103,7 @@ public:
     void prepare(const std::string& fixture = {}) {
         if (!fixture.empty()) {
             std::filesystem::create_directories(file().parent_path());
-            std::filesystem::copy_file(std::filesystem::path(ORVESSA_APP_FIXTURES) / fixture, file(),
+            std::filesystem::copy_file(std::filesystem::path(ORVESSA_STATE_FIXTURES) / fixture, file(),
                                        std::filesystem::copy_options::overwrite_existing);
         }
         state.reset();

@@ -4,8 +4,8 @@
 
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
+#include "models/Localization.h"
 #include "platform/system/ReviewRequest.h"
-#include "services/Localization.h"
 
 #include <gtest/gtest.h>
 

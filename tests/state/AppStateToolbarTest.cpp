@@ -1,7 +1,7 @@
 // The toolbar model the application state makes with the first frame overlay and keeps.
 #include "AppStateHarness.h"
-#include "services/Toolbar.h"
-#include "services/ToolbarAppState.h"
+#include "services/toolbar/Toolbar.h"
+#include "services/toolbar/ToolbarAppState.h"
 
 #include <gtest/gtest.h>
 

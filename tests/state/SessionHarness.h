@@ -4,12 +4,12 @@
 // calls and the alert's answer. Every call lands in one log, in order.
 #include "AppStateHarness.h"
 
-#include "app/AlertPresenter.h"
-#include "app/SessionParts.h"
-#include "controllers/PartialScreenCaptureController.h"
-#include "services/NotificationManager.h"
 #include "platform/camera_system/CameraInstaller.h"
-#include "services/VirtualCameraManager.h"
+#include "services/camera/VirtualCameraManager.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/notifications/NotificationManager.h"
+#include "state/AlertPresenter.h"
+#include "state/SessionParts.h"
 #include "support/FakeCameraSystem.h"
 #include "support/FakeCommandRunner.h"
 

@@ -6,10 +6,10 @@
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraEncoder.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
-#include "controllers/FakeCaptureAppState.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/PollScheduler.h"
+#include "services/capture/FakeCaptureAppState.h"
+#include "services/capture/PartialScreenCaptureController.h"
 #include "support/XServer.h"
 
 #include <benchmark/benchmark.h>

@@ -6,13 +6,13 @@
 // window's bounding shape taken from what was painted) in both cases; and the painting alone, into
 // an image. Starts its own Xvfb.
 #include "support/XServer.h"
-#include "ui/FrameHarness.h"
+#include "ui/views/FrameHarness.h"
 
-#include "services/Toolbar.h"
+#include "platform/ui/X11Windows.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/views/FrameView.h"
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // the stacking order.
 #include "AnnotationEditor.h"
 
-#include "Toolbar.h"
+#include "services/toolbar/Toolbar.h"
 
 #include "platform/foundation/Scheduler.h"
 

@@ -3,7 +3,7 @@
 // releases that commit it or end a drag.
 #include "AnnotationEditor.h"
 
-#include "Toolbar.h"
+#include "services/toolbar/Toolbar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // (grapheme clusters), found by Qt's boundary finder.
 #include "AnnotationEditor.h"
 
-#include "Toolbar.h"
+#include "services/toolbar/Toolbar.h"
 
 #include "platform/foundation/Scheduler.h"
 

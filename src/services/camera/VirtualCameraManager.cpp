@@ -1,7 +1,7 @@
 #include "VirtualCameraManager.h"
 
-#include "Localization.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
+#include "models/Localization.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/camera_system/QtCommandRunner.h"
 #include "platform/foundation/Log.h"

@@ -1,8 +1,8 @@
 #include "OffscreenWindow.h"
 
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
-#include "ui/components/SymbolPainter.h"
+#include "platform/ui/SymbolPainter.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/video/LanczosScaler.h"
-#include "ui/windows/PipWindowBase.h"
+#include "services/capture/PipWindowBase.h"
 
 #include <cmath>
 

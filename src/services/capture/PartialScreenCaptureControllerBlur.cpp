@@ -2,8 +2,8 @@
 // turned into the masks of the blurred copies over the preview and picture-in-picture pictures.
 #include "PartialScreenCaptureController.h"
 
-#include "ui/windows/OffscreenWindow.h"
-#include "ui/windows/PipWindowBase.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PipWindowBase.h"
 
 #include <QPainterPath>
 

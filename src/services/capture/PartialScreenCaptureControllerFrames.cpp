@@ -7,8 +7,8 @@
 #include "camera_link/VirtualCameraFrameWriter.h"
 #include "platform/foundation/Log.h"
 #include "platform/video/LanczosScaler.h"
-#include "ui/windows/OffscreenWindow.h"
-#include "ui/windows/PipWindowBase.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PipWindowBase.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,8 +4,8 @@
 
 #include "platform/capture/ScreenCaptureStream.h"
 #include "platform/foundation/Log.h"
-#include "ui/windows/OffscreenWindow.h"
-#include "ui/windows/PipWindowBase.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PipWindowBase.h"
 
 namespace orvessa {
 

@@ -4,7 +4,7 @@
 #include "PartialScreenCaptureController.h"
 
 #include "platform/display/CoordinateSpaces.h"
-#include "ui/windows/OffscreenWindow.h"
+#include "services/capture/OffscreenWindow.h"
 
 #include <QApplication>
 #include <QScreen>

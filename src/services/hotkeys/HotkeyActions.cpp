@@ -2,9 +2,9 @@
 // apply and save it, as they do for the same switch in the popup or the settings window.
 #include "HotkeyManager.h"
 
-#include "app/AppState.h"
 #include "models/HotkeyFunction.h"
 #include "platform/foundation/Log.h"
+#include "state/AppState.h"
 
 namespace orvessa {
 namespace {

@@ -1,9 +1,9 @@
 #include "HotkeyManager.h"
 
-#include "app/AppState.h"
 #include "models/HotkeyFunction.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
+#include "state/AppState.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "PermissionManager.h"
 
 #include "HelpPage.h"
-#include "Localization.h"
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/system/PermissionProbe.h"

@@ -1,16 +1,16 @@
 #include "SettingsManager.h"
 
-#include "AccentColorManager.h"
-#include "Localization.h"
-#include "NotificationManager.h"
-#include "Toolbar.h"
+#include "models/Localization.h"
+#include "services/appearance/AccentColorManager.h"
+#include "services/notifications/NotificationManager.h"
+#include "services/toolbar/Toolbar.h"
 
-#include "app/AlertPresenter.h"
-#include "app/AppState.h"
 #include "models/RecordCoding.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
+#include "state/AlertPresenter.h"
+#include "state/AppState.h"
 
 #include <nlohmann/json.hpp>
 

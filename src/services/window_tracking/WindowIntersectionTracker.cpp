@@ -1,12 +1,12 @@
 #include "WindowIntersectionTracker.h"
 
-#include "PermissionManager.h"
+#include "services/permissions/PermissionManager.h"
 
-#include "app/AppState.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/capture/ContentFilter.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/Scheduler.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "state/AppState.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "WindowManager.h"
 
-#include "ui/windows/EditingShortcuts.h"
-#include "ui/windows/X11Windows.h"
+#include "platform/ui/EditingShortcuts.h"
+#include "platform/ui/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "WindowResizer.h"
 
-#include "Localization.h"
-#include "PermissionManager.h"
+#include "models/Localization.h"
+#include "services/permissions/PermissionManager.h"
 
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "PaintedButton.h"
 
 #include "FittedText.h"
-#include "SymbolPainter.h"
+#include "platform/ui/SymbolPainter.h"
 #include "Typography.h"
 
 #include <QEnterEvent>

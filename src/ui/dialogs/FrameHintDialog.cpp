@@ -1,7 +1,7 @@
 #include "FrameHintDialog.h"
 
 #include "OneTimeNotice.h"
-#include "services/Localization.h"
+#include "models/Localization.h"
 
 namespace orvessa {
 

@@ -1,6 +1,6 @@
 #include "NoAppsSelectedDialog.h"
 
-#include "services/Localization.h"
+#include "models/Localization.h"
 
 #include <QMessageBox>
 

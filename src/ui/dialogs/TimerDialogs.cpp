@@ -1,6 +1,6 @@
 #include "TimerDialogs.h"
 
-#include "services/Localization.h"
+#include "models/Localization.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

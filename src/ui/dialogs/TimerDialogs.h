@@ -2,7 +2,7 @@
 // The countdown's two dialogs as plain Qt dialogs: the duration (hours 0–23, minutes and seconds
 // 0–59; Start from one second on) and the notice that the time is up. One of each at a time: a
 // request while it is open brings it to the front. Main thread.
-#include "services/ToolbarTimer.h"
+#include "services/toolbar/ToolbarTimer.h"
 
 #include <QDialog>
 #include <QPointer>

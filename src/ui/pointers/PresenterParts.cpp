@@ -2,9 +2,9 @@
 
 #include "PresenterPointers.h"
 
-#include "app/AppState.h"
-#include "services/AccentColorManager.h"
-#include "services/ToolbarTimer.h"
+#include "services/appearance/AccentColorManager.h"
+#include "services/toolbar/ToolbarTimer.h"
+#include "state/AppState.h"
 #include "ui/dialogs/ToolboxHintDialog.h"
 #include "ui/windows/ToolbarWindow.h"
 

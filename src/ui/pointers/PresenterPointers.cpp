@@ -1,6 +1,6 @@
 #include "PresenterPointers.h"
 
-#include "PointerMath.h"
+#include "services/pointers/PointerMath.h"
 
 #include "models/ColorQt.h"
 #include "platform/display/CoordinateSpaces.h"
@@ -9,11 +9,11 @@
 #include "platform/input/InputMonitor.h"
 #include "platform/input/KeystrokeSource.h"
 #include "platform/input/ScreenLockWatch.h"
+#include "platform/ui/X11Windows.h"
 #include "platform/video/LanczosScaler.h"
-#include "services/Theme.h"
-#include "services/ToolbarTimer.h"
+#include "services/appearance/Theme.h"
+#include "services/toolbar/ToolbarTimer.h"
 #include "ui/views/FramePainting.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

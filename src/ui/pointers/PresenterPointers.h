@@ -3,7 +3,7 @@
 // magnifier and the keystroke display, and the countdown's badge, made by PresenterParts for each
 // frame view. They paint with the view's painter in its own coordinates (display-local points
 // converted through the display's height). Main thread.
-#include "KeystrokeEngine.h"
+#include "services/pointers/KeystrokeEngine.h"
 
 #include "models/Color.h"
 #include "platform/capture/DisplayGrabber.h"

@@ -3,9 +3,9 @@
 #include "FramePainting.h"
 #include "FrameView.h"
 
-#include "app/AppState.h"
 #include "models/ColorQt.h"
 #include "models/FrameGeometry.h"
+#include "state/AppState.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 
 #include "FrameViewParts.h"
 
-#include "app/AppState.h"
 #include "models/FrameGeometry.h"
+#include "models/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "services/Localization.h"
-#include "services/NotificationManager.h"
+#include "services/notifications/NotificationManager.h"
+#include "state/AppState.h"
 
 #include <cmath>
 #include <string>

@@ -5,13 +5,13 @@
 #include "FramePainting.h"
 #include "FrameViewGestureHost.h"
 
-#include "app/AppState.h"
 #include "models/ColorQt.h"
 #include "models/FrameGeometry.h"
-#include "platform/input/Cursors.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Toolbar.h"
-#include "ui/components/SymbolPainter.h"
+#include "platform/input/Cursors.h"
+#include "platform/ui/SymbolPainter.h"
+#include "services/toolbar/Toolbar.h"
+#include "state/AppState.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -14,9 +14,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Published.h"
+#include "services/annotations/AnnotationEditor.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/views/FrameGesture.h"
-#include "services/AnnotationEditor.h"
-#include "services/Toolbar.h"
 #include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 

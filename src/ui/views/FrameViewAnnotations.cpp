@@ -3,9 +3,9 @@
 // click's context menu.
 #include "FrameView.h"
 
-#include "app/AppState.h"
-#include "services/Localization.h"
-#include "services/Toolbar.h"
+#include "models/Localization.h"
+#include "services/toolbar/Toolbar.h"
+#include "state/AppState.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

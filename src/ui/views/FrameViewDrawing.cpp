@@ -5,11 +5,11 @@
 
 #include "FramePainting.h"
 
-#include "app/AppState.h"
 #include "models/ColorQt.h"
-#include "services/Theme.h"
-#include "services/Toolbar.h"
-#include "ui/components/SymbolPainter.h"
+#include "platform/ui/SymbolPainter.h"
+#include "services/appearance/Theme.h"
+#include "services/toolbar/Toolbar.h"
+#include "state/AppState.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>

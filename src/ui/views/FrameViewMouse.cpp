@@ -6,9 +6,9 @@
 #include "FramePainting.h"
 #include "FrameViewGestureHost.h"
 
-#include "app/AppState.h"
 #include "platform/input/Cursors.h"
-#include "services/Toolbar.h"
+#include "services/toolbar/Toolbar.h"
+#include "state/AppState.h"
 
 #include <QMouseEvent>
 

@@ -4,14 +4,14 @@
 // its frame.
 #include "FrameView.h"
 
-#include "app/AppState.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/DefaultsStore.h"
-#include "services/Toolbar.h"
-#include "services/ToolbarLayout.h"
-#include "services/ToolbarTimer.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/pointers/PointerMath.h"
+#include "services/toolbar/Toolbar.h"
+#include "services/toolbar/ToolbarLayout.h"
+#include "services/toolbar/ToolbarTimer.h"
+#include "state/AppState.h"
 #include "ui/dialogs/ToolboxHintDialog.h"
-#include "ui/pointers/PointerMath.h"
 
 namespace orvessa {
 namespace {

@@ -1,13 +1,13 @@
 // The popup's nested views: section header, size field, option row and saved-ratio cell.
 #include "MenuBarViewParts.h"
 
-#include "app/AppState.h"
 #include "controllers/MenuBarActions.h"
 #include "controllers/SessionActions.h"
+#include "models/Localization.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Localization.h"
+#include "platform/ui/SymbolPainter.h"
+#include "state/AppState.h"
 #include "ui/components/PaintedButton.h"
-#include "ui/components/SymbolPainter.h"
 #include "ui/components/Typography.h"
 
 #include <QEnterEvent>

@@ -1,10 +1,10 @@
 #include "DisplayIDIndicator.h"
 
+#include "models/Localization.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Localization.h"
+#include "platform/ui/X11Windows.h"
 #include "ui/components/Typography.h"
 #include "ui/windows/OverrideRedirectWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

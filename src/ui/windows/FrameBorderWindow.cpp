@@ -1,6 +1,6 @@
 #include "FrameBorderWindow.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 #include "ui/views/FrameBorderView.h"
 #include "ui/views/FrameView.h"
 

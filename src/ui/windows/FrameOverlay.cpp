@@ -3,12 +3,12 @@
 #include "DisplayScreens.h"
 #include "FrameBorderWindow.h"
 #include "OverrideRedirectWindow.h"
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
-#include "app/AppState.h"
 #include "platform/input/PointerTracker.h"
-#include "ui/views/FramePainting.h"
+#include "state/AppState.h"
 #include "ui/views/FrameBorderView.h"
+#include "ui/views/FramePainting.h"
 #include "ui/views/FrameView.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "OverrideRedirectWindow.h"
 
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
 #include "platform/windows/DesktopWindows.h"
 

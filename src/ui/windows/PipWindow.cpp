@@ -1,10 +1,10 @@
 #include "PipWindow.h"
 
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
+#include "models/Localization.h"
 #include "platform/display/CoordinateSpaces.h"
-#include "services/Localization.h"
-#include "ui/components/SymbolPainter.h"
+#include "platform/ui/SymbolPainter.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 // inside the blur mask, the border and the pause badge, and fades the close button in while the
 // pointer is over the window. Main thread.
 #include "PipGeometry.h"
-#include "BgraPicture.h"
-#include "PipWindowBase.h"
+#include "services/capture/BgraPicture.h"
+#include "services/capture/PipWindowBase.h"
 
 #include "platform/video/ImageFilters.h"
 

@@ -1,7 +1,7 @@
 #include "PopupWindow.h"
 
 #include "OverrideRedirectWindow.h"
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "ToastWindow.h"
 
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "ui/views/ToastView.h"

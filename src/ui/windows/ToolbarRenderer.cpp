@@ -1,11 +1,11 @@
 #include "ToolbarRenderer.h"
 
 #include "models/ColorQt.h"
-#include "services/Theme.h"
-#include "services/Toolbar.h"
-#include "ui/components/SymbolPainter.h"
+#include "platform/ui/SymbolPainter.h"
+#include "services/appearance/Theme.h"
+#include "services/pointers/PointerMath.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/components/Typography.h"
-#include "ui/pointers/PointerMath.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,16 +1,16 @@
 #include "ToolbarWindow.h"
 
-#include "X11Windows.h"
+#include "platform/ui/X11Windows.h"
 
-#include "app/AppState.h"
 #include "models/ColorQt.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/Scheduler.h"
-#include "services/Theme.h"
-#include "services/Toolbar.h"
-#include "services/ToolbarLayout.h"
-#include "ui/views/FrameGesture.h"
+#include "services/appearance/Theme.h"
+#include "services/toolbar/Toolbar.h"
+#include "services/toolbar/ToolbarLayout.h"
+#include "state/AppState.h"
 #include "ui/components/Typography.h"
+#include "ui/views/FrameGesture.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // The annotation tools without a display: undo and redo, hit tests, stacking, the drawing tools,
 // the hand, inline text editing and the keys, on fixed text metrics and the manual clock.
-#include "services/AnnotationEditor.h"
-#include "services/Toolbar.h"
+#include "services/annotations/AnnotationEditor.h"
+#include "services/toolbar/Toolbar.h"
 
 #include "platform/foundation/ManualScheduler.h"
 #include "support/FixedTextMetrics.h"

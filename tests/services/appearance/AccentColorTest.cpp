@@ -1,5 +1,5 @@
 #include "platform/foundation/DefaultsStore.h"
-#include "services/AccentColorManager.h"
+#include "services/appearance/AccentColorManager.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The system accent read from the running application's palette (offscreen Qt platform).
 #include "models/ColorQt.h"
 #include "platform/foundation/DefaultsStore.h"
-#include "services/AccentColorManager.h"
+#include "services/appearance/AccentColorManager.h"
 #include "support/TempDir.h"
 
 #include <QGuiApplication>

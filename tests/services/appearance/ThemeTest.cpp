@@ -1,5 +1,5 @@
 // The appearance as the running application shows it: Fusion with our light or dark palette.
-#include "services/Theme.h"
+#include "services/appearance/Theme.h"
 #include "support/QtApplication.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "platform/camera_system/QtCommandRunner.h"
 #include "platform/foundation/QtScheduler.h"
 #include "platform/foundation/SerialQueue.h"
-#include "services/VirtualCameraManager.h"
+#include "services/camera/VirtualCameraManager.h"
 #include "support/FakeCameraSystem.h"
-#include "support/QtCoreApplication.h"
 #include "support/Process.h"
+#include "support/QtCoreApplication.h"
 #include "support/VideoCheck.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualScheduler.h"
-#include "services/VirtualCameraManager.h"
+#include "services/camera/VirtualCameraManager.h"
 #include "support/FakeCameraSystem.h"
 #include "support/FakeCommandRunner.h"
 

@@ -3,9 +3,9 @@
 // preview, on the manual clock.
 #include "FakeCaptureAppState.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/ManualScheduler.h"
-#include "ui/windows/PipWindowBase.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/capture/PipWindowBase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // log, the source copy and the re-render, the preview sharpening and the camera blur mask.
 #include "FakeCaptureAppState.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/video/ColorConversion.h"
+#include "services/capture/PartialScreenCaptureController.h"
 #include "support/VideoCheck.h"
 
 #include <gtest/gtest.h>

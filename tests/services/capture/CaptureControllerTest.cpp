@@ -2,11 +2,11 @@
 // the content filter built from a given desktop, and the preview-aspect debounce.
 #include "FakeCaptureAppState.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/capture/ShareableContent.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/windows/AppIdentity.h"
+#include "services/capture/PartialScreenCaptureController.h"
 
 #include <gtest/gtest.h>
 

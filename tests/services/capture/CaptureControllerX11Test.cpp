@@ -3,7 +3,7 @@
 #include "FakeCaptureAppState.h"
 #include "FrameController.h"
 
-#include "../platform/capture/OwnWindow.h"
+#include "../../platform/capture/OwnWindow.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "support/ScopedEnv.h"

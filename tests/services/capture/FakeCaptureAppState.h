@@ -1,7 +1,7 @@
 #pragma once
 // The application state as the capture controller sees it, with settable values and a record of
 // what the controller reported.
-#include "controllers/CaptureAppState.h"
+#include "services/capture/CaptureAppState.h"
 
 #include <map>
 #include <mutex>

@@ -1,10 +1,10 @@
 #pragma once
 // A capture controller whose frames the test collects, and the main queue run at a standing manual
 // clock while background work completes in real time.
-#include "../platform/capture/Frames.h"
+#include "../../platform/capture/Frames.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/ManualScheduler.h"
+#include "services/capture/PartialScreenCaptureController.h"
 
 #include <functional>
 #include <thread>

@@ -6,17 +6,17 @@
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraFrameReader.h"
 #include "camera_link/VirtualCameraFrameWriter.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/QtScheduler.h"
 #include "platform/windows/XProperties.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PartialScreenCaptureController.h"
 #include "support/QtApplication.h"
 #include "support/VideoCheck.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
-#include "ui/windows/OffscreenWindow.h"
 
 #include <gtest/gtest.h>
 

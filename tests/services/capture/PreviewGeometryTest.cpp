@@ -1,7 +1,7 @@
 // The preview window's sizes, frames and screens, computed without a window.
 #include "FakeCaptureAppState.h"
 
-#include "controllers/PartialScreenCaptureController.h"
+#include "services/capture/PartialScreenCaptureController.h"
 
 #include <gtest/gtest.h>
 

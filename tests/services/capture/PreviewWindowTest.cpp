@@ -2,11 +2,11 @@
 // when the rectangle, the parking setting, the output or the display change.
 #include "FakeCaptureAppState.h"
 
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/foundation/ManualScheduler.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PartialScreenCaptureController.h"
 #include "support/QtApplication.h"
 #include "support/VideoCheck.h"
-#include "ui/windows/OffscreenWindow.h"
 
 #include <gtest/gtest.h>
 

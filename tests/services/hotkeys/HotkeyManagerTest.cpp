@@ -2,16 +2,16 @@
 // test X server in hotkeys_x11_test): what it registers in which order, its notifications, a press
 // turned into its action on the main queue, and each function's action on a state with recording
 // doubles around its session, alone and with the settings' reactions attached as in the program.
-#include "SessionHarness.h"
+#include "state/SessionHarness.h"
 
 #include "app/AppSessionActions.h"
 #include "app/ShellParts.h"
 #include "camera_link/LinkTestClient.h"
 #include "controllers/SettingsReactions.h"
 #include "platform/foundation/Log.h"
-#include "services/HotkeyManager.h"
+#include "services/hotkeys/HotkeyManager.h"
 #include "support/ScopedEnv.h"
-#include "ui/views/DisplayIDIndicator.h"
+#include "ui/windows/DisplayIDIndicator.h"
 
 #include <gtest/gtest.h>
 

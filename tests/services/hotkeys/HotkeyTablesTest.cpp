@@ -3,7 +3,7 @@
 // where a test puts them.
 #include "models/HotkeyFunction.h"
 #include "platform/input/KeyMapping.h"
-#include "services/HotkeyManager.h"
+#include "services/hotkeys/HotkeyManager.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>

@@ -1,9 +1,9 @@
 // Global hotkeys on the test X server, pressed with xdotool: once per press whatever the lock keys
 // and however long the key is held, the new chord after new modifiers, chords that another program
 // holds or that two functions share, and every chord free again once the manager ends.
-#include "AppStateHarness.h"
+#include "state/AppStateHarness.h"
 
-#include "services/HotkeyManager.h"
+#include "services/hotkeys/HotkeyManager.h"
 #include "support/Process.h"
 #include "support/QtApplication.h"
 #include "support/XClient.h"

@@ -1,5 +1,5 @@
 #include "platform/foundation/ManualScheduler.h"
-#include "services/NotificationManager.h"
+#include "services/notifications/NotificationManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The permission state: polling every second, change notifications, and the two requests.
+#include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/system/PermissionProbe.h"
-#include "services/HelpPage.h"
-#include "services/Localization.h"
-#include "services/PermissionManager.h"
+#include "services/permissions/HelpPage.h"
+#include "services/permissions/PermissionManager.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/system/PermissionProbe.h"
-#include "services/PermissionManager.h"
+#include "services/permissions/PermissionManager.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

@@ -1,9 +1,9 @@
 // The numbers behind the presenter pointers, the countdown and the keystroke display, on the manual
 // clock and a measurer of fixed metrics.
 #include "platform/foundation/ManualScheduler.h"
-#include "services/ToolbarTimer.h"
-#include "ui/pointers/KeystrokeEngine.h"
-#include "ui/pointers/PointerMath.h"
+#include "services/pointers/KeystrokeEngine.h"
+#include "services/pointers/PointerMath.h"
+#include "services/toolbar/ToolbarTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // The session harness with the settings service over its own accent colours, and what a test
 // needs around an export or import: the settings as the file would hold them, the "UpdateHotkeys"
 // posts, the export and import run to their end on the manual clock.
-#include "SessionHarness.h"
+#include "state/SessionHarness.h"
 
-#include "services/AccentColorManager.h"
-#include "services/SettingsManager.h"
+#include "services/appearance/AccentColorManager.h"
+#include "services/settings/SettingsManager.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,8 +2,8 @@
 // that change; then what an import does around the settings.
 #include "SettingsHarness.h"
 
-#include "services/Theme.h"
-#include "services/Toolbar.h"
+#include "services/appearance/Theme.h"
+#include "services/toolbar/Toolbar.h"
 
 #include <gtest/gtest.h>
 

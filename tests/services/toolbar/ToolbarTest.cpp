@@ -1,9 +1,9 @@
 // The toolbar model: button layout on every side, clicks, hover and the size-menu animation on the
 // manual clock; the drawing toolbox it owns.
 #include "platform/foundation/ManualScheduler.h"
-#include "services/Toolbar.h"
-#include "services/ToolbarAppState.h"
-#include "services/ToolbarLayout.h"
+#include "services/toolbar/Toolbar.h"
+#include "services/toolbar/ToolbarAppState.h"
+#include "services/toolbar/ToolbarLayout.h"
 
 #include <gtest/gtest.h>
 

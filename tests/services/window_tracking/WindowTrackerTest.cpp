@@ -1,12 +1,12 @@
 // The window intersection tracker on a fake desktop, fake displays and the manual clock: the
 // rectangle subtraction, the computation's worked examples and rules, publishing, polling with
 // the drag speed-up, desktop events, the permission, and its binding to the application state.
-#include "app/AppState.h"
-#include "controllers/PartialScreenCaptureController.h"
 #include "platform/capture/ContentFilter.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/ManualScheduler.h"
-#include "services/WindowIntersectionTracker.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/window_tracking/WindowIntersectionTracker.h"
+#include "state/AppState.h"
 #include "support/FakeDesktopWindows.h"
 #include "support/TempDir.h"
 

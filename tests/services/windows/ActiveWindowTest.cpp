@@ -2,8 +2,8 @@
 // coordinates, polling on the manual clock) and the resizer's lines on a desktop the test sets.
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/windows/ActiveWindow.h"
-#include "services/WindowResizer.h"
-#include "services/WindowSnapManager.h"
+#include "services/windows/WindowResizer.h"
+#include "services/windows/WindowSnapManager.h"
 #include "support/FakeDesktopWindows.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The registry of our titled windows and the enlarged introduction picture.
-#include "services/WindowManager.h"
+#include "services/windows/WindowManager.h"
 #include "support/QtApplication.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The pointers, the magnifier, the keystrokes and the countdown painted offscreen, probed by pixel.
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/ManualScheduler.h"
+#include "services/pointers/PointerMath.h"
 #include "support/QtApplication.h"
-#include "ui/pointers/PointerMath.h"
 #include "ui/pointers/PresenterPointers.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/QtScheduler.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/ui/X11Windows.h"
 #include "support/Process.h"
 #include "support/QtApplication.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 #include "ui/pointers/PresenterPointers.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QLineEdit>
 #include <QPainter>

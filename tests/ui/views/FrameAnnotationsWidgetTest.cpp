@@ -2,9 +2,9 @@
 // their states, a choice made in it, and text committed by an input method.
 #include "FrameHarness.h"
 
-#include "services/Toolbar.h"
+#include "platform/ui/X11Windows.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/views/FrameView.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

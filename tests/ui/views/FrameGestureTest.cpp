@@ -1,10 +1,10 @@
 // Moving and resizing the frame by its bands, on the manual clock: which presses move and which
 // resize, the arithmetic of every step under the ratio rules and the display's limits, how often the
 // frame is announced, and how the annotations follow it.
-#include "app/AppStateHarness.h"
+#include "state/AppStateHarness.h"
 
 #include "platform/foundation/ManualScheduler.h"
-#include "services/NotificationManager.h"
+#include "services/notifications/NotificationManager.h"
 #include "ui/views/FrameGesture.h"
 #include "ui/views/FrameViewParts.h"
 

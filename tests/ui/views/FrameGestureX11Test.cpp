@@ -4,20 +4,20 @@
 // and raw motion reaching hover only while a presenter pointer is on.
 #include "FrameHarness.h"
 
-#include "app/SessionHarness.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/input/Cursors.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/input/PointerTracker.h"
+#include "platform/ui/X11Windows.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
-#include "services/NotificationManager.h"
+#include "services/notifications/NotificationManager.h"
+#include "state/SessionHarness.h"
 #include "support/Process.h"
 #include "ui/views/FrameView.h"
 #include "ui/windows/FrameBorderWindow.h"
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <gtest/gtest.h>
 

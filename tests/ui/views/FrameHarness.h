@@ -2,8 +2,8 @@
 // A frame overlay over an application state: the state's harness (private store, fake displays,
 // manual clock) with the application's overlay parts, whose frame view parts record what the views
 // do with them (the pointers, the keystrokes, the countdown and the toolbar's window draw nothing).
-#include "app/AppStateHarness.h"
 #include "app/FrameOverlayParts.h"
+#include "state/AppStateHarness.h"
 #include "support/QtApplication.h"
 #include "ui/views/FrameViewParts.h"
 

@@ -5,10 +5,10 @@
 #include "FrameHarness.h"
 #include "RecordingCursors.h"
 
-#include "services/Toolbar.h"
-#include "services/ToolbarTimer.h"
+#include "platform/ui/X11Windows.h"
+#include "services/toolbar/Toolbar.h"
+#include "services/toolbar/ToolbarTimer.h"
 #include "ui/views/FrameView.h"
-#include "ui/windows/X11Windows.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "RecordingCursors.h"
 
 #include "platform/input/Cursors.h"
-#include "services/Toolbar.h"
+#include "platform/ui/X11Windows.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/views/FrameBorderView.h"
 #include "ui/views/FrameView.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 // presses it takes and its cursor images.
 #include "FrameHarness.h"
 
-#include "services/Toolbar.h"
+#include "platform/ui/X11Windows.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/views/FrameBorderView.h"
 #include "ui/views/FrameView.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QImage>
 

@@ -1,16 +1,16 @@
 // The popup's view, offscreen: typing into the size fields, the option rows, Full Screen.
-#include "AppStateHarness.h"
-#include "RecordingActions.h"
+#include "controllers/RecordingActions.h"
+#include "state/AppStateHarness.h"
 #include "support/QtApplication.h"
 
 #include "models/ColorQt.h"
-#include "services/AccentColorManager.h"
-#include "services/SessionTimer.h"
+#include "services/appearance/AccentColorManager.h"
+#include "services/session/SessionTimer.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/Stepper.h"
 #include "ui/components/SwitchButton.h"
-#include "ui/views/DisplayIDIndicator.h"
 #include "ui/views/MenuBarViewParts.h"
+#include "ui/windows/DisplayIDIndicator.h"
 
 #include <QApplication>
 #include <QDir>

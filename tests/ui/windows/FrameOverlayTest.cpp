@@ -1,14 +1,14 @@
 // The frame overlay's lifecycle through the application state, offscreen: built, rebuilt with its
 // annotations kept, removed; its colours, the frame hint and the frame rectangle it fills in.
-#include "FrameHarness.h"
+#include "ui/views/FrameHarness.h"
 
-#include "services/Toolbar.h"
+#include "platform/ui/X11Windows.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/views/FrameBorderView.h"
 #include "ui/views/FrameView.h"
 #include "ui/windows/FrameBorderWindow.h"
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,13 +2,14 @@
 // where the state puts it on the right monitor as the screen shows it, the dimming over another
 // program's window, the windows' stacking and its repair, which clicks the frame takes, the form
 // without a compositing manager, and the annotation tools driven by the mouse and keyboard.
-#include "FrameHarness.h"
+#include "ui/views/FrameHarness.h"
 
 #include "platform/display/X11DisplayList.h"
+#include "platform/ui/X11Windows.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
-#include "services/Toolbar.h"
-#include "services/ToolbarLayout.h"
+#include "services/toolbar/Toolbar.h"
+#include "services/toolbar/ToolbarLayout.h"
 #include "support/Process.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
@@ -18,7 +19,6 @@
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "ui/windows/ToolbarWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QApplication>
 #include <QGuiApplication>

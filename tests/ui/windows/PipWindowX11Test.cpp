@@ -2,11 +2,11 @@
 // what it asks of the window manager, dragging it against an edge, and its close button.
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/QtScheduler.h"
+#include "platform/ui/X11Windows.h"
 #include "support/Process.h"
 #include "support/QtApplication.h"
 #include "support/XServer.h"
 #include "ui/windows/PipWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QGraphicsOpacityEffect>
 

@@ -1,6 +1,6 @@
 // What each toolbar button shows for the model and the state: its highlight, hover, visibility,
 // disabled state, scale, background and icon.
-#include "services/Toolbar.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/windows/ToolbarRenderer.h"
 
 #include <gtest/gtest.h>

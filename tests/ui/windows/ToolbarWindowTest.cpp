@@ -1,12 +1,12 @@
 // The toolbar's window offscreen: what its view paints (the translucent container in light and dark,
 // the clear margin, a hovered undo that cannot undo), the tooltip's 3-second rules on the manual
 // clock, and a press at a point of the view reaching the right button on all four sides.
-#include "FrameHarness.h"
+#include "ui/views/FrameHarness.h"
 
-#include "services/Theme.h"
-#include "services/Toolbar.h"
+#include "platform/ui/X11Windows.h"
+#include "services/appearance/Theme.h"
+#include "services/toolbar/Toolbar.h"
 #include "ui/windows/ToolbarWindow.h"
-#include "ui/windows/X11Windows.h"
 
 #include <QImage>
 
