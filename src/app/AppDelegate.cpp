@@ -17,8 +17,10 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/IconCache.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
+#include "services/apps/AppScanner.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/camera/VirtualCameraManager.h"
 #include "services/capture/PartialScreenCaptureController.h"
@@ -27,6 +29,7 @@
 #include "services/settings/SettingsManager.h"
 #include "services/updates/AutoUpdateManager.h"
 #include "services/windows/WindowManager.h"
+#include "ui/settings/AppsSelector.h"
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "ui/windows/PipWindow.h"
@@ -224,10 +227,19 @@ void AppDelegate::showSettingsWindow() {
     env_.windowManager->showWindow("settings", [this] {
         LocalizationManager& localization =
             env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
-        return createSettingsWindow(*appState_, SettingsServices{appState_->theme(), AccentColorManager::shared(), localization,
-                                                                 *env_.services.cameraManager, AutoUpdateManager::shared(),
-                                                                 SettingsManager::shared(), *env_.fileDialogs,
-                                                                 appState_->alertPresenter()});
+        SettingsServices services{appState_->theme(), AccentColorManager::shared(), localization,
+                                  *env_.services.cameraManager, AutoUpdateManager::shared(),
+                                  SettingsManager::shared(), *env_.fileDialogs,
+                                  appState_->alertPresenter()};
+        const AppSelectorServices selectors{*sessionActions_, appState_->theme(), AccentColorManager::shared(),
+                                            AppScanner::shared(), IconCache::shared()};
+        services.blurredAppsSelector = [selectors](AppState& state, const AvailableApps& preloaded) {
+            return new BlurredAppsSelector(state, preloaded, selectors);
+        };
+        services.excludedAppsSelector = [selectors](AppState& state, const AvailableApps& preloaded) {
+            return new ExcludedAppsSelector(state, preloaded, selectors);
+        };
+        return createSettingsWindow(*appState_, std::move(services));
     });
 }
 

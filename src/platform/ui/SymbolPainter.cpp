@@ -70,6 +70,11 @@ const std::map<std::string, char16_t>& glyphs() {
         {"arrow.up.arrow.down", 0xE0C3},
         {"arrow.triangle.2.circlepath", 0xE627},
         {"arrow.counterclockwise", 0xF053},
+        // The application lists: the picker's ticks, the entries' chevrons and rule rows.
+        {"checkmark.circle.fill", 0xE86C},
+        {"chevron.down", 0xE5CF},
+        {"info.circle.fill", 0xE88E},
+        {"sparkles", 0xE65F},
     };
     return table;
 }
