@@ -130,7 +130,11 @@ std::string KeyboardLayout::label(std::uint32_t keycode) const {
     const xkb_keysym_t base =
         xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, 0, &baseSyms) > 0 ? baseSyms[0] : XKB_KEY_NoSymbol;
     for (xkb_keysym_t sym : {live, base})
-        if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F20) return "F" + std::to_string(sym - XKB_KEY_F1 + 1);
+        if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F20) {
+            std::string name = "F";
+            name += std::to_string(sym - XKB_KEY_F1 + 1);
+            return name;
+        }
     for (xkb_keysym_t sym : {live, base})
         if (auto special = specialLabel(sym)) return *special;
 
