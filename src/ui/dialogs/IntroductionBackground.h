@@ -2,8 +2,9 @@
 // The introduction's animated background, ten layers composed offscreen into one picture: the
 // window colour, a diagonal wash of accent and purple (added), a dark vignette (multiplied), six
 // blurred glow circles breathing each with its own period, and a faint white sheen fading to the
-// middle (overlay). The circles are blurred once per look (accent and appearance) and only scaled
-// per frame.
+// middle (overlay). What does not move (the first three layers) is composed once per look and
+// size; the circles are blurred once per look and only scaled per frame, at half resolution (soft
+// as they are, that loses nothing), and then laid over the still layers in one scaled draw.
 #include <QColor>
 #include <QImage>
 
@@ -29,12 +30,17 @@ public:
 
 private:
     void prepare(const Look& look);
+    void prepareStill(const QImage& target, const Look& look);
+    static void applySheen(QImage& target);
 
     struct Circle {
         QImage image; // blurred, at half size
         qreal reach = 0; // the blur's reach beyond the circle, at full size
     };
     std::array<Circle, 6> circles_;
+    QImage still_;   // layers 1 to 3 at the target's size
+    QImage glows_;   // layers 4 to 9 at half the target's size
+    Look stillLook_;
     Look prepared_;
     bool hasPrepared_ = false;
     int blurCount_ = 0;
