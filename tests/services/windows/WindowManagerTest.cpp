@@ -86,7 +86,16 @@ TEST(WindowManager, TheBuiltInPictureEnlargesInOnePopoverAtATime) {
     // 1280 x 720 at 1.5 times would be 1920 wide: the screen's 85 % (at most 1200) less 48.
     const QRectF screen = anchor.screen()->availableGeometry();
     const QSizeF shown = WindowManager::introImagePreviewSize({1280, 720}, screen);
-    EXPECT_EQ(manager.activeIntroImagePreviewPopover()->size(), (shown + QSizeF(48, 48)).toSize());
+    QWidget* popover = manager.activeIntroImagePreviewPopover();
+    EXPECT_EQ(popover->size(), (shown + QSizeF(48, 48)).toSize());
+    // Room neither above nor below the anchor in the screen's middle: kept on the screen.
+    anchor.move(int(screen.center().x()) - 100, int(screen.center().y()) - 50);
+    manager.showIntroImagePreviewPopover(anchor.rect(), &anchor);
+    popover = manager.activeIntroImagePreviewPopover();
+    if (popover->height() <= screen.height()) {
+        EXPECT_GE(popover->y(), screen.top());
+        EXPECT_LE(popover->geometry().bottom(), screen.bottom());
+    }
     manager.activeIntroImagePreviewPopover()->close();
 }
 
