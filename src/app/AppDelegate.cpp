@@ -204,7 +204,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::showIntroductionWindow() {
     if (!appState_ || terminated_) return;
     env_.windowManager->showWindow("introduction", [this] {
-        QWidget* window = createIntroductionWindow(*appState_, *env_.store, *env_.center, [this] {
+        const IntroductionWindowServices services{*env_.store, *env_.center, *env_.services.permissions,
+                                                  *env_.services.cameraManager, *env_.windowManager};
+        QWidget* window = createIntroductionWindow(*appState_, services, [this] {
             introductionWindowClosedIntentionally_ = true;
             env_.windowManager->closeWindow("introduction");
         });

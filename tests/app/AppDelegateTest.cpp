@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/EditingShortcuts.h"
+#include "ui/dialogs/IntroductionView.h"
 #include "ui/views/ToastView.h"
 
 #include <QClipboard>
@@ -32,7 +33,8 @@ struct FadeClock {
 };
 FadeClock fadeClock(ManualScheduler& scheduler) { return FadeClock{scheduler}; }
 
-QPushButton* button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+// What the introduction's last step does on "Get Started" (its steps are tested with the view).
+void getStarted(QWidget* introduction) { introduction->findChild<IntroductionView*>()->completeIntroduction(); }
 
 } // namespace
 
@@ -50,7 +52,7 @@ TEST(Delegate, FirstLaunchShowsTheIntroductionThenTheMenuBarAndThePopup) {
     EXPECT_EQ(introduction->size(), QSize(600, 700));
     EXPECT_EQ(introduction->windowTitle(), "Welcome to Orvessa");
 
-    button(introduction, "get_started")->click();
+    getStarted(introduction);
     EXPECT_TRUE(h.store->boolForKey("IntroductionCompleted"));
     EXPECT_FALSE(h.windows.window("introduction")) << "closed and forgotten";
     h.scheduler.runPending();
@@ -184,7 +186,7 @@ TEST(Delegate, ASecondStartShowsThePopupOrTheIntroductionWhileItIsPending) {
     d.handleShowRequest();
     ASSERT_TRUE(h.windows.window("introduction"));
     EXPECT_TRUE(h.windows.window("introduction")->isVisible());
-    button(h.windows.window("introduction"), "get_started")->click();
+    getStarted(h.windows.window("introduction"));
     h.scheduler.advance(1);
     d.hideMenuWindow();
     d.handleShowRequest();
