@@ -16,13 +16,16 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
+#include "services/appearance/AccentColorManager.h"
 #include "services/camera/VirtualCameraManager.h"
 #include "services/capture/PartialScreenCaptureController.h"
 #include "services/notifications/NotificationManager.h"
 #include "services/permissions/PermissionManager.h"
 #include "services/settings/SettingsManager.h"
+#include "services/updates/AutoUpdateManager.h"
 #include "services/windows/WindowManager.h"
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/OverrideRedirectWindow.h"
@@ -100,6 +103,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!env_.terminate) env_.terminate = [] { endEventLoop(); };
+    if (!env_.fileDialogs) env_.fileDialogs = &FileDialogs::shared();
     sharedDelegate = this;
 
     if (auto* application = QCoreApplication::instance()) {
@@ -187,7 +191,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     sessionActions_ = std::make_unique<AppSessionActions>(AppSessionActions::Environment{
         *appState_, *env_.services.permissions, *env_.services.parts, *env_.shellParts, *displayIDIndicator_,
         [this] { hideMenuWindow(); },
-        [this] { env_.windowManager->showWindow("settings", [this] { return createSettingsWindow(*appState_); }); },
+        [this] { showSettingsWindow(); },
         [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); }});
     // The settings react from here on: loading them above reacted to nothing.
     settingsReactions_ = std::make_unique<SettingsReactions>(*appState_, *sessionActions_, *env_.store);
@@ -214,6 +218,18 @@ void AppDelegate::showIntroductionWindow() {
         window->installEventFilter(closeWatcher_.get());
         introductionWindow_ = window;
         return window;
+    });
+}
+
+void AppDelegate::showSettingsWindow() {
+    if (!appState_ || terminated_) return;
+    env_.windowManager->showWindow("settings", [this] {
+        LocalizationManager& localization =
+            env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
+        return createSettingsWindow(*appState_, SettingsServices{appState_->theme(), AccentColorManager::shared(), localization,
+                                                                 *env_.services.cameraManager, AutoUpdateManager::shared(),
+                                                                 SettingsManager::shared(), *env_.fileDialogs,
+                                                                 appState_->alertPresenter()});
     });
 }
 

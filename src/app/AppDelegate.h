@@ -33,6 +33,7 @@ class AppSessionActions;
 class DefaultsStore;
 class DesktopWindows;
 class DisplayIDIndicator;
+class FileDialogs;
 class InputMonitor;
 class NotificationManager;
 class PopupWindow;
@@ -60,6 +61,7 @@ struct AppDelegateEnvironment {
     std::function<void()> terminate;             // ends the event loop (endEventLoop)
     // The popup's content; by default the popup's own view over the delegate's session actions.
     std::function<QWidget*(AppState&)> makeMenuBarView;
+    FileDialogs* fileDialogs = nullptr;          // FileDialogs::shared(): the settings file's dialogs
 };
 
 class AppDelegate {
@@ -88,6 +90,8 @@ public:
     void showMenuWindow();
     void hideMenuWindow();
     void showIntroductionWindow();
+    // The one settings window of the run: built on the first request, brought to the front after.
+    void showSettingsWindow();
     // The window-close callback of the introduction window.
     void windowWillClose(QWidget* window);
 

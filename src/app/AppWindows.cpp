@@ -7,6 +7,7 @@
 #include "services/permissions/HelpPage.h"
 #include "services/windows/WindowManager.h"
 #include "ui/dialogs/IntroductionView.h"
+#include "ui/settings/SettingsWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,12 +29,8 @@ void centre(QWidget* window) {
 
 } // namespace
 
-QWidget* createSettingsWindow(AppState&) {
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                            Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
-    window->setWindowTitle(text("settings", "Settings"));
-    window->resize(650, 600);
-    centre(window);
+QWidget* createSettingsWindow(AppState& appState, SettingsServices services) {
+    auto* window = new SettingsWindow(appState, std::move(services));
     setupWindowKeyboardShortcuts(window);
     return window;
 }

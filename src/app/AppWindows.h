@@ -1,6 +1,8 @@
 #pragma once
 // The window factories of the window registry ("settings", "introduction"). Each returns a new
 // top-level widget that its caller owns.
+#include "ui/settings/SettingsServices.h"
+
 #include <functional>
 
 class QWidget;
@@ -23,9 +25,8 @@ struct IntroductionWindowServices {
     WindowManager& windows;
 };
 
-// The settings window: titled, closable, 650 x 600, centred, with the editing keys. Its content is
-// an empty page until the settings view exists.
-QWidget* createSettingsWindow(AppState& appState);
+// The settings window over `services`, with the editing keys of its text fields.
+QWidget* createSettingsWindow(AppState& appState, SettingsServices services);
 
 // The first-run introduction, 600 x 700 so that it shows whole, titled "Welcome to Orvessa",
 // closable, not resizable. Its last step's "Get Started" stores "IntroductionCompleted", posts it on

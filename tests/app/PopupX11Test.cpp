@@ -3,6 +3,8 @@
 // in the preview while the popup stays open and the clock counts; a width typed into the focused
 // field resizes the frame and moves the capture; Stop ends the run. The display badge sits at the
 // top-right of the monitor it names.
+#include "AppX11Parts.h"
+
 #include "app/AppDelegate.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
@@ -44,35 +46,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Stands in for the frame overlay, which is not part of the application yet: the live frame is
-// the state's frame rectangle.
-class StateFrame final : public SessionParts {
-public:
-    void bindWindowTracker(AppState& state) override { state_ = &state; }
-    std::optional<RectL> calculateFrameRect() override { return state_ ? state_->frameRect.get() : std::nullopt; }
-
-private:
-    AppState* state_ = nullptr;
-};
-
 class NoAlerts final : public AlertPresenter {
 public:
     int runModal(const AlertContent&) override { return -1; }
     void openHelpPage(const std::string&) override {}
 };
-
-// Runs an xdotool command; our events go on meanwhile (a loaded machine may take a while).
-void run(const std::vector<std::string>& command) {
-    Process process(command);
-    ASSERT_TRUE(processEventsUntil([&] { return !process.running(); }, 30s)) << command[1] << " hangs";
-    ASSERT_EQ(process.wait(0s), 0);
-}
-
-void click(QWidget* widget) {
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
-    run({"xdotool", "click", "1"});
-}
 
 class PopupX11 : public testing::Test {
 protected:

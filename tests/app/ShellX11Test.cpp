@@ -3,7 +3,6 @@
 // selected monitor, and the start without a tray.
 #include "DelegateHarness.h"
 
-#include "app/AppWindows.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/Log.h"
@@ -129,7 +128,7 @@ TEST_F(ShellX11, AClickInAnotherProgramHidesThePopupClicksInOurWindowsDoNot) {
     ASSERT_TRUE(until(h->scheduler, [&] { return seen == 1; }));
     EXPECT_TRUE(popup.isVisible()) << "a click inside the popup";
 
-    h->windows.showWindow("settings", [&] { return createSettingsWindow(*d.appState()); });
+    d.showSettingsWindow();
     QWidget* settings = h->windows.window("settings");
     ASSERT_TRUE(until(h->scheduler, [&] { return settings->isVisible() && x11::rootChildOf(settings) != 0; }));
     processEventsUntil([] { return false; }, 300ms);

@@ -66,6 +66,17 @@ const std::map<std::string, char16_t>& glyphs() {
         {"magnifyingglass", 0xE8B6},
         {"timer", 0xE425},
         {"highlighter", 0xE22B},
+        // The settings window: its tabs, its rows and its buttons.
+        {"command", 0xEAE7},
+        {"globe", 0xE894},
+        {"paintpalette", 0xE40A},
+        {"info.circle", 0xE88F},
+        {"textformat", 0xE165},
+        {"hare.fill", 0xE9E4},
+        {"rectangle.inset.filled.and.person.filled", 0xEAF0},
+        {"arrow.up.arrow.down", 0xE0C3},
+        {"arrow.triangle.2.circlepath", 0xE627},
+        {"arrow.counterclockwise", 0xF053},
     };
     return table;
 }
