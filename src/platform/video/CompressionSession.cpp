@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -147,6 +148,13 @@ std::unique_ptr<CompressionSession> CompressionSession::create(VideoCodec codec,
         status = AVERROR(EINVAL);
         return nullptr;
     }
+    // libavcodec writes the encoders' banners (libx264's options) at info level to standard error:
+    // only warnings and errors of the codecs reach the log.
+    static const bool quiet = [] {
+        if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+        return true;
+    }();
+    (void)quiet;
     std::unique_ptr<CompressionSession> session(new CompressionSession(codec, settings));
     Impl& impl = *session->impl_;
 
