@@ -42,8 +42,6 @@ int PopupWindow::fittingHeight() const {
     return forWidth >= 0 ? forWidth : content_->sizeHint().height();
 }
 
-int PopupWindow::level() const { return WindowLevels::level(this); }
-
 void PopupWindow::orderFront() {
     show();
     raise();

@@ -27,8 +27,6 @@ public:
     // The content's own height for the window's width.
     int fittingHeight() const;
 
-    int level() const;
-
     // What Escape typed into the popup does (the application closes it; while it is open, Escape is
     // usually taken before it reaches any window).
     void setEscapeHandler(std::function<void()> handler) { escapeHandler_ = std::move(handler); }
