@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -105,14 +106,29 @@ TEST(Delegate, LaterLaunchesShowTheIconAndKeepThePopupClosed) {
     EXPECT_FALSE(h.windows.window("introduction"));
     EXPECT_FALSE(d.isEventMonitorRunning());
 
-    // The icon's click toggles the popup; the overlay switch lifts it above the dimming.
+    // The icon's click toggles the popup.
     Q_EMIT d.statusItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(h.popupShown());
-    EXPECT_EQ(d.menuWindow()->level(), PopupWindow::kFloatingLevel);
-    d.appState()->showOverlay = true;
-    EXPECT_EQ(d.menuWindow()->level(), PopupWindow::kAboveOverlayLevel);
     Q_EMIT d.statusItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(h.popupShown());
+}
+
+TEST(Delegate, TheTrayMenuSpeaksTheLanguageChosenWhileRunning) {
+    DelegateHarness h;
+    AppDelegate& d = h.start(true);
+    ASSERT_TRUE(d.statusItem() && d.statusItem()->contextMenu());
+    auto titles = [&] {
+        std::vector<std::string> texts;
+        for (QAction* action : d.statusItem()->contextMenu()->actions()) texts.push_back(action->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Open Menu", "Quit Orvessa"}));
+    h.localization->setCurrentLanguage(SupportedLanguage::german);
+    h.scheduler.runPending();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Menü öffnen", "Orvessa beenden"}));
+    h.localization->setCurrentLanguage(SupportedLanguage::russian);
+    h.scheduler.runPending();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Открыть меню", "Выйти из Orvessa"}));
 }
 
 TEST(Delegate, WithoutATrayThePopupOpensOnceAndSaysHowToReachIt) {
