@@ -76,7 +76,11 @@ protected:
         store->setBool(AppDelegate::kIntroductionCompleted, true);
         store->setBool("NoAppsSelectedDialogShown", true);
         store->setInteger("lastRunBuildNumber", 18);
-        camera.status = VirtualCameraManager::Status::active();
+        camera = std::make_unique<VirtualCameraManager>(
+            std::make_unique<CameraInstaller>(cameraSystem.paths(), std::make_unique<FakeCommandRunner>(),
+                                              [](std::function<void()> probe) { probe(); }),
+            cameraCenter, [] {});
+        camera->status = VirtualCameraManager::Status::active();
     }
     void TearDown() override {
         if (delegate) delegate->applicationWillTerminate();
@@ -86,6 +90,7 @@ protected:
         tracked.reset();
         desktop.reset();
         displays.reset();
+        camera.reset();
         scheduler.reset();
     }
 
@@ -103,7 +108,7 @@ protected:
         env.displays = displays.get();
         env.services.alerts = &alerts;
         env.services.parts = tracked.get();
-        env.services.cameraManager = &camera;
+        env.services.cameraManager = camera.get();
         env.windowManager = &windows;
         env.isSystemTrayAvailable = [] { return false; };
         env.terminate = [] {};
@@ -132,7 +137,10 @@ protected:
 
     template <class T>
     T* inSettings() {
-        return windows.window("settings")->findChild<T*>();
+        // By type, not by Qt's casts: our widgets carry no meta-object of their own.
+        for (QWidget* widget : windows.window("settings")->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<T*>(widget)) return found;
+        return nullptr;
     }
 
     // Brings a widget of the settings window's scrolling tab into view.
@@ -187,9 +195,7 @@ protected:
     WindowManager windows;
     FakeCameraSystem cameraSystem;
     NotificationCenter cameraCenter;
-    VirtualCameraManager camera{std::make_unique<CameraInstaller>(cameraSystem.paths(), std::make_unique<FakeCommandRunner>(),
-                                                                  [](std::function<void()> probe) { probe(); }),
-                                cameraCenter, [] {}};
+    std::unique_ptr<VirtualCameraManager> camera; // made once the main queue runs: it checks the device at once
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -297,6 +303,18 @@ TEST_F(AppSelectionX11, AnApplicationPickedForBlurringIsBlurredAndOneTickedForEx
 // the test's build folder: an entry open with its rules, a switched-off one, an unresolved one and
 // an empty list, with the fixture theme's SVG and PNG icons. No text is clipped.
 TEST_F(AppSelectionX11, ScreenshotsOfTheListsAndThePicker) {
+    // One system folder that cannot be read (a symlink to itself) leaves the scans partial, so the
+    // entry of an application no scan finds stays, unresolved.
+    const auto unreadable = ApplicationsFixture::root / "share/applications";
+    std::filesystem::remove_all(unreadable);
+    std::filesystem::create_symlink(unreadable, unreadable);
+    struct Readable {
+        std::filesystem::path folder;
+        ~Readable() {
+            std::filesystem::remove(folder);
+            std::filesystem::create_directories(folder);
+        }
+    } readable{unreadable};
     AppDelegate& d = start();
     AppState& s = *d.appState();
     s.blurredApps = {BlurredApp(kNotes, true), BlurredApp(kOther, false), BlurredApp("org.example.Unknown", true)};
@@ -332,8 +350,9 @@ TEST_F(AppSelectionX11, ScreenshotsOfTheListsAndThePicker) {
     const auto expectWhole = [](QWidget* root, const std::string& where) {
         for (QLabel* label : root->findChildren<QLabel*>())
             if (label->isVisibleTo(root)) expectLabelShowsItsText(*label, where + " " + label->objectName().toStdString());
-        for (PaintedButton* button : root->findChildren<PaintedButton*>()) {
-            if (button->isVisibleTo(root) && !button->label().isEmpty()) {
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            auto* button = dynamic_cast<PaintedButton*>(widget);
+            if (button && button->isVisibleTo(root) && !button->label().isEmpty()) {
                 EXPECT_EQ(button->paintedText(), button->label()) << where;
             }
         }

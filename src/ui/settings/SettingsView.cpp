@@ -38,6 +38,7 @@ public:
         setFixedHeight(kHeight);
     }
     void setOpacity(qreal opacity) {
+        if (opacity == opacity_) return;
         opacity_ = opacity;
         update();
     }
@@ -65,6 +66,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setDark(bool dark) {
+        if (dark == dark_) return;
         dark_ = dark;
         update();
     }
@@ -225,9 +227,11 @@ void SettingsView::refresh() {
         button->setLook(tab == selectedTab_, dark, accent);
     }
     static_cast<BarShadow*>(shadow_)->setOpacity(dark ? 0.3 : 0.08);
-    placeShadow();
     if (auto* page = dynamic_cast<SettingsPage*>(page_)) page->refresh();
-    update();
+    if (dark != paintedDark_) {
+        paintedDark_ = dark;
+        update();
+    }
 }
 
 void SettingsView::placeShadow() {
@@ -240,6 +244,6 @@ void SettingsView::resizeEvent(QResizeEvent* event) {
     placeShadow();
 }
 
-void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), SettingsColors::background(isDark())); }
+void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), SettingsColors::background(paintedDark_)); }
 
 } // namespace orvessa
