@@ -101,7 +101,7 @@ void makeTheme() {
 void BM_IconCache300(benchmark::State& state) {
     QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        IconCache cache({});
+        IconCache cache{QStringList()};
         QPainter painter(&canvas);
         for (int i = 0; i < 300; ++i) cache.icon("app" + std::to_string(i)).paint(&painter, QRect(0, 0, 32, 32));
     }
