@@ -143,6 +143,22 @@ protected:
         return nullptr;
     }
 
+    // Clicks the middle of `widget` once it stays put and its window lies where the X server
+    // has it: a busy machine places windows and lays them out late.
+    void clickSettled(QWidget* widget) {
+        const QPoint middle = widget->rect().center();
+        QPoint at = widget->mapToGlobal(middle);
+        for (int turn = 0; turn < 50; ++turn) {
+            processEventsUntil([] { return false; }, 100ms);
+            const QPoint next = widget->mapToGlobal(middle);
+            const PixelRect placed = clientArea(x->get(), x->root(), std::uint32_t(widget->window()->winId()));
+            const bool whereX11HasIt = widget->window()->mapToGlobal(QPoint(0, 0)) == QPoint(placed.x, placed.y);
+            if (next == at && whereX11HasIt) break;
+            at = next;
+        }
+        clickAt(at);
+    }
+
     // Brings a widget of the settings window's scrolling tab into view.
     void reveal(QWidget* widget) {
         windows.window("settings")->findChild<QScrollArea*>()->ensureWidgetVisible(widget, 0, 80);
@@ -164,7 +180,7 @@ protected:
         ASSERT_TRUE(toggle) << name;
         popup.findChild<QScrollArea*>()->ensureWidgetVisible(toggle);
         processEventsUntil([] { return false; }, 200ms);
-        click(toggle);
+        clickSettled(toggle);
     }
 
     // What the preview window shows of the frame's area `area` (root pixels), and its sharpness.
@@ -218,10 +234,10 @@ TEST_F(AppSelectionX11, AnApplicationPickedForBlurringIsBlurredAndOneTickedForEx
     reveal(blurred);
 
     // The plus, the search field, "secret" typed, the one row left, Done.
-    click(blurred->plusButton());
+    clickSettled(blurred->plusButton());
     GenericAppPickerView* picker = waitForPicker(blurred);
     ASSERT_TRUE(picker);
-    click(picker->searchField()->lineEdit());
+    clickSettled(picker->searchField()->lineEdit());
     ASSERT_TRUE(processEventsUntil([&] { return picker->searchField()->lineEdit()->hasFocus(); }));
     run({"xdotool", "type", "--delay", "20", "secret"});
     ASSERT_TRUE(processEventsUntil([&] { return picker->filteredApps().size() == 1; }));
@@ -229,11 +245,11 @@ TEST_F(AppSelectionX11, AnApplicationPickedForBlurringIsBlurredAndOneTickedForEx
     for (auto* candidate : picker->rows())
         if (candidate->isVisible()) row = candidate;
     ASSERT_TRUE(row && row->app().bundleIdentifier == kNotes);
-    click(row);
+    clickSettled(row);
     ASSERT_TRUE(processEventsUntil([&] { return !s.blurredApps.get().empty(); }));
     EXPECT_TRUE(row->isSelected());
     QPointer<GenericAppPickerView> closing = picker;
-    click(picker->doneButton());
+    clickSettled(picker->doneButton());
     ASSERT_TRUE(processEventsUntil([&] { return !closing; }));
     ASSERT_EQ(s.blurredApps.get().size(), 1u);
     EXPECT_EQ(s.blurredApps.get().front().identifier, kNotes);
@@ -246,7 +262,7 @@ TEST_F(AppSelectionX11, AnApplicationPickedForBlurringIsBlurredAndOneTickedForEx
     ASSERT_TRUE(startStop);
     d.menuWindow()->findChild<QScrollArea*>()->ensureWidgetVisible(startStop);
     processEventsUntil([] { return false; }, 150ms);
-    click(startStop);
+    clickSettled(startStop);
     ASSERT_TRUE(processEventsUntil([&] { return s.isMirroring.get() && s.captureController && s.captureController->previewWindow(); }));
     // The preview below the frame, where no other window lies.
     OffscreenWindow* preview = s.captureController->previewWindow();
@@ -264,7 +280,7 @@ TEST_F(AppSelectionX11, AnApplicationPickedForBlurringIsBlurredAndOneTickedForEx
     ExpandableAppItem* entry = blurred->entry(kNotes);
     ASSERT_TRUE(entry);
     reveal(entry);
-    click(entry->enableSwitch());
+    clickSettled(entry->enableSwitch());
     ASSERT_TRUE(processEventsUntil([&] { return !s.blurredApps.get().front().enabled; }));
     EXPECT_TRUE(processEventsUntil([&] {
         notesShown = previewVariance(inside(notes));
@@ -279,17 +295,17 @@ TEST_F(AppSelectionX11, AnApplicationPickedForBlurringIsBlurredAndOneTickedForEx
     settings->raise();
     settings->activateWindow();
     reveal(excluded);
-    click(excluded->plusButton());
+    clickSettled(excluded->plusButton());
     picker = waitForPicker(excluded);
     ASSERT_TRUE(picker);
     GenericAppSelectionRow* otherRow = nullptr;
     for (auto* candidate : picker->rows())
         if (candidate->app().bundleIdentifier == kOther) otherRow = candidate;
     ASSERT_TRUE(otherRow);
-    click(otherRow);
+    clickSettled(otherRow);
     ASSERT_TRUE(processEventsUntil([&] { return !s.excludedApps.get().empty(); }));
     closing = picker;
-    click(picker->doneButton());
+    clickSettled(picker->doneButton());
     ASSERT_TRUE(processEventsUntil([&] { return !closing; }));
     EXPECT_TRUE(processEventsUntil([&] {
         otherShown = previewVariance(inside(other));
