@@ -122,8 +122,10 @@ void AppsSelector::showAppPicker() {
         picker_->activateWindow();
         return;
     }
-    // Only here does a scan run on this thread: the picker opened before any list arrived.
-    if (availableApps_.apps.empty() && preloadedApps_.apps.empty()) loadAvailableApps();
+    // The tab's scan may have landed before our own; only when neither did does a scan run on
+    // this thread.
+    if (availableApps_.apps.empty() && !preloadedApps_.apps.empty()) setAvailableApps(preloadedApps_);
+    if (availableApps_.apps.empty()) loadAvailableApps();
     GenericAppPickerView::Binding binding{
         [this](const std::string& id) { return selection_.isSelected(id); },
         [this](const std::string& id) { selection_.toggleSelection(id); },

@@ -254,6 +254,18 @@ TEST(AppSelectors, TheTabsScanServesOnAppearingAndThePickerScansWhenNothingArriv
     h.state->blurredApps = {BlurredApp("org.example.Gone", true)};
     h.settle();
     EXPECT_EQ(h.state->blurredApps.get().size(), 1u);
+
+    // The tab's scan lands after the selector appeared, before the selector's own: the picker
+    // offers the tab's list.
+    AvailableApps late;
+    QWidget fourth;
+    auto* lateSelector = new BlurredAppsSelector(*h.state, late, h.selectorServices(), &fourth);
+    fourth.show();
+    late = preloaded;
+    QTest::mouseClick(lateSelector->plusButton(), Qt::LeftButton);
+    ASSERT_TRUE(lateSelector->picker());
+    EXPECT_EQ(lateSelector->picker()->availableApps().size(), 5u);
+    h.settle();
 }
 
 TEST(AppSelectors, TickingRemovingAndTheEntriesSwitchAndRules) {
