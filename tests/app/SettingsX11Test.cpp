@@ -132,7 +132,7 @@ protected:
         env.services.cameraManager = camera.get();
         env.services.loginItem = LoginItem(dir / "autostart" / "orvessa.desktop", "/usr/bin/orvessa");
         env.windowManager = &windows;
-        env.isSystemTrayAvailable = [] { return false; };
+        env.isSystemTrayAvailable = [] { return true; }; // the popup opens only when asked
         env.terminate = [] {};
         delegate = std::make_unique<AppDelegate>(std::move(env));
         processEventsUntil([this] { return delegate->appState() && delegate->menuWindow(); });
@@ -162,12 +162,23 @@ protected:
     void choose(const char* picker, const QString& label) {
         auto* control = find<SegmentedControl>(picker);
         ASSERT_TRUE(control) << picker;
-        auto* scroll = windows.window("settings")->findChild<QScrollArea*>();
-        scroll->ensureWidgetVisible(control);
-        processEventsUntil([] { return false; }, 100ms);
+        windows.window("settings")->findChild<QScrollArea*>()->ensureWidgetVisible(control);
         for (int i = 0; i < control->count(); ++i)
-            if (control->label(i) == label) return clickAt(control->mapToGlobal(control->segmentRect(i).center().toPoint()));
+            if (control->label(i) == label) return clickAt(settledPoint(control, control->segmentRect(i).center().toPoint()));
         FAIL() << label.toStdString();
+    }
+
+    // Where a point of a widget lies on the screen once the window's layout has stopped moving it
+    // (a status line that comes or goes moves what lies below).
+    static QPoint settledPoint(QWidget* widget, QPoint at) {
+        QPoint now = widget->mapToGlobal(at);
+        for (int turn = 0; turn < 50; ++turn) {
+            processEventsUntil([] { return false; }, 100ms);
+            const QPoint next = widget->mapToGlobal(at);
+            if (next == now) break;
+            now = next;
+        }
+        return now;
     }
 
     // Types a path into the open file dialog's name field and confirms it; true once the dialog
@@ -302,9 +313,8 @@ TEST_F(SettingsX11, ExportAndImportThroughQtsFileDialog) {
     auto* exportButton = find<PaintedButton>("export");
     ASSERT_TRUE(exportButton);
     scroll->ensureWidgetVisible(exportButton);
-    processEventsUntil([] { return false; }, 100ms);
 
-    click(exportButton);
+    clickAt(settledPoint(exportButton, exportButton->rect().center()));
     const auto exported = dir / "exported.json";
     ASSERT_TRUE(typeIntoFileDialog(exported)) << "the save dialog stays";
     ASSERT_TRUE(processEventsUntil([&] { return std::filesystem::exists(exported); }));
@@ -312,7 +322,8 @@ TEST_F(SettingsX11, ExportAndImportThroughQtsFileDialog) {
 
     const auto imported = dir / "imported.json";
     std::ofstream(imported) << R"({"darkModePreference": "dark", "captureFPS": 60})";
-    click(find<PaintedButton>("import"));
+    auto* importButton = find<PaintedButton>("import");
+    clickAt(settledPoint(importButton, importButton->rect().center()));
     ASSERT_TRUE(typeIntoFileDialog(imported)) << "the open dialog stays";
     ASSERT_TRUE(processEventsUntil([&] { return s.captureFPS.get() == CaptureFPS::fps60; }));
     EXPECT_EQ(s.darkModePreference.get(), DarkModePreference::dark);

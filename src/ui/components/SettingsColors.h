@@ -4,7 +4,7 @@
 
 namespace orvessa::SettingsColors {
 
-// The window's and the tab area's background.
+// The window's and the tab area's background: white, or the dark palette's window colour.
 inline QColor background(bool dark) { return dark ? QColor(0x2B, 0x2B, 0x2D) : QColor(Qt::white); }
 // The tab bar and the button cards.
 inline QColor card(bool dark) { return dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xF5, 0xF5, 0xF5); }

@@ -355,7 +355,7 @@ void GeneralSettingsTab::refresh() {
         cameraStatus_->setText(QString::fromStdString(status.errorText()));
         setTextColor(cameraStatus_, SettingsColors::red(dark));
         break;
-    default: cameraStatus_->clear(); break;
+    default: cameraStatus_->setText(QString()); break;
     }
     cameraStatus_->setVisible(status.kind() == Kind::waitingForApproval || status.kind() == Kind::frameServerFailed ||
                               status.kind() == Kind::error);

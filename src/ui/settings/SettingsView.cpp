@@ -42,6 +42,7 @@ public:
         setFixedHeight(kHeight);
     }
     void setOpacity(qreal opacity) {
+        if (opacity == opacity_) return;
         opacity_ = opacity;
         update();
     }
@@ -69,6 +70,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setDark(bool dark) {
+        if (dark == dark_) return;
         dark_ = dark;
         update();
     }
@@ -231,9 +233,11 @@ void SettingsView::refresh() {
         button->setLook(tab == selectedTab_, dark, accent);
     }
     static_cast<BarShadow*>(shadow_)->setOpacity(dark ? 0.3 : 0.08);
-    placeShadow();
     if (auto* page = dynamic_cast<SettingsPage*>(page_)) page->refresh();
-    update();
+    if (dark != paintedDark_) {
+        paintedDark_ = dark;
+        update();
+    }
 }
 
 void SettingsView::placeShadow() {
@@ -246,6 +250,6 @@ void SettingsView::resizeEvent(QResizeEvent* event) {
     placeShadow();
 }
 
-void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), SettingsColors::background(isDark())); }
+void SettingsView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), SettingsColors::background(paintedDark_)); }
 
 } // namespace orvessa

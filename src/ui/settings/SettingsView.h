@@ -75,6 +75,7 @@ private:
     QVBoxLayout* contentLayout_ = nullptr;
     QWidget* page_ = nullptr;
     bool refreshPending_ = false;
+    bool paintedDark_ = false;
     std::vector<Cancellable> cancellables_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -76,7 +76,9 @@ void TabButton::setLook(bool selected, bool dark, const QColor& accent) {
         selected_ = selected;
         animate(selectionAnimation_, selectionProgress_, selected ? 1.0 : 0.0);
         setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        update();
     }
+    if (dark == dark_ && accent == accent_) return;
     dark_ = dark;
     accent_ = accent;
     update();

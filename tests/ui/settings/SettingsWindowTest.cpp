@@ -418,6 +418,37 @@ TEST(SettingsWindowTest, DeletingTheCameraDuringARunBringsThePreviewBack) {
     st.stopCapture();
 }
 
+// The places other parts fill: the update panel's, shown while the update manager asks for its
+// panel, and the two application selectors' rows, which host what their factories make.
+TEST(SettingsWindowTest, TheUpdateCheckAndThePlacesOfThePanelAndTheSelectors) {
+    Shown s;
+    auto* check = s.find<SettingsButton>("check_for_updates");
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_FALSE(s.shows("update_panel"));
+    s.updates.updateState = UpdateState{UpdateState::Kind::checking, {}, 0};
+    s.settle();
+    EXPECT_FALSE(check->isEnabled()) << "no second check while one runs";
+    EXPECT_TRUE(check->isSpinning());
+    s.updates.updateState = UpdateState{UpdateState::Kind::noUpdateAvailable, {}, 0};
+    s.updates.showUpdateDialog = true;
+    s.settle();
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_FALSE(check->isSpinning());
+    EXPECT_TRUE(s.shows("update_panel"));
+    EXPECT_EQ(s.find<QWidget>("blurred_apps_selector")->findChildren<QWidget*>().size(), 0u) << "no stand-in list";
+
+    SettingsServices services = s.services();
+    services.blurredAppsSelector = [](AppState&) { return new QLabel(QStringLiteral("blurred")); };
+    services.excludedAppsSelector = [](AppState&) { return new QLabel(QStringLiteral("excluded")); };
+    GeneralSettingsTab tab(*s.state, services);
+    auto* blurred = tab.blurredAppsHost()->findChild<QLabel*>();
+    auto* excluded = tab.excludedAppsHost()->findChild<QLabel*>();
+    ASSERT_TRUE(blurred && excluded);
+    EXPECT_EQ(blurred->text(), QStringLiteral("blurred"));
+    EXPECT_EQ(excluded->text(), QStringLiteral("excluded"));
+}
+
 TEST(SettingsWindowTest, TheExportNameIsGregorianWithLatinDigitsInEveryLocale) {
     const QDateTime time(QDate(2025, 3, 7), QTime(14, 5, 9));
     const QLocale before;
