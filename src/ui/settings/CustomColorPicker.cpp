@@ -97,21 +97,22 @@ void ColorWheelView::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (cache_.size() != pixels || cachedBrightness_ != brightness_) {
-        cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        cache_.setDevicePixelRatio(ratio);
-        cache_.fill(Qt::transparent);
-        QPainter painter(&cache_);
-        painter.setRenderHint(QPainter::Antialiasing);
+        QImage colours(pixels, QImage::Format_ARGB32_Premultiplied);
+        colours.setDevicePixelRatio(ratio);
+        colours.fill(Qt::transparent);
+        QPainter painter(&colours);
         // Square, fitted into the space.
         const qreal radius = std::min(width(), height()) / 2.0;
         const QPointF centre(width() / 2.0, height() / 2.0);
         painter.setPen(Qt::NoPen);
+        // The wedges without antialiasing (hundreds of soft edges meeting at the centre would blend
+        // into a moiré), a pixel past the rim: the round cut at the rim below is the one soft edge.
         for (int k = 0; k < 360; ++k) {
             const double from = k * std::numbers::pi / 180, to = (k + 1) * std::numbers::pi / 180;
             QPainterPath wedge(centre);
-            wedge.lineTo(centre + QPointF(std::cos(from), std::sin(from)) * radius);
+            wedge.lineTo(centre + QPointF(std::cos(from), std::sin(from)) * (radius + 1));
             // A hair past the next edge, so that no seam shows between wedges.
-            wedge.lineTo(centre + QPointF(std::cos(to + 0.002), std::sin(to + 0.002)) * radius);
+            wedge.lineTo(centre + QPointF(std::cos(to + 0.002), std::sin(to + 0.002)) * (radius + 1));
             wedge.closeSubpath();
             painter.fillPath(wedge, QColor::fromHsvF(k / 360.0, 1, brightness_, 1));
         }
@@ -119,7 +120,16 @@ void ColorWheelView::paintEvent(QPaintEvent*) {
         white.setColorAt(0, Qt::white);
         white.setColorAt(1, QColor(255, 255, 255, 0));
         painter.setBrush(white);
-        painter.drawEllipse(centre, radius, radius);
+        painter.drawEllipse(centre, radius + 1, radius + 1);
+        painter.end();
+        cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(ratio);
+        cache_.fill(Qt::transparent);
+        QPainter round(&cache_);
+        round.setRenderHint(QPainter::Antialiasing);
+        round.setPen(Qt::NoPen);
+        round.setBrush(QBrush(colours));
+        round.drawEllipse(centre, radius, radius);
         cachedBrightness_ = brightness_;
     }
     QPainter(this).drawImage(QPointF(0, 0), cache_);
