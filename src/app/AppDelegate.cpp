@@ -19,6 +19,7 @@
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/IconCache.h"
+#include "platform/ui/SymbolPainter.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
 #include "services/apps/AppScanner.h"
@@ -42,9 +43,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
@@ -55,24 +53,7 @@ namespace {
 
 AppDelegate* sharedDelegate = nullptr;
 
-// A window inside a window, the inner one filled: the mirrored region. Drawn, so that it looks the
-// same on every desktop; light with a dark rim so that it shows on light and dark panels.
-QIcon statusIconImage() {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outer;
-    outer.addRoundedRect(QRectF(6, 12, 52, 40), 7, 7);
-    QPainterPath inner;
-    inner.addRoundedRect(QRectF(18, 22, 28, 20), 3, 3);
-    painter.setPen(QPen(QColor(0, 0, 0, 110), 9));
-    painter.drawPath(outer);
-    painter.setPen(QPen(Qt::white, 5));
-    painter.drawPath(outer);
-    painter.fillPath(inner, Qt::white);
-    return QIcon(pixmap);
-}
+QIcon statusIconImage() { return QIcon(SymbolPainter::applicationIcon(64)); }
 
 } // namespace
 
@@ -241,6 +222,10 @@ void AppDelegate::showSettingsWindow() {
         };
         services.excludedAppsSelector = [selectors](AppState& state, const AvailableApps& preloaded) {
             return new ExcludedAppsSelector(state, preloaded, selectors);
+        };
+        // A key without a registration is held by another program; without a manager, nothing says so.
+        services.isHotkeyRegistered = [parts = env_.shellParts](const std::string& id) {
+            return parts->isHotkeyRegistered(id).value_or(true);
         };
         return createSettingsWindow(*appState_, std::move(services));
     });

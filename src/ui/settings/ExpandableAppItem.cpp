@@ -6,7 +6,7 @@
 #include "ui/components/ElidedLabel.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/SwitchButton.h"
-#include "ui/components/SymbolView.h"
+#include "SettingsPageParts.h"
 #include "ui/components/Typography.h"
 
 #include <QHBoxLayout>
@@ -28,13 +28,6 @@ QColor withAlpha(QColor color, qreal alpha) {
 }
 
 QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
 
 QLabel* wrappingLabel(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
@@ -242,7 +235,8 @@ void ExpandableAppItem::build() {
     };
     row->addWidget(switchFrame_);
 
-    auto* chevron = new SymbolView("chevron.right", 12, true, header_);
+    auto* chevron = new SymbolView("chevron.right", 12, header_);
+    chevron->setBold(true);
     chevron->setFixedWidth(16);
     chevron_ = chevron;
     row->addWidget(chevron_);
@@ -291,7 +285,9 @@ void ExpandableAppItem::buildEditor() {
     help->setSpacing(6);
     auto* explanation = new QHBoxLayout();
     explanation->setSpacing(6);
-    infoSymbol_ = new SymbolView("info.circle.fill", 11, true, helpBox_);
+    auto* info = new SymbolView("info.circle.fill", 11, helpBox_);
+    info->setBold(true);
+    infoSymbol_ = info;
     infoSymbol_->setFixedSize(16, 14);
     explanation->addWidget(infoSymbol_, 0, Qt::AlignTop);
     description_ = wrappingLabel(helpBox_, Typography::font(11, QFont::Medium));
@@ -386,7 +382,7 @@ void ExpandableAppItem::updateHeader() {
     switch_->setVisible(enabled.has_value());
     switch_->setAccentColor(accent_);
     switch_->setOn(on);
-    static_cast<SymbolView*>(chevron_)->setSymbol(expanded_ ? "chevron.down" : "chevron.right");
+    static_cast<SymbolView*>(chevron_)->setName(expanded_ ? "chevron.down" : "chevron.right");
     static_cast<SymbolView*>(chevron_)->setColor(kGray);
 
     auto* icon = static_cast<IconView*>(icon_);
@@ -428,7 +424,8 @@ void ExpandableAppItem::updateRules() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 8, 10, 8);
         line->setSpacing(6);
-        auto* symbol = new SymbolView(design_.ruleSymbol, 10, true, row);
+        auto* symbol = new SymbolView(design_.ruleSymbol, 10, row);
+        symbol->setBold(true);
         symbol->setFixedWidth(16);
         symbol->setColor(withAlpha(Qt::white, rule.enabled ? 1.0 : 0.5));
         line->addWidget(symbol);

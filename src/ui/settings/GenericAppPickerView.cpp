@@ -5,7 +5,7 @@
 #include "platform/ui/SymbolPainter.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/SettingsColors.h"
-#include "ui/components/SymbolView.h"
+#include "SettingsPageParts.h"
 #include "ui/components/Typography.h"
 
 #include <QFontMetricsF>
@@ -23,13 +23,6 @@ namespace {
 const QColor kGray(0x8E, 0x8E, 0x93);
 
 QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
 
 void setTransparentSymbolColors(PaintedButton* button, const QColor& color) {
     PaintedButton::Colors colors;
@@ -65,7 +58,7 @@ private:
 };
 
 SearchField::SearchField(QWidget* parent)
-    : QWidget(parent), magnifier_(new SymbolView("magnifyingglass", 14, false, this)), field_(new QLineEdit(this)),
+    : QWidget(parent), magnifier_(new SymbolView("magnifyingglass", 14, this)), field_(new QLineEdit(this)),
       clear_(new PaintedButton(this)) {
     setObjectName(QStringLiteral("search_field"));
     auto* row = new QHBoxLayout(this);
