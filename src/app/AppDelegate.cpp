@@ -18,9 +18,11 @@
 #include "platform/input/EscapeKey.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/IconCache.h"
 #include "platform/ui/SymbolPainter.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
+#include "services/apps/AppScanner.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/camera/VirtualCameraManager.h"
 #include "services/capture/PartialScreenCaptureController.h"
@@ -29,6 +31,7 @@
 #include "services/settings/SettingsManager.h"
 #include "services/updates/AutoUpdateManager.h"
 #include "services/windows/WindowManager.h"
+#include "ui/settings/AppsSelector.h"
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/OverrideRedirectWindow.h"
 #include "ui/windows/PipWindow.h"
@@ -212,6 +215,14 @@ void AppDelegate::showSettingsWindow() {
                                   *env_.services.cameraManager, AutoUpdateManager::shared(),
                                   SettingsManager::shared(), *env_.fileDialogs,
                                   appState_->alertPresenter()};
+        const AppSelectorServices selectors{*sessionActions_, appState_->theme(), AccentColorManager::shared(),
+                                            AppScanner::shared(), IconCache::shared()};
+        services.blurredAppsSelector = [selectors](AppState& state, const AvailableApps& preloaded) {
+            return new BlurredAppsSelector(state, preloaded, selectors);
+        };
+        services.excludedAppsSelector = [selectors](AppState& state, const AvailableApps& preloaded) {
+            return new ExcludedAppsSelector(state, preloaded, selectors);
+        };
         // A key without a registration is held by another program; without a manager, nothing says so.
         services.isHotkeyRegistered = [parts = env_.shellParts](const std::string& id) {
             return parts->isHotkeyRegistered(id).value_or(true);

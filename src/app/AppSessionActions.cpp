@@ -32,10 +32,7 @@ void AppSessionActions::updateCaptureSettings() {
 void AppSessionActions::updateCustomFrameIfNeeded() { env_.appState.updateCustomFrameIfNeeded(); }
 void AppSessionActions::refreshKeystrokeOverlay() { env_.appState.refreshKeystrokeOverlay(); }
 
-void AppSessionActions::updateExcludedAppsFilter() {
-    AppState& s = env_.appState;
-    if (s.isMirroring.get() && s.captureController) s.captureController->updateExcludedAppsFilter();
-}
+void AppSessionActions::updateExcludedAppsFilter() { env_.appState.updateExcludedAppsFilter(); }
 
 void AppSessionActions::updateWindowObserverState() { env_.appState.updateWindowObserverState(); }
 

@@ -365,6 +365,9 @@ public:
     // Session observers and settings actions (AppStateActions.cpp).
     void updateWindowTrackerState();
     void updateWindowObserverState();
+    // The exclusion refresh after the excluded applications or their rules changed: the running
+    // capture rebuilds its content filter at once, and the title observer follows.
+    void updateExcludedAppsFilter();
     void updateCaptureFPS(CaptureFPS fps);
     void setVirtualCameraEnabled(bool enabled);
     void updateLaunchAtLogin();

@@ -49,6 +49,11 @@ void AppState::updateWindowObserverState() {
     }
 }
 
+void AppState::updateExcludedAppsFilter() {
+    if (isMirroring.get() && captureController) captureController->updateExcludedAppsFilter();
+    updateWindowObserverState();
+}
+
 void AppState::updateCaptureFPS(CaptureFPS fps) {
     captureFPS = fps;
     saveSettings();

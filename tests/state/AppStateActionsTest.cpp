@@ -90,6 +90,20 @@ TEST(Actions, ARunningObserverGetsTheRulesAsTheyAreNow) {
     EXPECT_EQ(h.take(), (CallLog{"observer.stopObserving", "updateExcludedWindows()"}));
 }
 
+TEST(Actions, TheExclusionRefreshRebuildsARunningCapturesFilterAndUpdatesTheObserver) {
+    SessionHarness h;
+    AppState& s = h.launch();
+    s.excludeAppsFromMirroring = true;
+    s.customExcludeRules = {excludeRule("secret")};
+    h.take();
+    s.updateExcludedAppsFilter();
+    EXPECT_EQ(h.take(), (CallLog{"observer.stopObserving"})) << "idle: the observer alone";
+    s.startCapture();
+    h.take();
+    s.updateExcludedAppsFilter();
+    EXPECT_EQ(h.take(), (CallLog{"updateExcludedAppsFilter", "observer.startObserving(secret)"}));
+}
+
 TEST(Actions, TheFrameRateIsStoredAndAnnounced) {
     SessionHarness h;
     AppState& s = h.launch();

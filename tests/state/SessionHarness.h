@@ -74,6 +74,7 @@ public:
     void updateExcludedWindows(const std::set<WindowID>& windows) override {
         log_.push_back("updateExcludedWindows(" + listText(windowTexts(windows)) + ")");
     }
+    void updateExcludedAppsFilter() override { log_.push_back("updateExcludedAppsFilter"); }
     void updateDisplay(DisplayID display, RectL rect) override {
         log_.push_back("updateDisplay(" + std::to_string(display) + "," + rectText(rect) + ")");
     }

@@ -92,6 +92,10 @@ const std::map<std::string, char16_t>& glyphs() {
         {"star", 0xE83A},
         {"questionmark.app", 0xF04C},
         {"arrow.up.right", 0xF1E1},
+        // The application lists: the entries' chevrons and rule rows.
+        {"chevron.down", 0xE5CF},
+        {"info.circle.fill", 0xE88E},
+        {"sparkles", 0xE65F},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "AppIdentity.h"
 
+#include "ApplicationScanner.h"
 #include "XProperties.h"
 
 #include <xcb/res.h>
@@ -7,7 +8,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,16 +17,6 @@ namespace {
 std::mutex ownCheckMutex;
 std::function<bool(std::uint32_t)> ownCheck;
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return s;
-}
-
-std::string lastDotPart(const std::string& id) {
-    const auto dot = id.rfind('.');
-    return dot == std::string::npos ? id : id.substr(dot + 1);
-}
-
 std::string withoutDesktopSuffix(std::string name) {
     constexpr std::string_view suffix = ".desktop";
     if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
@@ -33,37 +24,38 @@ std::string withoutDesktopSuffix(std::string name) {
 }
 } // namespace
 
-AppIdentity::AppIdentity(std::shared_ptr<const DesktopFileIndex> index) : index_(std::move(index)) {}
+AppIdentity::AppIdentity(ApplicationScanner& scanner) : scanner_(scanner) {}
 
 AppIdentity& AppIdentity::shared() {
-    static AppIdentity identity(
-        std::make_shared<const DesktopFileIndex>(DesktopFileIndex::scan(DesktopFileIndex::xdgDataDirs())));
+    static AppIdentity identity(ApplicationScanner::shared());
     return identity;
 }
 
 std::string AppIdentity::applicationID(const WindowHints& hints) const {
-    if (hints.gtkApplicationID && index_->find(*hints.gtkApplicationID)) return *hints.gtkApplicationID;
-    if (hints.kdeDesktopFile) {
-        const std::string id = withoutDesktopSuffix(*hints.kdeDesktopFile);
-        if (index_->find(id)) return id;
-    }
-    if (!hints.wmClass) return {};
-    const auto& [instance, cls] = *hints.wmClass;
-    for (const std::string* name : {&cls, &instance}) {
-        if (name->empty()) continue;
-        const std::string wanted = lower(*name);
-        for (const auto& [id, entry] : index_->entries())
-            if (!entry.startupWMClass.empty() && lower(entry.startupWMClass) == wanted) return id;
-        for (const auto& [id, entry] : index_->entries())
-            if (lower(id) == wanted) return id;
-        for (const auto& [id, entry] : index_->entries())
-            if (lower(lastDotPart(id)) == wanted) return id;
-    }
-    return lower(cls);
+    return applicationID(*scanner_.latestIndex(), hints);
 }
 
 std::string AppIdentity::ownerName(const std::string& id, const WindowHints& hints) const {
-    if (const auto* entry = index_->find(id); entry && !entry->name.empty()) return entry->name;
+    return ownerName(*scanner_.latestIndex(), id, hints);
+}
+
+std::string AppIdentity::applicationID(const DesktopIndex& index, const WindowHints& hints) {
+    if (hints.gtkApplicationID && index.find(*hints.gtkApplicationID)) return *hints.gtkApplicationID;
+    if (hints.kdeDesktopFile) {
+        const std::string id = withoutDesktopSuffix(*hints.kdeDesktopFile);
+        if (index.find(id)) return id;
+    }
+    if (!hints.wmClass) return {};
+    const auto& [instance, cls] = *hints.wmClass;
+    for (const std::string* name : {&cls, &instance})
+        if (auto id = index.idForWindowClass(*name)) return *id;
+    std::string id = cls;
+    for (auto& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return id;
+}
+
+std::string AppIdentity::ownerName(const DesktopIndex& index, const std::string& id, const WindowHints& hints) {
+    if (const auto* entry = index.find(id); entry && !entry->name.empty()) return entry->name;
     return hints.wmClass ? hints.wmClass->second : std::string();
 }
 
@@ -98,6 +90,7 @@ std::vector<ApplicationOfWindow> AppIdentity::resolve(xcb_connection_t* c, XAtom
         std::lock_guard lock(ownCheckMutex);
         check = ownCheck;
     }
+    const auto index = scanner_.latestIndex();
     std::vector<ApplicationOfWindow> out;
     out.reserve(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -123,8 +116,8 @@ std::vector<ApplicationOfWindow> AppIdentity::resolve(xcb_connection_t* c, XAtom
             app.id = ownApplicationID;
             app.ownerName = ownApplicationName;
         } else {
-            app.id = applicationID(hints);
-            app.ownerName = ownerName(app.id, hints);
+            app.id = applicationID(*index, hints);
+            app.ownerName = ownerName(*index, app.id, hints);
         }
         out.push_back(std::move(app));
     }

@@ -1,8 +1,6 @@
 #pragma once
 // The one resolver from an X11 window to its application: the desktop-file id (the "bundle
 // identifier" of other applications), the owner's process id and whether the window is our own.
-#include "DesktopFileIndex.h"
-
 #include <sys/types.h>
 
 #include <cstdint>
@@ -17,6 +15,8 @@ struct xcb_connection_t;
 
 namespace orvessa {
 
+class ApplicationScanner;
+class DesktopIndex;
 class XAtoms;
 
 // The properties of a window that name its application.
@@ -38,8 +38,10 @@ public:
     static constexpr const char* ownApplicationID = "com.tevandel.Orvessa";
     static constexpr const char* ownApplicationName = "Orvessa";
 
-    explicit AppIdentity(std::shared_ptr<const DesktopFileIndex> index);
-    // The resolver over the desktop entries of the XDG data folders, read on first use.
+    // Over the latest index of `scanner`, read at each resolution: an application installed
+    // during the run resolves once a scan has seen it.
+    explicit AppIdentity(ApplicationScanner& scanner);
+    // The resolver over the shared scanner of the XDG application folders.
     static AppIdentity& shared();
 
     // Steps 1 to 4 of the resolution, on hints already read.
@@ -55,7 +57,10 @@ public:
     static void setOwnWindowCheck(std::function<bool(std::uint32_t window)> check);
 
 private:
-    std::shared_ptr<const DesktopFileIndex> index_;
+    static std::string applicationID(const DesktopIndex& index, const WindowHints& hints);
+    static std::string ownerName(const DesktopIndex& index, const std::string& id, const WindowHints& hints);
+
+    ApplicationScanner& scanner_;
 };
 
 } // namespace orvessa

@@ -56,6 +56,7 @@ SettingsItem::SettingsItem(std::string iconName, QWidget* control, QWidget* pare
         label->setSizePolicy(wrapping);
         column->addWidget(label);
     }
+    column->addStretch(1); // beside a taller control (a list) the texts stay at the top
     row->addLayout(column, 1);
     if (control_) {
         control_->setParent(this);

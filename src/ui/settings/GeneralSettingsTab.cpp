@@ -6,6 +6,8 @@
 #include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "models/SettingEnums.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/ui/FileDialogs.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/appearance/Theme.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -224,7 +227,7 @@ QWidget* GeneralSettingsTab::selectorHost(const AppSelectorFactory& factory, con
     auto* box = new QVBoxLayout(host);
     box->setContentsMargins(0, 0, 0, 0);
     if (factory)
-        if (QWidget* selector = factory(appState_)) box->addWidget(selector);
+        if (QWidget* selector = factory(appState_, preloadedApps_)) box->addWidget(selector);
     return host;
 }
 
@@ -399,6 +402,10 @@ void GeneralSettingsTab::refresh() {
     checkForUpdates_->setEnabled(!checking);
     checkForUpdates_->setSpinning(checking);
     updatePanelHost_->setVisible(services_.updates.showUpdateDialog.get());
+    // The selectors the rows host follow the same changes.
+    for (QWidget* host : {blurredAppsHost_, excludedAppsHost_})
+        for (QObject* child : host->children())
+            if (auto* selector = dynamic_cast<SettingsPage*>(child)) selector->refresh();
     restoreDefaults_->setLabel(text("restore_defaults", "Restore Defaults"));
     restoreDefaults_->setStyle(
         {Typography::font(Typography::body), SettingsColors::red(dark), SettingsColors::card(dark), 12, 20, 12});
@@ -432,8 +439,16 @@ void GeneralSettingsTab::updatePollingHold() {
 }
 
 void GeneralSettingsTab::loadAvailableApps() {
-    // The two selectors' lists come from one scan of the installed applications; it lands with the
-    // selectors themselves.
+    // The same full scan as the selectors' own, off this thread; a tab gone by then takes nothing.
+    QPointer<GeneralSettingsTab> self(this);
+    GlobalQueue::shared().async([self = std::move(self)]() mutable {
+        AvailableApps apps = AppScanner::shared().scanAvailableApps();
+        MainQueue::async([self = std::move(self), apps = std::move(apps)]() mutable {
+            if (!self) return;
+            sortByDisplayName(apps.apps);
+            self->preloadedApps_ = std::move(apps);
+        });
+    });
 }
 
 void GeneralSettingsTab::setLaunchAtLogin(bool on) {

@@ -8,6 +8,7 @@
 #include "SettingsServices.h"
 
 #include "platform/foundation/Cancellable.h"
+#include "services/apps/AppScanner.h"
 
 #include <QDateTime>
 
@@ -44,6 +45,9 @@ public:
     // The places of the two application selectors (empty while no selector is given).
     QWidget* blurredAppsHost() const { return blurredAppsHost_; }
     QWidget* excludedAppsHost() const { return excludedAppsHost_; }
+    // The installed applications for both selectors, from the scan made when the tab appeared
+    // (empty until it arrives).
+    const AvailableApps& preloadedApps() const { return preloadedApps_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +74,7 @@ private:
 
     AppState& appState_;
     SettingsServices services_;
+    AvailableApps preloadedApps_;
     bool shown_ = false;
     bool holdingPolling_ = false;
     std::vector<Cancellable> cancellables_;

@@ -61,6 +61,12 @@ void SymbolView::setBold(bool bold) {
     update();
 }
 
+void SymbolView::setName(std::string name) {
+    if (name == name_) return;
+    name_ = std::move(name);
+    update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF box(QPointF((width() - size_) / 2.0, (height() - size_) / 2.0), QSizeF(size_, size_));

@@ -35,6 +35,7 @@ public:
     SymbolView(std::string name, int size, QWidget* parent);
     void setColor(const QColor& color);
     void setBold(bool bold);
+    void setName(std::string name);
     const std::string& name() const { return name_; }
     QColor color() const { return color_; }
 

@@ -17,9 +17,12 @@ class LocalizationManager;
 class SettingsManager;
 class Theme;
 class VirtualCameraManager;
+struct AvailableApps;
 
-// Makes the selector of applications that a General tab row hosts, for the state; the row owns it.
-using AppSelectorFactory = std::function<QWidget*(AppState&)>;
+// Makes the selector of applications that a General tab row hosts, for the state and the tab's
+// scan of the installed applications (which the selector reads, and which outlives it); the row
+// owns it.
+using AppSelectorFactory = std::function<QWidget*(AppState&, const AvailableApps& preloadedApps)>;
 
 struct SettingsServices {
     Theme& theme;

@@ -1,42 +1,34 @@
-// The application resolver's steps against a small set of desktop files, and the treatment of
-// untrusted property text.
+// The application resolver's steps against a small set of desktop files and the scanner's index,
+// and the treatment of untrusted property text.
 #include "platform/windows/AppIdentity.h"
+#include "platform/windows/ApplicationScanner.h"
 #include "platform/windows/XProperties.h"
+#include "support/DesktopFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace orvessa;
 using namespace orvessa::test;
 
 namespace {
-void write(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-std::string entry(const std::string& name, const std::string& extra = "") {
-    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true\n" + extra;
-}
 
 class AppIdentitySteps : public testing::Test {
 protected:
     void SetUp() override {
-        const auto home = dir / "home", system = dir / "system";
-        write(home / "applications/org.example.Editor.desktop", entry("Editor", "StartupWMClass=EditorWin\n"));
-        write(home / "applications/vendor/tool.desktop", entry("Vendor Tool"));
-        write(home / "applications/firefox-esr.desktop", entry("Hidden Firefox", "Hidden=true\n"));
-        write(system / "applications/firefox-esr.desktop", entry("Firefox ESR"));
-        write(system / "applications/org.gnome.Calculator.desktop",
-              "[Desktop Action x]\nName=Not this\n" + entry("Calculator") + "[Other]\nName=Nor this\n");
-        write(system / "applications/org.example.Editor.desktop", entry("Shadowed Editor"));
-        write(system / "applications/link.desktop", "[Desktop Entry]\nType=Link\nName=A link\n");
-        index = std::make_shared<DesktopFileIndex>(DesktopFileIndex::scan({home, system}));
+        const auto home = dir / "home/applications", system = dir / "system/applications";
+        writeFile(home / "org.example.Editor.desktop", desktopEntry("Editor", "StartupWMClass=EditorWin\n"));
+        writeFile(home / "vendor/tool.desktop", desktopEntry("Vendor Tool"));
+        writeFile(home / "firefox-esr.desktop", desktopEntry("Hidden Firefox", "Hidden=true\n"));
+        writeFile(system / "firefox-esr.desktop", desktopEntry("Firefox ESR"));
+        writeFile(system / "org.gnome.Calculator.desktop",
+                  "[Desktop Action x]\nName=Not this\n" + desktopEntry("Calculator") + "[Other]\nName=Nor this\n");
+        writeFile(system / "org.example.Editor.desktop", desktopEntry("Shadowed Editor"));
+        writeFile(system / "link.desktop", "[Desktop Entry]\nType=Link\nName=A link\n");
+        scanner.scan();
     }
     TempDir dir;
-    std::shared_ptr<DesktopFileIndex> index;
+    ApplicationScanner scanner{{dir / "home/applications", dir / "system/applications"}, "/usr/bin"};
 };
 
 WindowHints hints(std::optional<std::string> gtk, std::optional<std::string> kde, std::string instance, std::string cls) {
@@ -44,16 +36,8 @@ WindowHints hints(std::optional<std::string> gtk, std::optional<std::string> kde
 }
 } // namespace
 
-TEST_F(AppIdentitySteps, IndexKeepsTheFirstFolderPerIdAndOnlyApplications) {
-    EXPECT_EQ(index->find("org.example.Editor")->name, "Editor");
-    EXPECT_EQ(index->find("vendor-tool")->name, "Vendor Tool");
-    EXPECT_EQ(index->find("org.gnome.Calculator")->name, "Calculator");
-    EXPECT_EQ(index->find("firefox-esr"), nullptr) << "hidden by the more important folder";
-    EXPECT_EQ(index->find("link"), nullptr);
-}
-
 TEST_F(AppIdentitySteps, ResolvesInTheOrderOfTheSteps) {
-    const AppIdentity identity(index);
+    const AppIdentity identity(scanner);
     struct Case {
         const char* what;
         WindowHints hints;
@@ -77,6 +61,19 @@ TEST_F(AppIdentitySteps, ResolvesInTheOrderOfTheSteps) {
         EXPECT_EQ(identity.ownerName(id, c.hints), c.owner) << c.what;
     }
     EXPECT_EQ(identity.applicationID(WindowHints{}), "");
+    EXPECT_EQ(identity.applicationID(hints("firefox-esr", std::nullopt, "x", "Other")), "other")
+        << "the user's hidden entry masks the system's";
+}
+
+TEST_F(AppIdentitySteps, AnApplicationInstalledDuringTheRunResolvesAfterTheNextScan) {
+    const AppIdentity identity(scanner);
+    const WindowHints notes = hints(std::nullopt, std::nullopt, "secret-notes", "SecretNotes");
+    EXPECT_EQ(identity.applicationID(notes), "secretnotes");
+    writeFile(dir / "home/applications/com.example.Notes.desktop", desktopEntry("Secret Notes", "StartupWMClass=SecretNotes\n"));
+    EXPECT_EQ(identity.applicationID(notes), "secretnotes") << "the index, not the disk";
+    scanner.scan();
+    EXPECT_EQ(identity.applicationID(notes), "com.example.Notes");
+    EXPECT_EQ(identity.ownerName("com.example.Notes", notes), "Secret Notes");
 }
 
 TEST(XProperties, ForeignTextIsMadeValidUtf8) {

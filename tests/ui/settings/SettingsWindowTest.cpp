@@ -439,8 +439,8 @@ TEST(SettingsWindowTest, TheUpdateCheckAndThePlacesOfThePanelAndTheSelectors) {
     EXPECT_EQ(s.find<QWidget>("blurred_apps_selector")->findChildren<QWidget*>().size(), 0u) << "no stand-in list";
 
     SettingsServices services = s.services();
-    services.blurredAppsSelector = [](AppState&) { return new QLabel(QStringLiteral("blurred")); };
-    services.excludedAppsSelector = [](AppState&) { return new QLabel(QStringLiteral("excluded")); };
+    services.blurredAppsSelector = [](AppState&, const AvailableApps&) { return new QLabel(QStringLiteral("blurred")); };
+    services.excludedAppsSelector = [](AppState&, const AvailableApps&) { return new QLabel(QStringLiteral("excluded")); };
     GeneralSettingsTab tab(*s.state, services);
     auto* blurred = tab.blurredAppsHost()->findChild<QLabel*>();
     auto* excluded = tab.excludedAppsHost()->findChild<QLabel*>();

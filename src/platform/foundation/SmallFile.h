@@ -1,0 +1,27 @@
+#pragma once
+// Reading a small file whose name comes from outside (a desktop entry, an icon path) without ever
+// blocking on what the name turns out to be: the name is opened without waiting, and only a
+// regular file, as the open descriptor itself reports it, is read, up to its limit.
+#include <cstddef>
+#include <string>
+
+namespace orvessa {
+
+struct SmallFile {
+    enum class Status {
+        read,       // `bytes` holds the whole file
+        cannotOpen, // missing, a dangling or looping symlink, no access
+        notRegular, // a folder, FIFO, socket or device
+        tooLarge,   // a regular file above the limit (also one that grew while it was read)
+        readFailed,
+    };
+    Status status = Status::cannotOpen;
+    std::string bytes;
+
+    // `name` relative to the open folder `directoryFd` (AT_FDCWD: the working folder, or an
+    // absolute path). A symlink is followed; a loop counts as cannotOpen.
+    static SmallFile read(int directoryFd, const char* name, std::size_t limit);
+    static SmallFile read(const std::string& path, std::size_t limit);
+};
+
+} // namespace orvessa
