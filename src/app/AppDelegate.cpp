@@ -23,6 +23,7 @@
 #include "services/notifications/NotificationManager.h"
 #include "services/permissions/PermissionManager.h"
 #include "services/settings/SettingsManager.h"
+#include "services/updates/AutoUpdateManager.h"
 #include "services/windows/WindowManager.h"
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/OverrideRedirectWindow.h"
@@ -94,8 +95,9 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
     if (!env_.center) env_.center = &NotificationCenter::defaultCenter();
     if (!env_.notifications) env_.notifications = &NotificationManager::shared();
     if (!env_.windowManager) env_.windowManager = &WindowManager::shared();
+    if (!env_.updateManager) env_.updateManager = &AutoUpdateManager::shared();
     if (!env_.shellParts) {
-        ownShellParts_ = std::make_unique<AppShellParts>(*env_.center);
+        ownShellParts_ = std::make_unique<AppShellParts>(*env_.center, *env_.updateManager);
         env_.shellParts = ownShellParts_.get();
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -188,7 +190,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         *appState_, *env_.services.permissions, *env_.services.parts, *env_.shellParts, *displayIDIndicator_,
         [this] { hideMenuWindow(); },
         [this] { env_.windowManager->showWindow("settings", [this] { return createSettingsWindow(*appState_); }); },
-        [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); }});
+        [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); },
+        env_.updateManager});
     // The settings react from here on: loading them above reacted to nothing.
     settingsReactions_ = std::make_unique<SettingsReactions>(*appState_, *sessionActions_, *env_.store);
 
@@ -265,6 +268,18 @@ void AppDelegate::initializeMenuBar() {
                                      &appState_->isDimensionsSectionExpanded, &appState_->isOptionsSectionExpanded}) {
         section->publisher().debounce(0.25, Scheduler::main()).sink([this](const bool&) { updateMenuWindowHeight(); }).store(cancellables_);
     }
+    // The update panel comes, goes and changes its texts at the end of the popup's column; the
+    // popup's content takes the change in first, on the main queue, then the height follows.
+    env_.updateManager->objectWillChange.sink([this] {
+        if (menuHeightRefitPending_) return;
+        menuHeightRefitPending_ = true;
+        async([this] {
+            async([this] {
+                menuHeightRefitPending_ = false;
+                updateMenuWindowHeight();
+            });
+        });
+    }).store(cancellables_);
     eventMonitorCreated_ = true;
 
     after(kTrayCheckDelay, [this] { checkForTray(); });

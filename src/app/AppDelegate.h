@@ -30,6 +30,7 @@ class QWidget;
 namespace orvessa {
 
 class AppSessionActions;
+class AutoUpdateManager;
 class DefaultsStore;
 class DesktopWindows;
 class DisplayIDIndicator;
@@ -60,6 +61,7 @@ struct AppDelegateEnvironment {
     std::function<void()> terminate;             // ends the event loop (endEventLoop)
     // The popup's content; by default the popup's own view over the delegate's session actions.
     std::function<QWidget*(AppState&)> makeMenuBarView;
+    AutoUpdateManager* updateManager = nullptr; // AutoUpdateManager::shared()
 };
 
 class AppDelegate {
@@ -168,6 +170,7 @@ private:
     std::optional<Clock::time_point> hiddenByOutsideClick_;
     bool terminated_ = false;
     bool trayChecked_ = false;
+    bool menuHeightRefitPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -31,7 +31,7 @@ void AppDelegate::createMenuWindow() {
             env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
         content = new MenuBarView(*appState_, MenuBarView::Services{*sessionActions_, appState_->theme(),
                                                                      AccentColorManager::shared(), localization,
-                                                                     *env_.services.permissions});
+                                                                     *env_.services.permissions, env_.updateManager});
     }
     menuWindow_->setContent(content);
     menuWindow_->resize(std::max(menuWindow_->width(), content->sizeHint().width()), menuWindow_->QWidget::height());

@@ -7,7 +7,7 @@
 
 namespace orvessa {
 
-AppShellParts::AppShellParts(NotificationCenter& center) : center_(center) {}
+AppShellParts::AppShellParts(NotificationCenter& center, AutoUpdateManager& updates) : center_(center), updates_(updates) {}
 
 AppShellParts::~AppShellParts() = default;
 
@@ -20,5 +20,8 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
     };
     hotkeyManager_ = std::make_unique<HotkeyManager>(appState, std::move(environment));
 }
+
+void AppShellParts::startPeriodicChecks() { updates_.startPeriodicChecks(); }
+void AppShellParts::stopPeriodicChecks() { updates_.stopPeriodicChecks(); }
 
 } // namespace orvessa

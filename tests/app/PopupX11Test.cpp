@@ -4,6 +4,7 @@
 // field resizes the frame and moves the capture; Stop ends the run. The display badge sits at the
 // top-right of the monitor it names.
 #include "app/AppDelegate.h"
+#include "XdotoolClicks.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
@@ -60,19 +61,6 @@ public:
     int runModal(const AlertContent&) override { return -1; }
     void openHelpPage(const std::string&) override {}
 };
-
-// Runs an xdotool command; our events go on meanwhile (a loaded machine may take a while).
-void run(const std::vector<std::string>& command) {
-    Process process(command);
-    ASSERT_TRUE(processEventsUntil([&] { return !process.running(); }, 30s)) << command[1] << " hangs";
-    ASSERT_EQ(process.wait(0s), 0);
-}
-
-void click(QWidget* widget) {
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
-    run({"xdotool", "click", "1"});
-}
 
 class PopupX11 : public testing::Test {
 protected:
