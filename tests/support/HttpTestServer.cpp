@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <sys/socket.h>
 
+#include <future>
+#include <thread>
 #include <stdexcept>
 
 namespace orvessa::test {
@@ -19,7 +21,7 @@ struct HttpTestServer::Worker : QObject {
 
     void start() {
         server = new QTcpServer(this);
-        if (!server->listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen on 127.0.0.1");
+        server->listen(QHostAddress::LocalHost, 0); // port 0 when it cannot: every request then fails
         QObject::connect(server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server->nextPendingConnection()) accept(socket);
         });
@@ -85,28 +87,38 @@ struct HttpTestServer::Worker : QObject {
     QTcpServer* server = nullptr;
 };
 
-HttpTestServer::HttpTestServer() : thread_(std::make_unique<QThread>()) {
-    worker_ = new Worker(*this);
-    worker_->moveToThread(thread_.get());
-    thread_->start();
-    QMetaObject::invokeMethod(worker_, [this] {
-        worker_->start();
-        port_ = worker_->server->serverPort();
-    }, Qt::BlockingQueuedConnection);
-}
+// The server's thread: the listening socket is made, served and closed there; the port comes back
+// through a promise and the thread is joined, so that the handovers are plain to the thread checkers.
+class HttpTestServer::Thread {
+public:
+    explicit Thread(HttpTestServer& owner) : owner_(owner) {
+        std::promise<QEventLoop*> started;
+        std::future<QEventLoop*> loop = started.get_future();
+        thread_ = std::thread([this, &started] {
+            QEventLoop running;
+            Worker worker(owner_);
+            worker.start();
+            port = worker.server->serverPort();
+            started.set_value(&running);
+            running.exec();
+        });
+        loop_ = loop.get();
+    }
+    ~Thread() {
+        QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
+        thread_.join();
+    }
+    int port = 0;
 
-HttpTestServer::~HttpTestServer() {
-    QThread* here = QThread::currentThread();
-    QMetaObject::invokeMethod(worker_, [this, here] {
-        delete worker_->server;
-        worker_->server = nullptr;
-        QCoreApplication::removePostedEvents(worker_);
-        worker_->moveToThread(here);
-    }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete worker_;
-}
+private:
+    HttpTestServer& owner_;
+    QEventLoop* loop_ = nullptr;
+    std::thread thread_;
+};
+
+HttpTestServer::HttpTestServer() : thread_(std::make_unique<Thread>(*this)) { port_ = thread_->port; }
+
+HttpTestServer::~HttpTestServer() { thread_.reset(); }
 
 std::string HttpTestServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-class QThread;
-
 namespace orvessa::test {
 
 class HttpTestServer {
@@ -57,6 +55,7 @@ public:
 
 private:
     struct Worker;
+    class Thread;
     friend struct Worker;
     Response take(const std::string& path);
 
@@ -65,8 +64,7 @@ private:
     std::map<std::string, int> counts_;
     std::map<std::string, int> aborted_;
     int port_ = 0;
-    std::unique_ptr<QThread> thread_;
-    Worker* worker_ = nullptr;
+    std::unique_ptr<Thread> thread_;
 };
 
 } // namespace orvessa::test

@@ -9,17 +9,22 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace orvessa {
 namespace {
@@ -304,39 +309,82 @@ struct UpdateTransport::Worker {
     }
 };
 
-UpdateTransport::UpdateTransport() : thread_(std::make_unique<QThread>()), worker_(std::make_unique<Worker>()) {
-    worker_->context = new QObject();
-    worker_->context->moveToThread(thread_.get());
-    thread_->setObjectName(QString::fromStdString(ThreadNames::systemName(threadLabel)));
-    thread_->start();
-}
+// The transfers' thread: Qt's network access needs an event loop of its own there. Work reaches it
+// through a locked queue and an eventfd, and the thread is joined at the end, so that every handover
+// is plain to see for the thread checkers, whatever Qt does inside.
+class UpdateTransport::Thread {
+public:
+    explicit Thread(Worker& worker) : worker_(worker), thread_([this] { run(); }) {}
 
-UpdateTransport::~UpdateTransport() {
-    QThread* here = QThread::currentThread();
-    Worker* worker = worker_.get();
-    QMetaObject::invokeMethod(
-        worker->context,
-        [worker, here] {
-            worker->shutDown();
-            // Nothing still queued for the transfers may follow the worker to this thread.
-            QCoreApplication::removePostedEvents(worker->context);
-            worker->context->moveToThread(here);
-        },
-        Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete worker->context;
-}
+    // Ends the loop (transfers still running are dropped) and joins the thread.
+    ~Thread() {
+        post([this] {
+            stopping_ = true;
+            loop_->quit();
+        });
+        thread_.join();
+        ::close(wake_);
+    }
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        const std::uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
+    }
+
+private:
+    void run() {
+        ThreadNames::nameCurrentThread(threadLabel);
+        QEventLoop loop;
+        loop_ = &loop;
+        QObject context;
+        worker_.context = &context;
+        QSocketNotifier wake(wake_, QSocketNotifier::Read);
+        QObject::connect(&wake, &QSocketNotifier::activated, &context, [this] { drain(); });
+        drain();
+        // A loop quit before it runs would run on: the end may already have been asked for.
+        if (!stopping_) loop.exec();
+        worker_.shutDown();
+        worker_.context = nullptr;
+    }
+
+    void drain() {
+        std::uint64_t count = 0;
+        (void)!::read(wake_, &count, sizeof count);
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    Worker& worker_;
+    int wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+    QEventLoop* loop_ = nullptr; // the thread's own, as is the flag
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+UpdateTransport::UpdateTransport() : worker_(std::make_unique<Worker>()), thread_(std::make_unique<Thread>(*worker_)) {}
+
+UpdateTransport::~UpdateTransport() { thread_.reset(); }
 
 void UpdateTransport::fetch(const std::string& url, std::size_t limit, std::function<void(FetchResult)> done) {
     const TransferId id = ++lastId_;
     Worker* worker = worker_.get();
-    QMetaObject::invokeMethod(
-        worker->context,
-        [worker, id, url = QUrl(QString::fromStdString(url)), limit, done = std::move(done)]() mutable {
-            worker->startFetch(id, url, limit, std::move(done));
-        },
-        Qt::QueuedConnection);
+    thread_->post([worker, id, url, limit, done = std::move(done)]() mutable {
+        worker->startFetch(id, QUrl(QString::fromStdString(url)), limit, std::move(done));
+    });
 }
 
 UpdateTransport::TransferId UpdateTransport::download(const std::string& url, const std::filesystem::path& file,
@@ -344,19 +392,15 @@ UpdateTransport::TransferId UpdateTransport::download(const std::string& url, co
                                                       std::function<void(DownloadResult)> done) {
     const TransferId id = ++lastId_;
     Worker* worker = worker_.get();
-    QMetaObject::invokeMethod(
-        worker->context,
-        [worker, id, url = QUrl(QString::fromStdString(url)), file, maxBytes, progress = std::move(progress),
-         done = std::move(done)]() mutable {
-            worker->startDownload(id, url, std::move(file), maxBytes, std::move(progress), std::move(done));
-        },
-        Qt::QueuedConnection);
+    thread_->post([worker, id, url, file, maxBytes, progress = std::move(progress), done = std::move(done)]() mutable {
+        worker->startDownload(id, QUrl(QString::fromStdString(url)), file, maxBytes, std::move(progress), std::move(done));
+    });
     return id;
 }
 
 void UpdateTransport::cancel(TransferId id) {
     Worker* worker = worker_.get();
-    QMetaObject::invokeMethod(worker->context, [worker, id] { worker->cancel(id); }, Qt::QueuedConnection);
+    thread_->post([worker, id] { worker->cancel(id); });
 }
 
 bool UpdateTransport::isAllowedAddress(const std::string& text) {

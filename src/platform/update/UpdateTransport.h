@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 
-class QObject;
-class QThread;
 
 namespace orvessa {
 
@@ -62,8 +60,9 @@ public:
 
 private:
     struct Worker;
-    std::unique_ptr<QThread> thread_;
+    class Thread;
     std::unique_ptr<Worker> worker_;
+    std::unique_ptr<Thread> thread_;
     std::atomic<TransferId> lastId_{0};
 };
 

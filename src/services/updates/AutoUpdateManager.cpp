@@ -72,16 +72,18 @@ AutoUpdateManager& AutoUpdateManager::shared() {
 
 AutoUpdateManager::AutoUpdateManager(UpdateConfig config)
     : versionCheckURL(config.baseURL.empty() ? std::string() : config.baseURL + "/currentVersion"),
-      config_(std::move(config)), scheduler_(config_.scheduler ? *config_.scheduler : Scheduler::main()) {
+      config_(std::move(config)) {
     if (!config_.store) config_.store = &DefaultsStore::shared();
 }
 
 AutoUpdateManager::~AutoUpdateManager() { shutDown(); }
 
+Scheduler& AutoUpdateManager::scheduler() const { return config_.scheduler ? *config_.scheduler : Scheduler::main(); }
+
 void AutoUpdateManager::shutDown() {
     *alive_ = false;
     stopPeriodicChecks();
-    if (hideTask_) scheduler_.cancel(std::exchange(hideTask_, 0));
+    if (hideTask_) scheduler().cancel(std::exchange(hideTask_, 0));
     transport_.reset();
     installQueue_.reset();
 }
@@ -91,10 +93,10 @@ Scheduler::TaskId AutoUpdateManager::later(double seconds, std::function<void()>
         if (auto living = alive.lock(); living && *living) block();
     };
     if (seconds <= 0) {
-        scheduler_.post(std::move(guarded));
+        scheduler().post(std::move(guarded));
         return 0;
     }
-    return scheduler_.schedule(orvessa::seconds(seconds), std::move(guarded));
+    return scheduler().schedule(orvessa::seconds(seconds), std::move(guarded));
 }
 
 std::string AutoUpdateManager::releaseURL(const std::string& version) const {
@@ -120,7 +122,7 @@ bool AutoUpdateManager::isBusy() const {
 
 void AutoUpdateManager::startPeriodicChecks() {
     stopPeriodicChecks();
-    periodicCheckTimer = Timer::scheduled(scheduler_, checkIntervalSeconds, true, [alive = std::weak_ptr<bool>(alive_), this](Timer&) {
+    periodicCheckTimer = Timer::scheduled(scheduler(), checkIntervalSeconds, true, [alive = std::weak_ptr<bool>(alive_), this](Timer&) {
         if (auto living = alive.lock(); living && *living) checkForUpdates(true, false, false);
     });
 }
@@ -142,7 +144,7 @@ void AutoUpdateManager::checkForUpdates(bool showDialog, bool forceShow, bool ma
     }
     if (!transport_) transport_ = std::make_unique<UpdateTransport>();
     const std::uint64_t sequence = ++checkSequence_;
-    Scheduler* scheduler = &scheduler_;
+    Scheduler* scheduler = &this->scheduler();
     transport_->fetch(versionCheckURL, maxAnswerBytes,
                       [scheduler, alive = std::weak_ptr<bool>(alive_), this, sequence, showDialog,
                        forceShow](UpdateTransport::FetchResult result) {
@@ -194,7 +196,7 @@ void AutoUpdateManager::handleCheckAnswer(std::uint64_t sequence, bool showDialo
     updateState = UpdateState::noUpdateAvailable();
     if (showDialog && forceShow) {
         showUpdateDialog = true;
-        if (hideTask_) scheduler_.cancel(hideTask_);
+        if (hideTask_) scheduler().cancel(hideTask_);
         hideTask_ = later(upToDateHideDelay, [this] {
             hideTask_ = 0;
             if (updateState.get().is(UpdateState::Kind::noUpdateAvailable)) showUpdateDialog = false;
@@ -247,7 +249,7 @@ void AutoUpdateManager::startDownload() {
     const std::uint64_t generation = ++downloadGeneration_;
     const std::filesystem::path file = config_.downloadFolder / downloadName;
     if (!transport_) transport_ = std::make_unique<UpdateTransport>();
-    Scheduler* scheduler = &scheduler_;
+    Scheduler* scheduler = &this->scheduler();
     const std::weak_ptr<bool> alive = alive_;
     downloadTask_ = transport_->download(
         url, file, maxDownloadBytes,
@@ -334,7 +336,7 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
     UpdateInstallRequest request{*layout, file, *version, offer_ ? offer_->sha256 : std::string(),
                                  offer_ ? offer_->signature : std::string(), config_.publicKey};
     if (!installQueue_) installQueue_ = std::make_unique<SerialQueue>(installQueueLabel);
-    Scheduler* scheduler = &scheduler_;
+    Scheduler* scheduler = &this->scheduler();
     installQueue_->async([scheduler, alive = std::weak_ptr<bool>(alive_), this, request = std::move(request)] {
         UpdateInstallResult result = orvessa::installUpdate(request);
         scheduler->post([alive, this, result = std::move(result)] {

@@ -111,9 +111,10 @@ private:
     Scheduler::TaskId later(double seconds, std::function<void()> block);
     std::string releaseURL(const std::string& version) const;
     bool isBusy() const;
+    // The configured clock, else the main queue's scheduler of the moment (each test has its own).
+    Scheduler& scheduler() const;
 
     UpdateConfig config_;
-    Scheduler& scheduler_;
     std::unique_ptr<UpdateTransport> transport_;
     std::unique_ptr<SerialQueue> installQueue_;
     std::unique_ptr<Offer> offer_; // the checksum and signature that came with remoteVersion

@@ -205,3 +205,16 @@ TEST_F(UpdateCheck, AnUpdateSiteMustBeHttpsOrOnThisMachine) {
                                 "file:///tmp", "", "example.org", "http://127.0.0.1.example.org"})
         EXPECT_EQ(UpdateConfig::acceptedBaseURL(refused), std::nullopt) << refused;
 }
+
+TEST_F(UpdateCheck, AManagerDroppedRightAfterItsCheckEndsAtOnce) {
+    // Its transfers' thread may not have started its loop yet: ending must not wait for it.
+    for (int round = 0; round < 20; ++round) {
+        AutoUpdateManager& manager = make();
+        manager.checkForUpdates(true, false, false);
+        this->manager.reset();
+    }
+    offer("1.5.0");
+    make();
+    check(true, false);
+    EXPECT_EQ(manager->updateState.get(), UpdateState::updateAvailable("1.5.0"));
+}
