@@ -191,8 +191,9 @@ void UpdateDialogView::refresh() {
     case Kind::checking:
     case Kind::readyToInstall: break;
     }
-    title_->setText(title);
-    title_->setVisible(!title.isEmpty());
+    // Never empty: a label without text has no height for a width, and the popup's list asks the
+    // card for one (a blank line is lower than the icon beside it).
+    title_->setText(title.isEmpty() ? QStringLiteral(" ") : title);
     setTextColor(title_, titleColor);
     message_->setText(message);
     message_->setVisible(!message.isEmpty());

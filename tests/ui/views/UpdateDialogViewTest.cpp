@@ -123,10 +123,7 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
         p.show(c.state);
         EXPECT_TRUE(p.shown(c.icon));
         EXPECT_FALSE(p.shown(std::string(c.icon) == "update_icon" ? "update_spinner" : "update_icon"));
-        EXPECT_EQ(p.shown("update_title"), !c.title.isEmpty());
-        if (!c.title.isEmpty()) {
-            EXPECT_EQ(p.label("update_title"), c.title);
-        }
+        EXPECT_EQ(p.label("update_title").trimmed(), c.title);
         EXPECT_EQ(p.shown("update_message"), !c.message.isEmpty());
         if (!c.message.isEmpty()) {
             EXPECT_EQ(p.label("update_message"), c.message);
@@ -140,6 +137,8 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
             EXPECT_EQ(action->width(), p.view->width() - 2 * UpdateDialogView::kPadding); // the content's full width
             EXPECT_EQ(describe(p.pixel(action->geometry().topLeft() + QPoint(4, action->height() / 2))), c.actionColor);
         }
+        // As tall as its content, also with nothing but the icon.
+        EXPECT_GE(p.view->heightForWidth(kPopupColumnWidth), 2 * UpdateDialogView::kPadding + 24 + 2);
         // The card: its tint at 8 % inside, its colour on the rim.
         const QColor window = p.view->palette().color(QPalette::Window);
         const QColor tint(c.tint);
@@ -270,6 +269,17 @@ TEST(UpdateDialogView, ThePopupShowsItAtTheEndOfItsColumnForAutomaticChecksOnly)
     EXPECT_GT(menu.fittingHeight(), without + 40);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_GT(panel->mapTo(&menu, QPoint(0, 0)).y(), controls->mapTo(&menu, QPoint(0, 0)).y());
+
+    for (const UpdateState& state : {UpdateState::downloading(0.3), UpdateState::installing(), UpdateState::readyToInstall()}) {
+        p.manager->updateState = state;
+        p.scheduler.runPending();
+        h.scheduler.runPending();
+        menu.refresh();
+        settle();
+        EXPECT_TRUE(panel->isVisibleTo(&menu)) << state;
+        EXPECT_GE(panel->height(), 40) << state;
+        EXPECT_GT(menu.fittingHeight(), without + 40) << state;
+    }
 
     // A check started from the settings shows its result there, not here.
     p.manager->isManualCheck = true;
