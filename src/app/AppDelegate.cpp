@@ -270,13 +270,12 @@ void AppDelegate::initializeMenuBar() {
     }
     // The update panel comes, goes and changes its texts at the end of the popup's column; the
     // popup's content takes the change in first, on the main queue, then the height follows.
+    // Only the latest change refits, after the refresh that change asked for.
     env_.updateManager->objectWillChange.sink([this] {
-        if (menuHeightRefitPending_) return;
-        menuHeightRefitPending_ = true;
-        async([this] {
-            async([this] {
-                menuHeightRefitPending_ = false;
-                updateMenuWindowHeight();
+        const std::uint64_t change = ++updatePanelChanges_;
+        async([this, change] {
+            async([this, change] {
+                if (change == updatePanelChanges_) updateMenuWindowHeight();
             });
         });
     }).store(cancellables_);

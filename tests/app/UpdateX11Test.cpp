@@ -179,6 +179,11 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
     EXPECT_EQ(updates.updateState.get(), UpdateState::readyToInstall());
     EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/9.9.9");
     EXPECT_EQ(alert->text(), QStringLiteral("Update Complete"));
+    // The popup followed the panel through each state: it is there whole, waiting for the restart.
+    EXPECT_TRUE(processEventsUntil([&] {
+        return panel->isVisible() && panel->height() > 40 &&
+               panel->mapTo(&popup, QPoint(0, panel->height())).y() <= popup.QWidget::height();
+    })) << panel->height() << " " << popup.QWidget::height();
     processEventsUntil([] { return false; }, 300ms); // mapped and placed
 
     click(alert->findChild<QPushButton*>(QStringLiteral("restart_now")));
