@@ -5,7 +5,7 @@
 // clicked, then Restart Now; the real orvessa of versions/9.9.9 starts, waits for the process it
 // was told to wait for, then serves its instance socket. SIGTERM ends it.
 #include "app/AppDelegate.h"
-#include "XdotoolClicks.h"
+#include "AppX11Parts.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/DefaultsStore.h"
@@ -43,12 +43,6 @@ using namespace orvessa::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class NoAlerts final : public AlertPresenter {
-public:
-    int runModal(const AlertContent&) override { return -1; }
-    void openHelpPage(const std::string&) override {}
-};
 
 bool hasEnded(pid_t pid) {
     if (::kill(pid, 0) != 0) return errno == ESRCH;
