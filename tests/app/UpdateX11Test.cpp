@@ -5,6 +5,7 @@
 // clicked, then Restart Now; the real orvessa of versions/9.9.9 starts, waits for the process it
 // was told to wait for, then serves its instance socket. SIGTERM ends it.
 #include "app/AppDelegate.h"
+#include "models/Localization.h"
 #include "AppX11Parts.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
@@ -28,6 +29,10 @@
 #include "ui/views/UpdateDialogView.h"
 #include "ui/windows/PopupWindow.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -59,8 +64,37 @@ int exportSettings(const std::filesystem::path& program, const std::filesystem::
     return ask.wait(20s).value_or(-1);
 }
 
+// What the X server shows of `windows`, kept for a look in update_grabs/ of the test's build folder.
+void keepScreenshot(const QString& name, std::initializer_list<const QWidget*> windows) {
+    QRect area;
+    for (const QWidget* window : windows) area |= window->frameGeometry();
+    QDir().mkpath(QStringLiteral("update_grabs"));
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+    EXPECT_TRUE(shown.save(QStringLiteral("update_grabs/%1.png").arg(name))) << name.toStdString();
+}
+
+// Takes the popup (and `alert`, when there is one) in German and Russian, light and dark.
+void keepScreenshots(AppState& state, const QString& step, std::initializer_list<const QWidget*> windows) {
+    for (SupportedLanguage language : {SupportedLanguage::german, SupportedLanguage::russian})
+        for (bool dark : {false, true}) {
+            LocalizationManager::shared().setCurrentLanguage(language);
+            state.darkModePreference = dark ? DarkModePreference::dark : DarkModePreference::light;
+            state.applyDarkModePreference();
+            processEventsUntil([] { return false; }, 400ms); // refreshed, laid out and painted
+            keepScreenshot(QStringLiteral("%1-%2-%3")
+                               .arg(step, QString::fromLatin1(rawValue(language).data()),
+                                    dark ? QStringLiteral("dark") : QStringLiteral("light")),
+                           windows);
+        }
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
+    state.darkModePreference = DarkModePreference::light;
+    state.applyDarkModePreference();
+    processEventsUntil([] { return false; }, 300ms);
+}
+
 } // namespace
 
+// Also keeps screenshots of the offer and of the restart alert over the popup.
 TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) {
     QApplication& application = qtApplication();
     (void)application;
@@ -162,6 +196,7 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
         return panel->mapTo(&popup, QPoint(0, panel->height())).y() <= popup.QWidget::height();
     }));
     processEventsUntil([] { return false; }, 300ms);
+    keepScreenshots(*delegate->appState(), QStringLiteral("offer"), {&popup});
 
     click(panel->findChild<PaintedButton*>(QStringLiteral("update_action")));
     QMessageBox* alert = nullptr;
@@ -179,6 +214,7 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
                panel->mapTo(&popup, QPoint(0, panel->height())).y() <= popup.QWidget::height();
     })) << panel->height() << " " << popup.QWidget::height();
     processEventsUntil([] { return false; }, 300ms); // mapped and placed
+    keepScreenshots(*delegate->appState(), QStringLiteral("restart"), {&popup, alert});
 
     click(alert->findChild<QPushButton*>(QStringLiteral("restart_now")));
     ASSERT_TRUE(processEventsUntil([&] { return terminated; }, 20s));

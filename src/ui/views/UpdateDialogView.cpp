@@ -11,6 +11,7 @@
 #include "ui/components/PaintedButton.h"
 #include "ui/components/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -259,6 +260,12 @@ QSize UpdateDialogView::sizeHint() const {
 }
 
 QSize UpdateDialogView::minimumSizeHint() const { return QSize(0, 0); }
+
+// The texts take the application's palette, which reaches this widget after the theme's change.
+void UpdateDialogView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) scheduleRefresh();
+}
 
 void UpdateDialogView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

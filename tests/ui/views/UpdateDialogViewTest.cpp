@@ -157,7 +157,13 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
 
 TEST(UpdateDialogView, TheDarkAppearanceTakesTheDarkColours) {
     PanelHarness p;
+    p.show(UpdateState::updateAvailable("2.1.0"));
     p.theme.apply(DarkModePreference::dark);
+    QCoreApplication::sendPostedEvents();
+    p.scheduler.runPending();
+    EXPECT_EQ(p.find<QLabel>("update_title")->palette().color(QPalette::WindowText), p.view->palette().color(QPalette::WindowText))
+        << "the title follows the switch";
+    EXPECT_GT(p.find<QLabel>("update_title")->palette().color(QPalette::WindowText).lightness(), 128);
     p.show(UpdateState::failedAfterRetry(release));
     EXPECT_EQ(describe(p.view->dialogBorderColor()), "#ff9f0a");
     auto* action = p.find<PaintedButton>("update_action");
