@@ -23,5 +23,9 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
 
 void AppShellParts::startPeriodicChecks() { updates_.startPeriodicChecks(); }
 void AppShellParts::stopPeriodicChecks() { updates_.stopPeriodicChecks(); }
+std::optional<bool> AppShellParts::isHotkeyRegistered(const std::string& id) const {
+    if (!hotkeyManager_) return std::nullopt;
+    return hotkeyManager_->registeredHotkeys().contains(id);
+}
 
 } // namespace orvessa

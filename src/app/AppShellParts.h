@@ -22,6 +22,7 @@ public:
     void createHotkeyManager(AppState& appState) override;
     void startPeriodicChecks() override;
     void stopPeriodicChecks() override;
+    std::optional<bool> isHotkeyRegistered(const std::string& id) const override;
 
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
 
