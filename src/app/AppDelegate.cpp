@@ -82,8 +82,9 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
     if (!env_.center) env_.center = &NotificationCenter::defaultCenter();
     if (!env_.notifications) env_.notifications = &NotificationManager::shared();
     if (!env_.windowManager) env_.windowManager = &WindowManager::shared();
+    if (!env_.updateManager) env_.updateManager = &AutoUpdateManager::shared();
     if (!env_.shellParts) {
-        ownShellParts_ = std::make_unique<AppShellParts>(*env_.center);
+        ownShellParts_ = std::make_unique<AppShellParts>(*env_.center, *env_.updateManager);
         env_.shellParts = ownShellParts_.get();
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -177,7 +178,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         *appState_, *env_.services.permissions, *env_.services.parts, *env_.shellParts, *displayIDIndicator_,
         [this] { hideMenuWindow(); },
         [this] { showSettingsWindow(); },
-        [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); }});
+        [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); },
+        env_.updateManager});
     // The settings react from here on: loading them above reacted to nothing.
     settingsReactions_ = std::make_unique<SettingsReactions>(*appState_, *sessionActions_, *env_.store);
 
@@ -212,7 +214,7 @@ void AppDelegate::showSettingsWindow() {
         LocalizationManager& localization =
             env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
         SettingsServices services{appState_->theme(), AccentColorManager::shared(), localization,
-                                  *env_.services.cameraManager, AutoUpdateManager::shared(),
+                                  *env_.services.cameraManager, *env_.updateManager,
                                   SettingsManager::shared(), *env_.fileDialogs,
                                   appState_->alertPresenter()};
         const AppSelectorServices selectors{*sessionActions_, appState_->theme(), AccentColorManager::shared(),
@@ -280,6 +282,17 @@ void AppDelegate::initializeMenuBar() {
                                      &appState_->isDimensionsSectionExpanded, &appState_->isOptionsSectionExpanded}) {
         section->publisher().debounce(0.25, Scheduler::main()).sink([this](const bool&) { updateMenuWindowHeight(); }).store(cancellables_);
     }
+    // The update panel comes, goes and changes its texts at the end of the popup's column; the
+    // popup's content takes the change in first, on the main queue, then the height follows.
+    // Only the latest change refits, after the refresh that change asked for.
+    env_.updateManager->objectWillChange.sink([this] {
+        const std::uint64_t change = ++updatePanelChanges_;
+        async([this, change] {
+            async([this, change] {
+                if (change == updatePanelChanges_) updateMenuWindowHeight();
+            });
+        });
+    }).store(cancellables_);
     eventMonitorCreated_ = true;
 
     after(kTrayCheckDelay, [this] { checkForTray(); });

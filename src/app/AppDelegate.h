@@ -30,6 +30,7 @@ class QWidget;
 namespace orvessa {
 
 class AppSessionActions;
+class AutoUpdateManager;
 class DefaultsStore;
 class DesktopWindows;
 class DisplayIDIndicator;
@@ -64,6 +65,7 @@ struct AppDelegateEnvironment {
     // The popup's content; by default the popup's own view over the delegate's session actions.
     std::function<QWidget*(AppState&)> makeMenuBarView;
     FileDialogs* fileDialogs = nullptr;          // FileDialogs::shared(): the settings file's dialogs
+    AutoUpdateManager* updateManager = nullptr; // AutoUpdateManager::shared()
 };
 
 class AppDelegate {
@@ -180,6 +182,7 @@ private:
     std::optional<Clock::time_point> hiddenByOutsideClick_;
     bool terminated_ = false;
     bool trayChecked_ = false;
+    std::uint64_t updatePanelChanges_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

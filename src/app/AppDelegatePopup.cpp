@@ -30,7 +30,7 @@ void AppDelegate::createMenuWindow() {
     } else {
         content = new MenuBarView(*appState_, MenuBarView::Services{*sessionActions_, appState_->theme(),
                                                                      AccentColorManager::shared(), localization(),
-                                                                     *env_.services.permissions});
+                                                                     *env_.services.permissions, env_.updateManager});
     }
     menuWindow_->setContent(content);
     menuWindow_->setEscapeHandler([this] { hideMenuWindow(); });

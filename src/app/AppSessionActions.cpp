@@ -82,7 +82,9 @@ void AppSessionActions::resizeActiveWindow(const RectL& frame) {
 void AppSessionActions::stopWindowTracking() { env_.parts.stopTracking(); }
 void AppSessionActions::stopPeriodicUpdateChecks() { env_.shellParts.stopPeriodicChecks(); }
 
-void AppSessionActions::checkForUpdates() { AutoUpdateManager::shared().checkForUpdates(true, false, false); }
+void AppSessionActions::checkForUpdates() {
+    (env_.updates ? *env_.updates : AutoUpdateManager::shared()).checkForUpdates(true, false, false);
+}
 
 void AppSessionActions::showDisplayBadge(DisplayID display) {
     if (!env_.screenFor) return;

@@ -13,6 +13,7 @@
 namespace orvessa {
 
 class AppState;
+class AutoUpdateManager;
 class DisplayIDIndicator;
 class PermissionManager;
 class SessionParts;
@@ -30,6 +31,7 @@ public:
         std::function<void()> showSettingsWindow;
         std::function<std::optional<QRect>(DisplayID)> screenFor;
         std::function<void()> terminate;
+        AutoUpdateManager* updates = nullptr; // AutoUpdateManager::shared() when none
     };
 
     explicit AppSessionActions(Environment environment) : env_(std::move(environment)) {}

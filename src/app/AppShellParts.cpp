@@ -7,7 +7,7 @@
 
 namespace orvessa {
 
-AppShellParts::AppShellParts(NotificationCenter& center) : center_(center) {}
+AppShellParts::AppShellParts(NotificationCenter& center, AutoUpdateManager& updates) : center_(center), updates_(updates) {}
 
 AppShellParts::~AppShellParts() = default;
 
@@ -21,6 +21,8 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
     hotkeyManager_ = std::make_unique<HotkeyManager>(appState, std::move(environment));
 }
 
+void AppShellParts::startPeriodicChecks() { updates_.startPeriodicChecks(); }
+void AppShellParts::stopPeriodicChecks() { updates_.stopPeriodicChecks(); }
 std::optional<bool> AppShellParts::isHotkeyRegistered(const std::string& id) const {
     if (!hotkeyManager_) return std::nullopt;
     return hotkeyManager_->registeredHotkeys().contains(id);

@@ -1,9 +1,15 @@
 #pragma once
 // Process-level setup of the application: the X display check and termination signals that leave
 // the event loop.
+#include <sys/types.h>
+
 #include <string>
 
 namespace orvessa {
+
+// Waits until process `pid` has ended (an unreaped child that has exited counts as ended), at most
+// `timeoutSeconds`. Whether it ended in time.
+bool waitForProcessToEnd(pid_t pid, double timeoutSeconds);
 
 // Empty when an X display can be reached; otherwise the reason, as one line.
 std::string xDisplayProblem();

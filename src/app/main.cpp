@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -51,11 +53,31 @@ int sendSettingsRequest(int argc, char** argv) {
     return 1;
 }
 
+// --wait-for-pid PID, as the program an update installed is started: the old one is still ending
+// and holds the single-instance lock, the camera-link port and the hotkeys. Waits at most 10 s,
+// then drops the two arguments.
+bool waitForPreviousInstance(int& argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--wait-for-pid") != 0) return true;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = argc >= 3 ? std::strtol(argv[2], &end, 10) : 0;
+    if (argc < 3 || !*argv[2] || *end || errno || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        std::fprintf(stderr, "usage: orvessa --wait-for-pid PID\n");
+        return false;
+    }
+    if (!orvessa::waitForProcessToEnd(pid_t(pid), 10.0))
+        std::fprintf(stderr, "orvessa: process %ld is still running after 10 seconds; starting anyway\n", pid);
+    for (int i = 3; i <= argc; ++i) argv[i - 2] = argv[i];
+    argc -= 2;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--export-settings") == 0 || std::strcmp(argv[1], "--import-settings") == 0))
         return sendSettingsRequest(argc, argv);
+    if (!waitForPreviousInstance(argc, argv)) return 64;
 
     // First: a desktop session may send SIGHUP or SIGTERM while we are still starting.
     orvessa::TerminationSignals terminationSignals;

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the running application on the test X server share: the frame overlay's
-// stand-in and the user's clicks through xdotool.
+// stand-in, alerts that answer as closed and the user's clicks through xdotool.
+#include "state/AlertPresenter.h"
 #include "state/AppState.h"
 #include "state/SessionParts.h"
 #include "support/Process.h"
@@ -24,6 +25,13 @@ public:
 
 private:
     AppState* state_ = nullptr;
+};
+
+// Answers every alert as closed, without showing it.
+class NoAlerts final : public AlertPresenter {
+public:
+    int runModal(const AlertContent&) override { return -1; }
+    void openHelpPage(const std::string&) override {}
 };
 
 // Runs an xdotool command; our events go on meanwhile (a loaded machine may take a while).

@@ -47,12 +47,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class NoAlerts final : public AlertPresenter {
-public:
-    int runModal(const AlertContent&) override { return -1; }
-    void openHelpPage(const std::string&) override {}
-};
-
 class PopupX11 : public testing::Test {
 protected:
     void SetUp() override {

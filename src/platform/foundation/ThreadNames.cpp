@@ -13,6 +13,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& ThreadNames::t
         {"com.tevandel.Orvessa.VirtualCamera.timer", "orvessa.vctimer"},
         {"com.tevandel.Orvessa.VirtualCamera.poll", "orvessa.vcpoll"},
         {"com.tevandel.Orvessa.update", "orvessa.update"},
+        {"com.tevandel.Orvessa.update.network", "orvessa.updnet"},
         {"com.tevandel.Orvessa.global", "orvessa.global"},
     };
     return names;

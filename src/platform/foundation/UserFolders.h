@@ -7,5 +7,7 @@ namespace orvessa {
 // ${XDG_CONFIG_HOME}, else ~/.config. A relative XDG_CONFIG_HOME is ignored, as the rules say; a
 // missing or relative HOME falls back to the password database's home, then to /tmp.
 std::filesystem::path userConfigHome();
+// ${XDG_CACHE_HOME}, else ~/.cache, by the same rules.
+std::filesystem::path userCacheHome();
 
 } // namespace orvessa

@@ -1,5 +1,6 @@
 #include "LoginItem.h"
 
+#include "InstallLayout.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/UserFolders.h"
 
@@ -17,10 +18,12 @@ constexpr unsigned entryMode = 0644;
 constexpr std::string_view reservedCharacters = " \t\n\"'\\<>~|&;$*?#()`";
 } // namespace
 
-LoginItem LoginItem::mainApp() {
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
-    return LoginItem(userConfigHome() / "autostart" / entryName, ec ? std::filesystem::path() : program);
+LoginItem LoginItem::mainApp() { return LoginItem(userConfigHome() / "autostart" / entryName, programToStart(runningProgramPath())); }
+
+std::filesystem::path LoginItem::programToStart(const std::filesystem::path& program) {
+    // An update replaces the version folder the program runs from; the link stays.
+    if (auto layout = InstallLayout::of(program)) return layout->launcher();
+    return program;
 }
 
 LoginItem::LoginItem(std::filesystem::path file, std::filesystem::path program)

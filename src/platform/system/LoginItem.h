@@ -9,8 +9,11 @@ namespace orvessa {
 
 class LoginItem {
 public:
-    // The entry of the running program (the real path of /proc/self/exe) in this user's folder.
+    // The entry of the running program in this user's folder: the real path of /proc/self/exe, or in
+    // a per-user installation the link to its current version.
     static LoginItem mainApp();
+    // What the entry starts for the program at `program` (a real path).
+    static std::filesystem::path programToStart(const std::filesystem::path& program);
 
     LoginItem(std::filesystem::path file, std::filesystem::path program);
 

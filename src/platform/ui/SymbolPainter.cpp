@@ -28,6 +28,8 @@ const std::map<std::string, char16_t>& glyphs() {
         {"pencil.tip", 0xE3C9},
         {"xmark", 0xE5CD},
         {"xmark.circle.fill", 0xE5C9},
+        {"info.circle.fill", 0xE88E},
+        {"checkmark.circle.fill", 0xE86C},
         {"checkmark", 0xE5CA},
         {"plus", 0xE145},
         {"minus", 0xE15B},

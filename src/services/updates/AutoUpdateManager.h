@@ -1,37 +1,131 @@
 #pragma once
-// The update manager as the popup and the settings window see it: its state, whether its panel is
-// asked for, and the checks. There is no update service to ask yet, so a check finds nothing,
-// leaves the state as it is and never asks for the panel. Main thread.
-#include "platform/foundation/Published.h"
+// Whether a newer version exists and where an update stands: the daily and on-demand version check
+// against the update site, the download of the offered release, its installation into the per-user
+// installation and the restart into it. Every state change happens on the main thread; the
+// transfers run on the transport's thread and the installation on "com.tevandel.Orvessa.update",
+// and their results come back on the main queue. One download and one installation at a time; a
+// check leaves a running download or installation alone.
+#include "UpdateConfig.h"
+#include "UpdateState.h"
 
+#include "platform/foundation/Published.h"
+#include "platform/foundation/Scheduler.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace orvessa {
 
-struct UpdateState {
-    enum class Kind { idle, checking, updateAvailable, noUpdateAvailable, downloading, installing, error, failedAfterRetry,
-                      readyToInstall };
-    Kind kind = Kind::idle;
-    std::string detail; // the version, the error text or the download address, as the kind has one
-    double progress = 0; // while downloading, 0 to 1
-
-    bool operator==(const UpdateState&) const = default;
-};
+class SerialQueue;
+class UpdateTransport;
 
 class AutoUpdateManager : public ObservableObject {
 public:
+    // The manager of this program, over UpdateConfig::fromBuild(), made on first use.
     static AutoUpdateManager& shared();
 
+    explicit AutoUpdateManager(UpdateConfig config);
+    // As shutDown().
+    ~AutoUpdateManager();
+    AutoUpdateManager(const AutoUpdateManager&) = delete;
+    AutoUpdateManager& operator=(const AutoUpdateManager&) = delete;
+
     Published<UpdateState> updateState{UpdateState{}, this};
-    // Whether the update panel is to be shown.
+    // The version the update site offered last, kept across later failures.
+    Published<std::optional<std::string>> remoteVersion{std::nullopt, this};
+    // Whether the hosts show the update panel.
     Published<bool> showUpdateDialog{false, this};
     // The argument of the latest check: the popup shows the panel only for automatic checks.
     bool isManualCheck = false;
+    // <site>/currentVersion; empty without an update service.
+    const std::string versionCheckURL;
+    // The downloaded release waiting to be installed. Main thread only.
+    std::optional<std::filesystem::path> downloadedFileURL;
+    // Failed download or installation attempts since the update button or the last dismissal.
+    std::int64_t updateAttempts = 0;
+    static constexpr std::int64_t maxUpdateAttempts = 2;
+    std::shared_ptr<Timer> periodicCheckTimer;
+    static constexpr double checkIntervalSeconds = 86400;
 
-    void checkForUpdates(bool showDialog, bool forceShow, bool isManualCheck);
+    static constexpr std::size_t maxAnswerBytes = 64 * 1024;
+    static constexpr std::uint64_t maxDownloadBytes = std::uint64_t(1) << 30;
+    static constexpr double retryDelay = 1.0;
+    static constexpr double upToDateHideDelay = 3.0;
+
+    // The release of the offered version, or the site's home page while none is known.
+    std::string downloadURL() const;
+
+    // The daily check: first one interval after the call, then every interval.
     void startPeriodicChecks();
     // Harmless when no daily check is scheduled.
     void stopPeriodicChecks();
+    // One version check; its result arrives later through the published properties. During a
+    // download, an installation or a waiting restart it does nothing.
+    void checkForUpdates(bool showDialog, bool forceShow, bool isManualCheck);
+    // Hides the panel and remembers the dismissal of the last offered version.
+    void dismissUpdateDialog();
+
+    // The panel's update button: downloads and installs the offered version, when one is offered.
+    void downloadAndInstallUpdate();
+    // The panel's cancel button during a download.
+    void cancelDownload();
+    // The panel's "Download Manually": opens `url` in the browser when it is an https address (or
+    // http on this machine). False when it was refused or nothing opened it.
+    bool openDownloadPage(const std::string& url);
+    // Starts the new version (it waits for this process to end) and ends this one.
+    void restartApp();
+
+    // Why this program cannot replace itself (outside the per-user installation, or no key);
+    // nothing when it can.
+    std::optional<std::string> selfUpdateProblem() const;
+
+    // "1.4.0-beta2" → "1.4.0": the three leading numbers of a version text; nothing without three
+    // dot-separated parts.
+    static std::optional<std::string> extractBaseVersion(const std::string& version);
+    // Whether `remote` is newer than the running `local` version.
+    static bool isRemoteVersionNewer(const std::optional<std::string>& local, const std::optional<std::string>& remote);
+    // A version as update sites must give it, three numbers of at most nine digits ("2.1.0"), in its
+    // plain form; nothing for any other text.
+    static std::optional<std::string> strictVersion(const std::string& text);
+
+    const UpdateConfig& config() const { return config_; }
+    // For quitting: stops the timer and the transfers, waits for a running installation, and
+    // starts nothing more.
+    void shutDown();
+
+private:
+    struct Offer;
+    struct Answer;
+
+    void handleCheckAnswer(std::uint64_t sequence, bool showDialog, bool forceShow, const Answer& answer);
+    void startDownload();
+    void retryDownload();
+    void retryInstallation();
+    void installUpdate(const std::filesystem::path& file);
+    void countFailure(void (AutoUpdateManager::*retry)());
+    void showRestartAlert();
+    // Runs `block` on the main queue after `seconds` (now when 0), unless the manager is gone.
+    Scheduler::TaskId later(double seconds, std::function<void()> block);
+    std::string releaseURL(const std::string& version) const;
+    bool isBusy() const;
+    // The configured clock, else the main queue's scheduler of the moment (each test has its own).
+    Scheduler& scheduler() const;
+
+    UpdateConfig config_;
+    std::unique_ptr<UpdateTransport> transport_;
+    std::unique_ptr<SerialQueue> installQueue_;
+    std::unique_ptr<Offer> offer_; // the checksum and signature that came with remoteVersion
+    std::uint64_t checkSequence_ = 0;
+    std::uint64_t appliedSequence_ = 0;
+    // Changes with every download started or cancelled: a result of an earlier one is dropped.
+    std::uint64_t downloadGeneration_ = 0;
+    std::uint64_t downloadTask_ = 0;
+    bool installing_ = false;
+    Scheduler::TaskId hideTask_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace orvessa

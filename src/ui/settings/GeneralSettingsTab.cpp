@@ -23,6 +23,7 @@
 #include "ui/components/SettingsItem.h"
 #include "ui/components/SwitchButton.h"
 #include "ui/components/Typography.h"
+#include "ui/views/UpdateDialogView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -275,6 +276,7 @@ QWidget* GeneralSettingsTab::buildAdvanced() {
     updatePanelHost_->setObjectName(QStringLiteral("update_panel"));
     auto* panel = new QVBoxLayout(updatePanelHost_);
     panel->setContentsMargins(0, 8, 0, 8);
+    panel->addWidget(new UpdateDialogView({services_.updates, services_.theme, services_.localization}, updatePanelHost_));
     box->addWidget(updatePanelHost_);
 
     restoreDefaults_ = new SettingsButton("arrow.counterclockwise", block);

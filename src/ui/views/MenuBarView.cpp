@@ -12,6 +12,7 @@
 #include "services/appearance/Theme.h"
 #include "services/permissions/PermissionManager.h"
 #include "services/session/SessionTimer.h"
+#include "services/updates/AutoUpdateManager.h"
 #include "state/AppState.h"
 #include "ui/components/FlowGrid.h"
 #include "ui/components/PaintedButton.h"
@@ -19,6 +20,7 @@
 #include "ui/components/SwitchButton.h"
 #include "ui/components/Transition.h"
 #include "ui/components/Typography.h"
+#include "UpdateDialogView.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -56,7 +58,8 @@ constexpr int kSessionMilliseconds = 250;
 } // namespace
 
 MenuBarView::MenuBarView(AppState& appState, Services services, QWidget* parent)
-    : QWidget(parent), appState_(appState), services_(services) {
+    : QWidget(parent), appState_(appState), services_(services),
+      updates_(services.updates ? services.updates : &AutoUpdateManager::shared()) {
     setObjectName(QStringLiteral("menu_bar_view"));
     setFixedWidth(kWidth);
     build();
@@ -64,6 +67,7 @@ MenuBarView::MenuBarView(AppState& appState, Services services, QWidget* parent)
     services_.accentColors.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
     services_.localization.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
     services_.permissions.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
+    updates_->objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
     services_.theme.onChange([this] { refresh(); }).store(cancellables_);
     if (auto timer = appState_.sessionTimer.get())
         timer->objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
@@ -101,6 +105,8 @@ void MenuBarView::build() {
     list->addWidget(buildDisplays());
     list->addWidget(buildMainView());
     list->addWidget(buildControls());
+    updatePanel_ = new UpdateDialogView({*updates_, services_.theme, services_.localization}, content_);
+    list->addWidget(updatePanel_);
     list->addStretch(1);
     // The list is as tall as its height for the popup's width: its minimum would add up the least
     // widths of every wrapping text, much taller, and leave empty space below the controls.
@@ -674,6 +680,9 @@ void MenuBarView::refresh() {
     QPalette hintPalette = shareHint_->palette();
     hintPalette.setColor(QPalette::WindowText, secondary);
     shareHint_->setPalette(hintPalette);
+
+    // The update panel, for what an automatic check found (a check from the settings shows there).
+    updatePanel_->setVisible(updates_->showUpdateDialog.get() && !updates_->isManualCheck);
     updateGeometry();
     update();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The whole content of the tray popup: a coloured header band (title, settings gear, quit) above a
 // scrolling column of collapsible sections (Displays, Ratios, Dimensions and Position, Options)
-// and the start and stop controls, or the screen-capture permission card. Built once for the run;
+// and the start and stop controls, or the screen-capture permission card, and at its end the update
+// panel while an automatic check has something to show. Built once for the run;
 // its widgets update in place whenever the state, the language, the accent colour, the appearance
 // or the permission changes (once per turn of the main queue). 320 px wide. Main thread.
 #include "platform/foundation/Cancellable.h"
@@ -24,6 +25,7 @@ namespace orvessa {
 
 class AccentColorManager;
 class AppState;
+class AutoUpdateManager;
 class FlowGrid;
 class LocalizationManager;
 class PaintedButton;
@@ -33,6 +35,7 @@ class Stepper;
 class SwitchButton;
 class Theme;
 class Timer;
+class UpdateDialogView;
 
 class MenuBarView : public QWidget {
 public:
@@ -44,6 +47,7 @@ public:
         AccentColorManager& accentColors;
         LocalizationManager& localization;
         PermissionManager& permissions;
+        AutoUpdateManager* updates = nullptr; // AutoUpdateManager::shared() when none
     };
 
     MenuBarView(AppState& appState, Services services, QWidget* parent = nullptr);
@@ -152,6 +156,8 @@ private:
     PaintedButton* startStop_ = nullptr;
     QLabel* clock_ = nullptr;
     QLabel* shareHint_ = nullptr;
+    AutoUpdateManager* updates_ = nullptr;
+    UpdateDialogView* updatePanel_ = nullptr;
 };
 
 } // namespace orvessa

@@ -44,7 +44,17 @@ public:
                                 &alerts};
     }
 
-    AutoUpdateManager updates;
+    // The update manager's dismissal flags, apart from the state's store (made before it).
+    DefaultsStore updateFlags{dir / "update-flags.json"};
+    // A build without an update service: a check ends at once, without the network.
+    AutoUpdateManager updates{[this] {
+        UpdateConfig config;
+        config.runningVersion = "1.0.0";
+        config.ownPath = "/usr/bin/orvessa";
+        config.scheduler = &scheduler;
+        config.store = &updateFlags;
+        return config;
+    }()};
     RecordingFileDialogs dialogs;
 };
 

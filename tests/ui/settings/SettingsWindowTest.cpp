@@ -418,8 +418,8 @@ TEST(SettingsWindowTest, DeletingTheCameraDuringARunBringsThePreviewBack) {
     st.stopCapture();
 }
 
-// The places other parts fill: the update panel's, shown while the update manager asks for its
-// panel, and the two application selectors' rows, which host what their factories make.
+// The places other parts fill: the update panel's, which holds the panel while the update manager
+// asks for it, and the two application selectors' rows, which host what their factories make.
 TEST(SettingsWindowTest, TheUpdateCheckAndThePlacesOfThePanelAndTheSelectors) {
     Shown s;
     auto* check = s.find<SettingsButton>("check_for_updates");
@@ -436,6 +436,13 @@ TEST(SettingsWindowTest, TheUpdateCheckAndThePlacesOfThePanelAndTheSelectors) {
     EXPECT_TRUE(check->isEnabled());
     EXPECT_FALSE(check->isSpinning());
     EXPECT_TRUE(s.shows("update_panel"));
+    auto* title = s.find<QLabel>("update_title");
+    ASSERT_TRUE(title) << "the panel is in its place";
+    EXPECT_EQ(title->text(), QStringLiteral("You're up to date"));
+    QTest::mouseClick(s.find<PaintedButton>("update_close"), Qt::LeftButton);
+    s.settle();
+    EXPECT_FALSE(s.updates.showUpdateDialog.get());
+    EXPECT_FALSE(s.shows("update_panel"));
     EXPECT_EQ(s.find<QWidget>("blurred_apps_selector")->findChildren<QWidget*>().size(), 0u) << "no stand-in list";
 
     SettingsServices services = s.services();

@@ -1,0 +1,56 @@
+#include "InstallLayout.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace orvessa {
+
+std::optional<InstallLayout> InstallLayout::of(const std::filesystem::path& program, std::string* reason) {
+    auto fail = [reason](std::string why) -> std::optional<InstallLayout> {
+        if (reason) *reason = std::move(why);
+        return std::nullopt;
+    };
+    const std::filesystem::path bin = program.parent_path();
+    const std::filesystem::path versionFolder = bin.parent_path();
+    const std::filesystem::path versions = versionFolder.parent_path();
+    if (!program.is_absolute() || program.filename() != "orvessa" || bin.filename() != "bin" ||
+        versions.filename() != "versions" || versionFolder.filename().empty() || versions.parent_path() == versions)
+        return fail(program.string() + " is not in a per-user installation (<root>/versions/<version>/bin/orvessa)");
+    InstallLayout layout{versions.parent_path(), versionFolder.filename().string()};
+    const std::filesystem::path current = layout.current();
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return fail(current.string() + " is not a symbolic link");
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    auto part = target.begin();
+    if (ec || target.is_absolute() || part == target.end() || *part != "versions" || ++part == target.end() ||
+        std::next(part) != target.end() || *part == ".." || *part == ".")
+        return fail(current.string() + " does not point into versions/");
+    return layout;
+}
+
+std::optional<std::string> InstallLayout::writeProblem() const {
+    for (const std::filesystem::path& folder : {root, versions()}) {
+        struct stat status {};
+        if (::lstat(folder.c_str(), &status) != 0) return folder.string() + ": " + std::strerror(errno);
+        if (!S_ISDIR(status.st_mode)) return folder.string() + " is not a folder";
+        if (status.st_uid != ::geteuid()) return folder.string() + " belongs to another user";
+        if (status.st_mode & (S_IWGRP | S_IWOTH)) return folder.string() + " can be changed by other users";
+        // Read-only by its mode also for an administrator, whom access() would let write.
+        if (!(status.st_mode & S_IWUSR) || ::access(folder.c_str(), W_OK | X_OK) != 0) return folder.string() + " is not writable";
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path runningProgramPath() {
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : program;
+}
+
+} // namespace orvessa

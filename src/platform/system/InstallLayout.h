@@ -1,0 +1,34 @@
+#pragma once
+// The per-user installation the release's installer makes: <root>/versions/<x.y.z>/ holds each
+// version, <root>/current is a link to versions/<x.y.z>, and the user starts <root>/current/bin/orvessa.
+// Only a program inside it can replace itself with a newer version.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvessa {
+
+struct InstallLayout {
+    std::filesystem::path root;
+    // The name of the folder in versions/ that holds `program`.
+    std::string version;
+
+    std::filesystem::path versions() const { return root / "versions"; }
+    std::filesystem::path current() const { return root / "current"; }
+    // The path that always names the current version's program.
+    std::filesystem::path launcher() const { return root / "current" / "bin" / "orvessa"; }
+
+    // The layout `program` (a real path, as /proc/self/exe resolves) lies in: it is
+    // <root>/versions/<version>/bin/orvessa and <root>/current is a symbolic link into versions/.
+    // Nothing otherwise, with `reason` saying why.
+    static std::optional<InstallLayout> of(const std::filesystem::path& program, std::string* reason = nullptr);
+
+    // Why this user cannot replace versions here: <root> and versions/ must be folders this user
+    // owns and can write, and no one else can. Nothing when they can be.
+    std::optional<std::string> writeProblem() const;
+};
+
+// The real path of the running program.
+std::filesystem::path runningProgramPath();
+
+} // namespace orvessa

@@ -1,0 +1,147 @@
+// The release's scripts: Orvessa/install into a home whose path holds a space, a quote and "é",
+// then newer versions over it; scripts/package-release packing the same tree twice into the same
+// bytes, with a signature openssl accepts, and refusing what it must.
+#include "platform/system/InstallLayout.h"
+#include "platform/system/LoginItem.h"
+#include "support/ReleaseFixtures.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <sstream>
+
+using namespace orvessa;
+using namespace orvessa::test;
+
+namespace {
+
+const std::filesystem::path sourceDir = ORVESSA_SOURCE_DIR;
+
+// A release tree with the real installer in it.
+std::filesystem::path installerTree(const std::filesystem::path& dir, const std::string& version) {
+    const auto tree = dir / ("tree-" + version);
+    makeReleaseTree(tree, version);
+    std::filesystem::copy_file(sourceDir / "resources/release/install", tree / "Orvessa/install");
+    return tree / "Orvessa";
+}
+
+std::string line(const std::string& text, const std::string& prefix) {
+    std::istringstream lines(text);
+    for (std::string each; std::getline(lines, each);)
+        if (each.starts_with(prefix)) return each.substr(prefix.size());
+    return {};
+}
+
+} // namespace
+
+TEST(ReleaseScripts, TheInstallerPutsEachVersionBesideTheOthersAndSwitchesCurrent) {
+    TempDir dir;
+    const auto home = dir / "home é 'q\"";
+    std::filesystem::create_directories(home);
+    const std::map<std::string, std::string> env{{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", "/usr/bin:/bin"}};
+    const auto root = home / ".local/opt/orvessa";
+    std::string output;
+
+    // A permissive umask must not leave the versions open to others.
+    ASSERT_EQ(runCommand({"sh", "-c", "umask 002 && exec \"$0\"", (installerTree(dir.path(), "1.0.0") / "install").string()}, &output, env), 0)
+        << output;
+    EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.0.0");
+    EXPECT_EQ(std::filesystem::read_symlink(home / ".local/bin/orvessa"), root / "current/bin/orvessa");
+    EXPECT_EQ(readFile(home / ".local/bin/orvessa"), "#!/bin/sh\necho orvessa 1.0.0\n"); // through the links
+    const std::string entry = readFile(home / ".local/share/applications/com.tevandel.Orvessa.desktop");
+    EXPECT_EQ(line(entry, "Exec="), LoginItem::execValue((root / "current/bin/orvessa").string()).value());
+    EXPECT_EQ(line(entry, "Type="), "Application");
+    const auto layout = InstallLayout::of(root / "versions/1.0.0/bin/orvessa");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->writeProblem(), std::nullopt);
+
+    ASSERT_EQ(runCommand({(installerTree(dir.path(), "1.1.0") / "install").string()}, &output, env), 0) << output;
+    EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.1.0");
+    EXPECT_TRUE(std::filesystem::exists(root / "versions/1.0.0/bin/orvessa")); // the way back
+    ASSERT_EQ(runCommand({(installerTree(dir.path(), "1.2.0") / "install").string()}, &output, env), 0) << output;
+    EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.2.0");
+    EXPECT_TRUE(std::filesystem::exists(root / "versions/1.1.0"));
+    EXPECT_FALSE(std::filesystem::exists(root / "versions/1.0.0"));
+    EXPECT_EQ(readFile(home / ".local/bin/orvessa"), "#!/bin/sh\necho orvessa 1.2.0\n");
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(root)) left.push_back(item.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"current", "versions"}));
+
+    // Someone else's home is not for this user's installer.
+    const auto foreign = dir / "foreign";
+    std::filesystem::create_directories(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 12345, 12345), ::geteuid() == 0 ? 0 : -1);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(runCommand({(installerTree(dir.path(), "1.3.0") / "install").string()}, &output, {{"HOME", foreign.string()}}), 1);
+        EXPECT_FALSE(std::filesystem::exists(foreign / ".local"));
+    }
+}
+
+TEST(ReleaseScripts, PackingTheSameTreeTwiceGivesTheSameSignedBytes) {
+    TempDir dir;
+    SigningKey key(dir.path());
+    makeReleaseTree(dir / "tree", "2.1.0");
+    std::string output;
+    const std::map<std::string, std::string> epoch{{"SOURCE_DATE_EPOCH", "1700000000"}};
+    const auto pack = [&](const std::filesystem::path& out) {
+        return runCommand({(sourceDir / "scripts/package-release").string(), "--version", "2.1.0", "--key", key.pem().string(),
+                           (dir / "tree").string(), out.string()},
+                          &output, epoch);
+    };
+    ASSERT_EQ(pack(dir / "first"), 0) << output;
+    // Touched in between: times and the order files were made in do not show.
+    std::filesystem::last_write_time(dir / "tree/Orvessa/VERSION", std::filesystem::file_time_type::clock::now());
+    ASSERT_EQ(pack(dir / "second"), 0) << output;
+    const std::string tarball = "download/Orvessa-2.1.0-linux-x86_64.tar.gz";
+    EXPECT_EQ(readFile(dir / "first" / tarball), readFile(dir / "second" / tarball));
+    EXPECT_EQ(readFile(dir / "first/currentVersion"), readFile(dir / "second/currentVersion"));
+
+    // The listing: one top folder, owner 0, the given time.
+    ASSERT_EQ(runCommand({"tar", "--list", "--verbose", "--numeric-owner", "--full-time", "-zf", (dir / "first" / tarball).string()}, &output), 0);
+    std::istringstream listing(output);
+    for (std::string member; std::getline(listing, member);) {
+        EXPECT_NE(member.find(" 0/0 "), std::string::npos) << member;
+        EXPECT_NE(member.find("2023-11-14 22:13:20 Orvessa"), std::string::npos) << member;
+    }
+
+    // openssl accepts the signature over the text it stands for.
+    const std::string answer = readFile(dir / "first/currentVersion");
+    const auto member = [&answer](const std::string& name) {
+        const auto start = answer.find("\"" + name + "\": \"") + name.size() + 5;
+        return answer.substr(start, answer.find('"', start) - start);
+    };
+    EXPECT_EQ(member("version"), "2.1.0");
+    EXPECT_EQ(member("sha256"), sha256Of(dir / "first" / tarball));
+    writeFile(dir / "message", "orvessa-update\n2.1.0\n" + sha256Of(dir / "first" / tarball) + "\n");
+    writeFile(dir / "signature.b64", member("signature"));
+    ASSERT_EQ(runCommand({"sh", "-c",
+                          "cd \"$1\" && base64 -d signature.b64 > signature && openssl pkey -in signing.pem -pubout -out public.pem && "
+                          "openssl pkeyutl -verify -rawin -pubin -inkey public.pem -sigfile signature -in message",
+                          "verify", dir.path().string()},
+                         &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("Signature Verified Successfully"), std::string::npos) << output;
+}
+
+TEST(ReleaseScripts, PackingRefusesAKeyOthersCanReadAndATreeOfAnotherVersion) {
+    TempDir dir;
+    SigningKey key(dir.path());
+    makeReleaseTree(dir / "tree", "2.1.0");
+    std::string output;
+    const auto pack = [&](const std::string& version) {
+        return runCommand({(sourceDir / "scripts/package-release").string(), "--version", version, "--key", key.pem().string(),
+                           (dir / "tree").string(), (dir / "out").string()},
+                          &output);
+    };
+    EXPECT_EQ(pack("2.1.1"), 1);
+    EXPECT_NE(output.find("VERSION reads \"2.1.0\", not 2.1.1"), std::string::npos) << output;
+    EXPECT_EQ(pack("2.1"), 1);
+    ::chmod(key.pem().c_str(), 0640);
+    EXPECT_EQ(pack("2.1.0"), 1);
+    EXPECT_NE(output.find("can be read by others"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/currentVersion"));
+}

@@ -1,0 +1,356 @@
+// Updates end to end in this process: releases packed by scripts/package-release (or written member
+// by member) and signed with a key the test makes, served by a scripted site on 127.0.0.1,
+// downloaded, checked and installed into a per-user installation whose path holds a space, a quote
+// and "é". A refused release changes nothing in the installation and ends in the manual download.
+#include "UpdateHarness.h"
+
+#include "support/ReleaseFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using Kind = UpdateState::Kind;
+
+namespace {
+
+const std::string releasePath(const std::string& version) { return "/download/Orvessa-" + version + "-linux-x86_64.tar.gz"; }
+
+struct Release {
+    std::string version;
+    std::string tarball;
+    std::string answer;
+};
+
+class UpdateInstall : public testing::Test, public UpdateHarness {
+public:
+    void SetUp() override {
+        home = dir / "home é 'q\"";
+        root = home / ".local" / "opt" / "orvessa";
+        program = makeInstallation(root, "1.0.0");
+        make([this](UpdateConfig& c) {
+            c.ownPath = program;
+            c.runningVersion = "1.0.0";
+            c.publicKey = key.publicKey();
+        });
+    }
+
+    // A release packed from a tree by scripts/package-release, with its answer.
+    Release packed(const std::string& version, const std::function<void(const std::filesystem::path&)>& adjustTree = {}) {
+        const auto tree = dir / ("tree-" + version);
+        makeReleaseTree(tree, version);
+        if (adjustTree) adjustTree(tree / "Orvessa");
+        const auto site = dir / ("site-" + version);
+        std::string output;
+        EXPECT_EQ(packageRelease(tree, version, key.pem(), site, &output), 0) << output;
+        return {version, readFile(site / ("download/Orvessa-" + version + "-linux-x86_64.tar.gz")), readFile(site / "currentVersion")};
+    }
+
+    // A release of exactly these members, signed for `version`.
+    Release written(const std::string& version, const std::vector<ArchiveMember>& members) {
+        const auto file = dir / ("written-" + version + ".tar.gz");
+        writeTarball(file, members);
+        const std::string sha = sha256Of(file);
+        return {version, readFile(file), updateAnswer(version, sha, key.signRelease(version, sha))};
+    }
+
+    static std::vector<ArchiveMember> validMembers(const std::string& version) {
+        using T = ArchiveMember::Type;
+        return {{"Orvessa/", T::folder, "", 0755},
+                {"Orvessa/bin/", T::folder, "", 0755},
+                {"Orvessa/bin/orvessa", T::file, "#!/bin/sh\n", 0755},
+                {"Orvessa/VERSION", T::file, version + "\n", 0644}};
+    }
+
+    void serve(const Release& release) {
+        server.route("/currentVersion", HttpTestServer::ok(release.answer));
+        server.route(releasePath(release.version), HttpTestServer::ok(release.tarball));
+    }
+
+    // Offered, Update Now, and on until the update is installed or has failed for good.
+    UpdateState update(const std::string& version) {
+        check(true, false);
+        EXPECT_EQ(manager->updateState.get(), UpdateState::updateAvailable(version));
+        manager->downloadAndInstallUpdate();
+        pumpUntil([this] {
+            const Kind kind = manager->updateState.get().kind;
+            return kind == Kind::readyToInstall || kind == Kind::failedAfterRetry || kind == Kind::error;
+        }, 0.05);
+        return manager->updateState.get();
+    }
+
+    std::string current() { return std::filesystem::read_symlink(root / "current").string(); }
+    std::filesystem::path downloaded() { return dir / "cache" / "update" / "Orvessa-Update.tar.gz"; }
+
+    SigningKey key{dir.path()};
+    std::filesystem::path home, root, program;
+};
+
+struct Refused {
+    const char* name;
+    std::function<Release(UpdateInstall&)> release;
+    const char* printed; // what standard output says about it
+};
+
+class RefusedRelease : public UpdateInstall, public testing::WithParamInterface<Refused> {
+public:
+    static Release signedFor(UpdateInstall& t, Release release, const std::string& version) {
+        const auto file = t.dir / "resigned.tar.gz";
+        writeFile(file, release.tarball);
+        const std::string sha = sha256Of(file);
+        return {version, release.tarball, updateAnswer(version, sha, t.key.signRelease(version, sha))};
+    }
+};
+
+using T = ArchiveMember::Type;
+
+const Refused refusedReleases[] = {
+    {"WrongSha256", [](UpdateInstall& t) {
+         Release r = t.packed("2.0.0");
+         const std::string other(64, 'a');
+         r.answer = updateAnswer("2.0.0", other, t.key.signRelease("2.0.0", other));
+         return r;
+     }, "Update installation failed: the download's SHA-256 is not the one the update site gave"},
+    {"SignatureOfAnotherVersion", [](UpdateInstall& t) {
+         Release r = t.packed("2.0.0");
+         const auto file = t.dir / "r.tar.gz";
+         writeFile(file, r.tarball);
+         const std::string sha = sha256Of(file);
+         r.answer = updateAnswer("2.0.0", sha, t.key.signRelease("2.0.1", sha));
+         return r;
+     }, "Update installation failed: the release's signature is not valid"},
+    {"SignatureByAnotherKey", [](UpdateInstall& t) {
+         Release r = t.packed("2.0.0");
+         std::filesystem::create_directories(t.dir / "other");
+         SigningKey other(t.dir / "other");
+         const auto file = t.dir / "r.tar.gz";
+         writeFile(file, r.tarball);
+         const std::string sha = sha256Of(file);
+         r.answer = updateAnswer("2.0.0", sha, other.signRelease("2.0.0", sha));
+         return r;
+     }, "Update installation failed: the release's signature is not valid"},
+    {"NoSignature", [](UpdateInstall& t) {
+         Release r = t.packed("2.0.0");
+         const auto file = t.dir / "r.tar.gz";
+         writeFile(file, r.tarball);
+         r.answer = "{\"version\": \"2.0.0\", \"sha256\": \"" + sha256Of(file) + "\"}";
+         return r;
+     }, "Update installation failed: the update site gave no valid \"signature\""},
+    {"NotFoundPage", [](UpdateInstall& t) {
+         Release r = t.packed("2.0.0");
+         r.tarball.clear(); // served as a 404 page below
+         return r;
+     }, ""},
+    {"TruncatedArchive", [](UpdateInstall& t) {
+         // Cut inside a large member's data, after the headers before it unpacked.
+         Release r = t.packed("2.0.0", [](const std::filesystem::path& top) {
+             std::string noise(300000, '\0');
+             std::uint32_t seed = 1;
+             for (char& c : noise) c = char((seed = seed * 1664525u + 1013904223u) >> 24);
+             writeFile(top / "share" / "zz-large", noise);
+         });
+         r.tarball.resize(r.tarball.size() * 2 / 3);
+         return RefusedRelease::signedFor(t, r, "2.0.0");
+     }, "Update installation failed: damaged archive"},
+    {"MemberWithDotDot", [](UpdateInstall& t) {
+         auto members = UpdateInstall::validMembers("2.0.0");
+         members.push_back({"Orvessa/../../escaped", T::file, "x", 0644});
+         return t.written("2.0.0", members);
+     }, "Update installation failed: the member \"Orvessa/../../escaped\" lies outside Orvessa/"},
+    {"AbsoluteMember", [](UpdateInstall& t) {
+         auto members = UpdateInstall::validMembers("2.0.0");
+         members.push_back({(t.home / "absolute").string(), T::file, "x", 0644});
+         return t.written("2.0.0", members);
+     }, "lies outside Orvessa/"},
+    {"EscapingSymlink", [](UpdateInstall& t) {
+         auto members = UpdateInstall::validMembers("2.0.0");
+         members.push_back({"Orvessa/bin/home", T::symlink, "../../../../../../..", 0777});
+         members.push_back({"Orvessa/bin/home/escaped", T::file, "x", 0644});
+         return t.written("2.0.0", members);
+     }, "Update installation failed: the link \"Orvessa/bin/home\" leads outside Orvessa/"},
+    {"HardLinkOut", [](UpdateInstall& t) {
+         auto members = UpdateInstall::validMembers("2.0.0");
+         members.push_back({"Orvessa/passwd", T::hardlink, "/etc/passwd", 0644});
+         return t.written("2.0.0", members);
+     }, "Update installation failed: the member \"Orvessa/passwd\" is a hard link"},
+    {"Fifo", [](UpdateInstall& t) {
+         auto members = UpdateInstall::validMembers("2.0.0");
+         members.push_back({"Orvessa/fifo", T::fifo, "", 0644});
+         return t.written("2.0.0", members);
+     }, "Update installation failed: the member \"Orvessa/fifo\" is not a file, folder or link"},
+    {"WrongVersionFile", [](UpdateInstall& t) { return RefusedRelease::signedFor(t, t.packed("2.0.0"), "2.0.1"); }, "Update installation failed: the release's VERSION is \"2.0.0\", not 2.0.1"},
+    {"NoProgram", [](UpdateInstall& t) {
+         return t.packed("2.0.0", [](const std::filesystem::path& top) { std::filesystem::remove(top / "bin" / "orvessa"); });
+     }, "Update installation failed: Could not find app"},
+    {"ReadOnlyVersions", [](UpdateInstall& t) {
+         ::chmod((t.root / "versions").c_str(), 0555);
+         return t.packed("2.0.0");
+     }, "Automatic update unavailable: "},
+};
+
+} // namespace
+
+TEST_P(RefusedRelease, LeavesTheInstallationAsItWasAndEndsInTheManualDownload) {
+    const Release release = GetParam().release(*this);
+    serve(release);
+    if (release.tarball.empty()) server.route(releasePath(release.version), std::vector<HttpTestServer::Response>{});
+    const auto before = snapshot(dir.path() / "home é 'q\"");
+    testing::internal::CaptureStdout();
+    const UpdateState state = update(release.version);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const auto after = snapshot(dir.path() / "home é 'q\"");
+    ::chmod((root / "versions").c_str(), 0755);
+
+    EXPECT_EQ(state, UpdateState::failedAfterRetry(server.baseURL() + releasePath(release.version))) << printed;
+    EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
+    EXPECT_EQ(current(), "versions/1.0.0");
+    // Nothing in the installation or beside it changed: no staging, no new version, no file
+    // that a member aimed elsewhere.
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "escaped"));
+    EXPECT_FALSE(std::filesystem::exists(downloaded()));
+    EXPECT_EQ(manager->downloadedFileURL, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, RefusedRelease, testing::ValuesIn(refusedReleases),
+                         [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateInstall, ANewVersionReplacesTheCurrentOneKeepingThePreviousAndTheRunningOne) {
+    // Running 1.0.0 while current already names 1.1.0; 0.9.0 is older than both.
+    makeReleaseTree(dir / "old", "0.9.0");
+    std::filesystem::copy(dir / "old" / "Orvessa", root / "versions" / "0.9.0", std::filesystem::copy_options::recursive);
+    makeReleaseTree(dir / "previous", "1.1.0");
+    std::filesystem::copy(dir / "previous" / "Orvessa", root / "versions" / "1.1.0", std::filesystem::copy_options::recursive);
+    std::filesystem::remove(root / "current");
+    std::filesystem::create_directory_symlink("versions/1.1.0", root / "current");
+    const auto running = snapshot(root / "versions" / "1.0.0");
+
+    serve(packed("2.0.0", [](const std::filesystem::path& top) {
+        ::chmod((top / "bin" / "orvessa").c_str(), 04755);
+        writeFile(top / "share" / "shared", "x", 02664);
+    }));
+    EXPECT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0");
+    EXPECT_EQ(readFile(root / "current" / "VERSION"), "2.0.0\n");
+    EXPECT_EQ(readFile(root / "current" / "bin" / "orvessa"), "#!/bin/sh\necho orvessa 2.0.0\n");
+    struct stat status {};
+    ::stat((root / "current" / "bin" / "orvessa").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0755u); // set-user-ID dropped
+    ::stat((root / "current" / "share" / "shared").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_TRUE(std::filesystem::exists(root / "versions" / "1.1.0"));
+    EXPECT_EQ(snapshot(root / "versions" / "1.0.0"), running);
+    EXPECT_FALSE(std::filesystem::exists(root / "versions" / "0.9.0"));
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "versions")) entries.push_back(entry.path().filename());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"1.0.0", "1.1.0", "2.0.0"}));
+    EXPECT_FALSE(std::filesystem::exists(downloaded()));
+    EXPECT_EQ(manager->downloadedFileURL, std::nullopt);
+}
+
+TEST_F(UpdateInstall, RestartStartsTheCurrentVersionWaitingForThisProcessThenEndsThisOne) {
+    std::vector<std::string> started;
+    int terminated = 0;
+    make([&](UpdateConfig& c) {
+        c.ownPath = program;
+        c.runningVersion = "1.0.0";
+        c.publicKey = key.publicKey();
+        c.pidToWaitFor = 4242;
+        c.launcher = [&](const std::filesystem::path& p, const std::vector<std::string>& arguments,
+                         std::string* error) -> std::optional<std::int64_t> {
+            started.push_back(p.string());
+            started.insert(started.end(), arguments.begin(), arguments.end());
+            if (started.size() > 3) {
+                *error = "No such file or directory";
+                return std::nullopt;
+            }
+            return 99;
+        };
+        c.terminate = [&] { ++terminated; };
+    });
+    serve(packed("2.0.0"));
+    ASSERT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    manager->restartApp();
+    EXPECT_EQ(started, (std::vector<std::string>{(root / "current" / "bin" / "orvessa").string(), "--wait-for-pid", "4242"}));
+    EXPECT_EQ(terminated, 1);
+    // The new program cannot be started: this one stays, ready.
+    testing::internal::CaptureStdout();
+    manager->restartApp();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to restart app: No such file or directory\n");
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(manager->updateState.get(), UpdateState::readyToInstall());
+    // A check now leaves the waiting restart alone.
+    manager->checkForUpdates(true, true, true);
+    EXPECT_EQ(manager->updateState.get(), UpdateState::readyToInstall());
+}
+
+TEST_F(UpdateInstall, AConnectionResetOnceIsRetriedAfterOneSecond) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    HttpTestServer::Response cut = HttpTestServer::ok(release.tarball);
+    cut.resetAfter = release.tarball.size() / 3;
+    server.route(releasePath("2.0.0"), {cut, HttpTestServer::ok(release.tarball)});
+    check(true, false);
+    manager->downloadAndInstallUpdate();
+    ASSERT_TRUE(pumpUntil([this] { return manager->updateAttempts == 1; }, 0));
+    // Still downloading, the retry one second away.
+    EXPECT_TRUE(manager->updateState.get().is(Kind::downloading));
+    scheduler.advance(0.9);
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1);
+    EXPECT_TRUE(pumpUntil([this] { return manager->updateState.get().is(Kind::readyToInstall); }, 0.05));
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 2);
+    EXPECT_EQ(current(), "versions/2.0.0");
+}
+
+TEST_F(UpdateInstall, NothingPastTheAnnouncedLengthIsKept) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    HttpTestServer::Response longer = HttpTestServer::ok(release.tarball + std::string(100000, 'x'));
+    longer.contentLength = release.tarball.size();
+    server.route(releasePath("2.0.0"), longer);
+    EXPECT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1);
+}
+
+TEST_F(UpdateInstall, CancelWhileTricklingNeitherRetriesNorCounts) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    HttpTestServer::Response slow = HttpTestServer::ok(release.tarball);
+    slow.chunkSize = 16; // several seconds for the whole release
+    slow.pauseMilliseconds = 100;
+    server.route(releasePath("2.0.0"), slow);
+    check(true, false);
+    manager->downloadAndInstallUpdate();
+    ASSERT_TRUE(pumpUntil([this] { return manager->updateState.get().progress > 0; }, 0));
+    EXPECT_TRUE(std::filesystem::exists(downloaded()));
+    manager->cancelDownload();
+    EXPECT_EQ(manager->updateState.get(), UpdateState::updateAvailable("2.0.0"));
+    ASSERT_TRUE(pumpUntil([this] { return server.abortedCount(releasePath("2.0.0")) == 1; }, 0.5));
+    scheduler.advance(5);
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1);
+    EXPECT_EQ(manager->updateAttempts, 0);
+    EXPECT_EQ(manager->updateState.get(), UpdateState::updateAvailable("2.0.0"));
+    EXPECT_FALSE(std::filesystem::exists(downloaded()));
+    EXPECT_EQ(current(), "versions/1.0.0");
+}
+
+TEST_F(UpdateInstall, ACheckDuringTheDownloadLeavesItAlone) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    HttpTestServer::Response slow = HttpTestServer::ok(release.tarball);
+    slow.chunkSize = release.tarball.size() / 4 + 1;
+    slow.pauseMilliseconds = 100;
+    server.route(releasePath("2.0.0"), slow);
+    check(true, false);
+    ASSERT_EQ(server.requestCount("/currentVersion"), 1);
+    manager->downloadAndInstallUpdate();
+    ASSERT_TRUE(pumpUntil([this] { return manager->updateState.get().progress > 0; }, 0));
+    manager->checkForUpdates(true, true, true);
+    EXPECT_TRUE(manager->updateState.get().is(Kind::downloading));
+    EXPECT_TRUE(pumpUntil([this] { return manager->updateState.get().is(Kind::readyToInstall); }, 0));
+    EXPECT_EQ(server.requestCount("/currentVersion"), 1);
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1);
+}

@@ -1,0 +1,155 @@
+#include "HttpTestServer.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include <future>
+#include <thread>
+#include <stdexcept>
+
+namespace orvessa::test {
+
+struct HttpTestServer::Worker : QObject {
+    explicit Worker(HttpTestServer& owner) : owner(owner) {}
+
+    void start() {
+        server = new QTcpServer(this);
+        server->listen(QHostAddress::LocalHost, 0); // port 0 when it cannot: every request then fails
+        QObject::connect(server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) accept(socket);
+        });
+    }
+
+    void accept(QTcpSocket* socket) {
+        auto request = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, request, answered] {
+            if (*answered) return;
+            request->append(socket->readAll());
+            const qsizetype end = request->indexOf("\r\n\r\n");
+            if (end < 0) return;
+            *answered = true;
+            request->truncate(end + 4);
+            const QList<QByteArray> line = request->left(request->indexOf("\r\n")).split(' ');
+            const std::string path = line.size() >= 2 ? line[1].toStdString() : std::string();
+            answer(socket, path, owner.take(path));
+        });
+    }
+
+    void answer(QPointer<QTcpSocket> socket, const std::string& path, const Response& response) {
+        auto send = [this, socket, path, response] {
+            if (!socket) return;
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\nConnection: close\r\n";
+            if (response.announceLength)
+                head += "Content-Length: " + QByteArray::number(qulonglong(response.contentLength.value_or(response.body.size()))) + "\r\n";
+            for (const auto& [name, value] : response.headers) head += QByteArray::fromStdString(name + ": " + value + "\r\n");
+            head += "\r\n";
+            socket->write(head);
+            sendBody(socket, path, response, 0);
+        };
+        if (response.delayMilliseconds > 0) QTimer::singleShot(response.delayMilliseconds, this, send);
+        else send();
+    }
+
+    void sendBody(QPointer<QTcpSocket> socket, const std::string& path, const Response& response, std::size_t offset) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            std::lock_guard lock(owner.mutex_);
+            ++owner.aborted_[path];
+            return;
+        }
+        const std::size_t total = response.body.size();
+        std::size_t end = response.chunkSize ? std::min(total, offset + response.chunkSize) : total;
+        if (response.resetAfter) end = std::min(end, *response.resetAfter);
+        socket->write(response.body.data() + offset, qint64(end - offset));
+        if (response.resetAfter && end >= *response.resetAfter) {
+            socket->waitForBytesWritten(2000);
+            const linger reset{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            socket->abort();
+            return;
+        }
+        if (end >= total) {
+            socket->disconnectFromHost();
+            return;
+        }
+        QTimer::singleShot(response.pauseMilliseconds, this, [this, socket, path, response, end] { sendBody(socket, path, response, end); });
+    }
+
+    HttpTestServer& owner;
+    QTcpServer* server = nullptr;
+};
+
+// The server's thread: the listening socket is made, served and closed there; the port comes back
+// through a promise and the thread is joined, so that the handovers are plain to the thread checkers.
+class HttpTestServer::Thread {
+public:
+    explicit Thread(HttpTestServer& owner) : owner_(owner) {
+        std::promise<QEventLoop*> started;
+        std::future<QEventLoop*> loop = started.get_future();
+        thread_ = std::thread([this, &started] {
+            QEventLoop running;
+            Worker worker(owner_);
+            worker.start();
+            port = worker.server->serverPort();
+            started.set_value(&running);
+            running.exec();
+        });
+        loop_ = loop.get();
+    }
+    ~Thread() {
+        QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
+        thread_.join();
+    }
+    int port = 0;
+
+private:
+    HttpTestServer& owner_;
+    QEventLoop* loop_ = nullptr;
+    std::thread thread_;
+};
+
+HttpTestServer::HttpTestServer() : thread_(std::make_unique<Thread>(*this)) { port_ = thread_->port; }
+
+HttpTestServer::~HttpTestServer() { thread_.reset(); }
+
+std::string HttpTestServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void HttpTestServer::route(const std::string& path, std::vector<Response> responses) {
+    std::lock_guard lock(mutex_);
+    routes_[path] = std::move(responses);
+}
+
+int HttpTestServer::requestCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = counts_.find(path);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+int HttpTestServer::abortedCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = aborted_.find(path);
+    return it == aborted_.end() ? 0 : it->second;
+}
+
+HttpTestServer::Response HttpTestServer::take(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const int index = counts_[path]++;
+    auto it = routes_.find(path);
+    if (it == routes_.end() || it->second.empty()) {
+        Response missing;
+        missing.status = 404;
+        missing.body = "<html><body>Not Found</body></html>";
+        return missing;
+    }
+    return it->second[std::min<std::size_t>(std::size_t(index), it->second.size() - 1)];
+}
+
+} // namespace orvessa::test

@@ -1,0 +1,70 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for tests, on a thread of its own: each path answers with a
+// scripted list of responses (the n-th request gets the n-th, the last one repeats), sent at once,
+// in chunks with pauses, cut off by a reset after some bytes, or with a length that differs from
+// the body. It counts the requests per path. Each connection carries one request.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvessa::test {
+
+class HttpTestServer {
+public:
+    struct Response {
+        int status = 200;
+        std::string body;
+        // The announced Content-Length: the body's size unless given; none at all when
+        // `announceLength` is false (the end of the body is the end of the connection).
+        std::optional<std::size_t> contentLength;
+        bool announceLength = true;
+        std::vector<std::pair<std::string, std::string>> headers;
+        // 0 sends the body at once; else in pieces of this size with `pauseMilliseconds` between.
+        std::size_t chunkSize = 0;
+        int pauseMilliseconds = 0;
+        // Before the status line.
+        int delayMilliseconds = 0;
+        // Resets the connection once this many bytes of the body are out.
+        std::optional<std::size_t> resetAfter;
+    };
+
+    HttpTestServer();
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    // "http://127.0.0.1:<port>".
+    std::string baseURL() const;
+    // Paths without a route answer 404.
+    void route(const std::string& path, std::vector<Response> responses);
+    void route(const std::string& path, Response response) { route(path, std::vector<Response>{std::move(response)}); }
+    int requestCount(const std::string& path) const;
+    // Connections closed by the client before the response was complete.
+    int abortedCount(const std::string& path) const;
+
+    static Response ok(std::string body) {
+        Response response;
+        response.body = std::move(body);
+        return response;
+    }
+
+private:
+    struct Worker;
+    class Thread;
+    friend struct Worker;
+    Response take(const std::string& path);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<Response>> routes_;
+    std::map<std::string, int> counts_;
+    std::map<std::string, int> aborted_;
+    int port_ = 0;
+    std::unique_ptr<Thread> thread_;
+};
+
+} // namespace orvessa::test
