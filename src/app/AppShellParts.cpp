@@ -21,4 +21,8 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
     hotkeyManager_ = std::make_unique<HotkeyManager>(appState, std::move(environment));
 }
 
+void AppShellParts::showReleaseNotesIfNeeded(AppState& appState) {
+    ReleaseNotesDialog::showIfNeeded(appState, releaseNotesServices_ ? releaseNotesServices_() : ReleaseNotesDialog::Services::shared());
+}
+
 } // namespace orvessa

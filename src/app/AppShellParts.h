@@ -1,8 +1,11 @@
 #pragma once
-// The delegate's parts as the application wires them: the global hotkeys, and following the active
-// window through the state; the release notes are not shown yet.
+// The delegate's parts as the application wires them: the global hotkeys, the release notes, and
+// following the active window through the state.
 #include "ShellParts.h"
 
+#include "ui/dialogs/ReleaseNotesDialog.h"
+
+#include <functional>
 #include <memory>
 
 namespace orvessa {
@@ -18,12 +21,18 @@ public:
 
     // The "open_menu" hotkey toggles the shared delegate's popup.
     void createHotkeyManager(AppState& appState) override;
+    void showReleaseNotesIfNeeded(AppState& appState) override;
+    // What the release notes open with: the shared services unless given.
+    void setReleaseNotesServices(std::function<ReleaseNotesDialog::Services()> services) {
+        releaseNotesServices_ = std::move(services);
+    }
 
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
 
 private:
     NotificationCenter& center_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;
+    std::function<ReleaseNotesDialog::Services()> releaseNotesServices_;
 };
 
 } // namespace orvessa

@@ -16,10 +16,6 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* defaultValue) {
-    return QString::fromStdString(localizedString(key, defaultValue));
-}
-
 void centre(QWidget* window) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();

@@ -125,6 +125,18 @@ std::optional<StringTable> LocalizationManager::bundledTable(SupportedLanguage l
     return table;
 }
 
+std::string LocalizationManager::systemLocalizedString(const std::string& key, const std::string& defaultValue) {
+    for (const std::string& tag : systemPreferredLanguages()) {
+        const auto language = languageOfTag(tag);
+        if (!language) continue;
+        const auto table = bundledTable(*language);
+        if (!table) continue;
+        const auto it = table->find(key);
+        return it == table->end() ? defaultValue : it->second;
+    }
+    return defaultValue;
+}
+
 std::vector<std::string> LocalizationManager::systemPreferredLanguages() {
     std::vector<std::string> languages;
     for (const QString& tag : QLocale::system().uiLanguages()) languages.push_back(tag.toStdString());

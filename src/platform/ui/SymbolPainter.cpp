@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,15 @@ const std::map<std::string, char16_t>& glyphs() {
         {"arrow.up.arrow.down", 0xE0C3},
         {"arrow.triangle.2.circlepath", 0xE627},
         {"arrow.counterclockwise", 0xF053},
+        // The hints, the release notes and the countdown's notice.
+        {"lightbulb", 0xE90F},
+        {"exclamationmark.circle", 0xE001},
+        {"option", 0xEAE8},
+        {"hand.point.up", 0xEBB9},
+        {"arrow.uturn.backward", 0xE166},
+        {"sparkles", 0xE65F},
+        {"bell.fill", 0xE7F4},
+        {"smiley", 0xE813},
     };
     return table;
 }
@@ -86,7 +96,9 @@ const std::set<std::string>& drawnSymbols() {
     static const std::set<std::string> names{
         "rectangle.dashed", "square.dashed", "square", "square.fill", "circle", "circle.fill", "1.circle",
         "character.textbox", "line.diagonal", "line.diagonal.arrow", "inset.filled.bottomhalf.rectangle",
-        "inset.filled.lefthalf.rectangle", "inset.filled.righthalf.rectangle", "inset.filled.tophalf.rectangle"};
+        "inset.filled.lefthalf.rectangle", "inset.filled.righthalf.rectangle", "inset.filled.tophalf.rectangle",
+        // The hints' double arrow and Shift key.
+        "arrow.left.and.right", "shift"};
     return names;
 }
 
@@ -126,6 +138,18 @@ void drawPathSymbol(const std::string& name, QPainter& painter, const QRectF& re
             painter.drawLine(to, to + QPointF(-side * 0.32, 0));
             painter.drawLine(to, to + QPointF(0, side * 0.32));
         }
+    } else if (name == "arrow.left.and.right") {
+        const qreal y = box.center().y(), head = side * 0.22;
+        const QPointF left(inner.left(), y), right(inner.right(), y);
+        painter.drawLine(left, right);
+        painter.drawPolyline(QPolygonF{left + QPointF(head, -head), left, left + QPointF(head, head)});
+        painter.drawPolyline(QPolygonF{right + QPointF(-head, -head), right, right + QPointF(-head, head)});
+    } else if (name == "shift") {
+        // The key's outlined arrow: a head on a stem.
+        const qreal x = box.center().x(), stem = side * 0.16;
+        const qreal top = inner.top(), shoulder = box.top() + side * 0.5, bottom = inner.bottom();
+        painter.drawPolygon(QPolygonF{{x, top}, {inner.right(), shoulder}, {x + stem, shoulder}, {x + stem, bottom},
+                                      {x - stem, bottom}, {x - stem, shoulder}, {inner.left(), shoulder}});
     } else {
         // The window with one half filled: the side the toolbar goes to next.
         painter.drawRoundedRect(wide, side * 0.06, side * 0.06);
