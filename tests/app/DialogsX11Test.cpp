@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,17 @@ std::string fileText(const std::filesystem::path& path) {
 void useSmallScreen() {
     static const int made = xrandr({"--setmonitor", "SMALL", "1366/361x768/203+0+0", "screen"});
     EXPECT_EQ(made, 0);
+}
+
+// Whether the server shows a drawn card at `card`: its header's gradient gives many colours, an
+// unpainted window one.
+bool painted(const QRect& card) {
+    const QImage image = shown(card);
+    if (image.isNull()) return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8) colours.insert(image.pixel(x, y));
+    return colours.size() > 16;
 }
 
 // Whether a dialog's window is shown and mapped by the server.
@@ -131,12 +143,19 @@ protected:
 TEST_F(DialogsX11, TheFrameHintHalfASecondAfterTheFrame) {
     start();
     state().createFrameOverlay();
-    h->scheduler.advance(0.49);
+    h->scheduler.advance(0.2);
+    state().createFrameOverlay(); // built again within the half second: still one hint
+    h->scheduler.advance(0.29);
     EXPECT_FALSE(FrameHintDialog::window());
     h->scheduler.advance(0.01);
     ModernDialogWindow* hint = FrameHintDialog::window();
     ASSERT_TRUE(hint);
     ASSERT_TRUE(settled([&] { return onScreen(hint); }));
+    h->scheduler.advance(0.3);
+    int hints = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) hints += widget->objectName() == "FrameHintDialog";
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(FrameHintDialog::window(), hint);
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((hint->cardGeometry().center() - centre).manhattanLength(), 2) << "centred";
     click(childOf<PrimaryDialogButton>(hint));
@@ -274,39 +293,43 @@ TEST_F(DialogsX11, EveryDialogPictured) {
             LocalizationManager::shared().setCurrentLanguage(language);
             QApplication::setPalette(Theme::palette(dark));
             const std::string prefix = std::string(rawValue(language)) + (dark ? "-dark-" : "-light-");
+            // Kept once the server shows the card drawn; the camera window stays for its next status.
             auto picture = [&](ModernDialogWindow* window, const std::string& name) {
-                ASSERT_TRUE(settled([&] { return onScreen(window); })) << name;
-                processEventsUntil([] { return false; }, 300ms); // painted and on the server
+                ASSERT_TRUE(settled([&] { return onScreen(window) && painted(window->cardGeometry()); })) << name;
+                processEventsUntil([] { return false; }, 100ms); // the last changes on the server
                 keep(window->cardGeometry().adjusted(-24, -24, 24, 24), "dialogs", prefix + name);
-                if (name.rfind("camera-", 0) == 0) return; // one window, pictured in each status
+            };
+            auto close = [](ModernDialogWindow* window) {
                 childOf<PrimaryDialogButton>(window)->click();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             };
             for (const char* key : {"FrameHintShown", "ToolboxHintShown", "NoAppsSelectedDialogShown"}) h->store->removeObject(key);
             FrameHintDialog::showIfNeeded(*h->store);
             picture(FrameHintDialog::window(), "frame-hint");
+            close(FrameHintDialog::window());
             ToolboxHintDialog::showIfNeeded(*h->store);
             picture(ToolboxHintDialog::window(), "drawing-tips");
+            close(ToolboxHintDialog::window());
             NoAppsSelectedDialog::showIfNeeded(*h->store);
             picture(NoAppsSelectedDialog::window(), "no-apps");
+            close(NoAppsSelectedDialog::window());
             h->store->setString(ReleaseNotesDialog::kShownVersionKey, "2.9.1");
             ReleaseNotesDialog::showIfNeeded(state(), services());
             picture(ReleaseNotesDialog::window(), "release-notes");
+            close(ReleaseNotesDialog::window());
             ReleaseNotesDialog::showCameraAccess(services());
             for (const auto& [status, name] : statuses) {
                 camera->status = status;
                 if (status == Status::active()) processEventsUntil([] { return false; }, 900ms); // the mark drawn
                 picture(ReleaseNotesDialog::cameraAccessWindow(), std::string("camera-") + name);
             }
-            childOf<PrimaryDialogButton>(ReleaseNotesDialog::cameraAccessWindow())->click();
+            close(ReleaseNotesDialog::cameraAccessWindow());
             timers.showIntervalDialog(3725, {});
-            ModernDialogWindow* interval = TimerIntervalDialog::shared().window();
-            ASSERT_TRUE(settled([&] { return onScreen(interval); }));
-            processEventsUntil([] { return false; }, 300ms);
-            keep(interval->cardGeometry().adjusted(-24, -24, 24, 24), "dialogs", prefix + "duration");
+            picture(TimerIntervalDialog::shared().window(), "duration");
             TimerIntervalDialog::shared().view()->cancelButton()->click();
             timers.showCompletedDialog();
             picture(TimerCompletedDialog::shared().window(), "completed");
+            close(TimerCompletedDialog::shared().window());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }

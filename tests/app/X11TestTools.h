@@ -10,7 +10,9 @@
 #include "platform/ui/X11Windows.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,13 +51,15 @@ inline QImage shown(const QRect& area) {
     return image.copy();
 }
 
-// Keeps a picture of `area` as screenshots/`folder`/`name`.png under the build folder.
+// Keeps a picture of `area` (what of it lies on the screens) as screenshots/`folder`/`name`.png
+// under the build folder.
 inline void keep(const QRect& area, const std::string& folder, const std::string& name) {
     const char* build = std::getenv("ORVESSA_BUILD_DIR");
     if (!build) return;
+    const QRect onScreen = area.intersected(QGuiApplication::primaryScreen()->virtualGeometry());
     const QString path = QString::fromLocal8Bit(build) + QStringLiteral("/screenshots/") + QString::fromStdString(folder);
     QDir().mkpath(path);
-    shown(area).save(path + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+    shown(onScreen).save(path + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
 } // namespace orvessa::test

@@ -138,4 +138,50 @@ TEST_F(ReleaseNotesTest, TheCameraAccessDialogFitsTheScreen) {
     EXPECT_GT(picture->pictureRect().height(), 60);
 }
 
+TEST_F(ReleaseNotesTest, TheReviewLineInTheSystemsLanguage) {
+    struct Case {
+        std::vector<std::string> system;
+        const char* before; // the line's first text, in the language found
+    };
+    const Case cases[] = {
+        {{"de-DE", "en-US"}, "Gefällt Ihnen Orvessa? Eine"},
+        {{"xx-YY", "de_AT"}, "Gefällt Ihnen Orvessa? Eine"}, // the first with a table
+        {{"xx"}, "Like using Orvessa? A"},                   // none: the key itself
+    };
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::russian);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system.front());
+        ReleaseNotesDialog::Services with = services();
+        with.systemText = [languages = c.system](const std::string& key) {
+            return LocalizationManager::systemLocalizedString(key, key, languages);
+        };
+        h.store->setString(ReleaseNotesDialog::kShownVersionKey, "2.9.1");
+        ReleaseNotesDialog::showIfNeeded(s, with);
+        ASSERT_TRUE(view());
+        QLabel* line = view()->reviewLine();
+        EXPECT_TRUE(line->text().startsWith(QString::fromUtf8(c.before))) << line->text().left(60).toStdString();
+        EXPECT_EQ(view()->nextButton()->text(), QString::fromStdString(localizedString("next", "Next"))) << "the rest follows the interface";
+        // One paragraph that wraps rather than being cut: taller when narrower.
+        EXPECT_TRUE(line->wordWrap());
+        EXPECT_GT(line->heightForWidth(150), line->heightForWidth(1000));
+        EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+        // The link opens the project page, whatever its text says.
+        emit line->linkActivated(QStringLiteral("anything"));
+        QTest::mouseClick(view()->previewCard(), Qt::LeftButton);
+        click(view()->nextButton());
+    }
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
+    EXPECT_EQ(urls, std::vector<std::string>(3, kProjectPageURL));
+    EXPECT_EQ(std::string(kProjectPageURL).rfind("https://", 0), 0u);
+}
+
+TEST(ReviewLine, TheTextsAreEscapedAndTheLinkIsTheOnlyMarkup) {
+    const QString html = ReleaseNotesDialogView::reviewLineHtml(QStringLiteral("<b>A</b> & "), QStringLiteral("<i>r</i>"),
+                                                                QStringLiteral(" \"<x>\""));
+    EXPECT_TRUE(html.startsWith(QStringLiteral("&lt;b&gt;A&lt;/b&gt; &amp; <a href=")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">&lt;i&gt;r&lt;/i&gt;</a>")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral(" &quot;&lt;x&gt;&quot;")));
+    EXPECT_EQ(html.count(QLatin1Char('<')), 2) << "one link, nothing else";
+}
+
 } // namespace
