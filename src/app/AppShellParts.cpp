@@ -25,4 +25,9 @@ void AppShellParts::showReleaseNotesIfNeeded(AppState& appState) {
     ReleaseNotesDialog::showIfNeeded(appState, releaseNotesServices_ ? releaseNotesServices_() : ReleaseNotesDialog::Services::shared());
 }
 
+std::optional<bool> AppShellParts::isHotkeyRegistered(const std::string& id) const {
+    if (!hotkeyManager_) return std::nullopt;
+    return hotkeyManager_->registeredHotkeys().contains(id);
+}
+
 } // namespace orvessa

@@ -26,6 +26,7 @@ public:
     void setReleaseNotesServices(std::function<ReleaseNotesDialog::Services()> services) {
         releaseNotesServices_ = std::move(services);
     }
+    std::optional<bool> isHotkeyRegistered(const std::string& id) const override;
 
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
 

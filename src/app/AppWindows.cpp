@@ -2,7 +2,6 @@
 
 #include "state/AppState.h"
 
-#include "models/Localization.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/permissions/HelpPage.h"
 #include "services/windows/WindowManager.h"

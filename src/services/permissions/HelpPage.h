@@ -13,7 +13,4 @@ std::optional<std::filesystem::path> helpPagePath();
 // Opens the page at `section` ("screen-capture", "accessibility"). Main thread.
 void openHelpPage(const std::string& section);
 
-// The project's web page, where a review or a word of thanks can be left.
-inline constexpr const char* kProjectPageURL = "https://github.com/tevandel/orvessa";
-
 } // namespace orvessa

@@ -3,7 +3,6 @@
 #include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/ui/SymbolPainter.h"
-#include "services/permissions/HelpPage.h"
 #include "state/AppState.h"
 #include "ui/components/DialogButtons.h"
 #include "ui/components/DialogLabel.h"
@@ -171,6 +170,8 @@ void ReleaseNotesDialog::showCameraAccess(const Services& services) {
                    QStringLiteral("v3.0.0"), 540, new CameraAccessDialogView([&manager] { manager.close(); }, services.card));
 }
 
+std::string ReleaseNotesDialog::projectURL() { return ORVESSA_PROJECT_URL; }
+
 ModernDialogWindow* ReleaseNotesDialog::window() { return dialogManager().window(); }
 ModernDialogWindow* ReleaseNotesDialog::cameraAccessWindow() { return cameraAccessDialogManager().window(); }
 
@@ -222,7 +223,7 @@ ReleaseNotesDialogView::ReleaseNotesDialogView(AppState& appState, std::function
         return QString::fromStdString(services_.systemText ? services_.systemText(key) : std::string(key));
     };
     review_ = new ReviewLine(systemText("Like using Orvessa? A"), systemText(" review"), systemText(" would mean a lot "), [this] {
-        if (services_.openURL) services_.openURL(kProjectPageURL);
+        if (services_.openURL) services_.openURL(ReleaseNotesDialog::projectURL());
     });
     column->addWidget(review_);
 }

@@ -41,6 +41,8 @@ public:
     // Shows the notes when the stored version is another release's; nothing when it is "3.0.0" or
     // absent (and nothing is written then).
     static void showIfNeeded(AppState& appState, const Services& services = Services::shared());
+    // The project's web page (https), where the review line leads, as the build names it.
+    static std::string projectURL();
     // Opens the camera-access dialog (or brings it forward).
     static void showCameraAccess(const Services& services = Services::shared());
 

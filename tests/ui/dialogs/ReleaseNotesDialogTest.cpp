@@ -7,7 +7,6 @@
 #include "support/ScopedEnv.h"
 
 #include "models/Localization.h"
-#include "services/permissions/HelpPage.h"
 #include "ui/components/DialogButtons.h"
 #include "ui/components/ModernDialog.h"
 #include "ui/components/ModernDialogManager.h"
@@ -166,13 +165,13 @@ TEST_F(ReleaseNotesTest, TheReviewLineInTheSystemsLanguage) {
         EXPECT_GT(line->heightForWidth(150), line->heightForWidth(1000));
         EXPECT_GE(line->height(), line->heightForWidth(line->width()));
         // The link opens the project page, whatever its text says.
-        emit line->linkActivated(QStringLiteral("anything"));
+        Q_EMIT line->linkActivated(QStringLiteral("anything"));
         QTest::mouseClick(view()->previewCard(), Qt::LeftButton);
         click(view()->nextButton());
     }
     LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
-    EXPECT_EQ(urls, std::vector<std::string>(3, kProjectPageURL));
-    EXPECT_EQ(std::string(kProjectPageURL).rfind("https://", 0), 0u);
+    EXPECT_EQ(urls, std::vector<std::string>(3, ReleaseNotesDialog::projectURL()));
+    EXPECT_EQ(ReleaseNotesDialog::projectURL().rfind("https://", 0), 0u);
 }
 
 TEST(ReviewLine, TheTextsAreEscapedAndTheLinkIsTheOnlyMarkup) {
