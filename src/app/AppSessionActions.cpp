@@ -73,7 +73,7 @@ void AppSessionActions::requestAccessibilityPermission(const std::string& descri
 }
 
 void AppSessionActions::requestScreenCapturePermission() { env_.permissions.requestScreenCapturePermission(); }
-void AppSessionActions::showNoAppsSelectedDialog() { NoAppsSelectedDialog::showIfNeeded(); }
+void AppSessionActions::showNoAppsSelectedDialog() { NoAppsSelectedDialog::showIfNeeded(env_.appState.defaults()); }
 
 void AppSessionActions::resizeActiveWindow(const RectL& frame) {
     env_.appState.resizeActiveWindow({frame.width, frame.height}, {frame.x, frame.y});

@@ -23,6 +23,11 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
 
 void AppShellParts::startPeriodicChecks() { updates_.startPeriodicChecks(); }
 void AppShellParts::stopPeriodicChecks() { updates_.stopPeriodicChecks(); }
+
+void AppShellParts::showReleaseNotesIfNeeded(AppState& appState) {
+    ReleaseNotesDialog::showIfNeeded(appState, releaseNotesServices_ ? releaseNotesServices_() : ReleaseNotesDialog::Services::shared());
+}
+
 std::optional<bool> AppShellParts::isHotkeyRegistered(const std::string& id) const {
     if (!hotkeyManager_) return std::nullopt;
     return hotkeyManager_->registeredHotkeys().contains(id);

@@ -1,9 +1,11 @@
 #pragma once
 // The delegate's parts as the application wires them: the global hotkeys, the daily update check of
-// the delegate's update manager, and following the active window through the state; the release
-// notes are not shown yet.
+// the delegate's update manager, the release notes, and following the active window through the state.
 #include "ShellParts.h"
 
+#include "ui/dialogs/ReleaseNotesDialog.h"
+
+#include <functional>
 #include <memory>
 
 namespace orvessa {
@@ -22,6 +24,11 @@ public:
     void createHotkeyManager(AppState& appState) override;
     void startPeriodicChecks() override;
     void stopPeriodicChecks() override;
+    void showReleaseNotesIfNeeded(AppState& appState) override;
+    // What the release notes open with: the shared services unless given.
+    void setReleaseNotesServices(std::function<ReleaseNotesDialog::Services()> services) {
+        releaseNotesServices_ = std::move(services);
+    }
     std::optional<bool> isHotkeyRegistered(const std::string& id) const override;
 
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
@@ -30,6 +37,7 @@ private:
     NotificationCenter& center_;
     AutoUpdateManager& updates_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;
+    std::function<ReleaseNotesDialog::Services()> releaseNotesServices_;
 };
 
 } // namespace orvessa

@@ -22,7 +22,7 @@ InputMonitor* inputMonitor() {
 } // namespace
 
 FrameOverlayParts::FrameOverlayParts(DisplayList& displays, FrameViewParts* viewParts)
-    : displays_(displays), timerDialogs_(std::make_unique<QtTimerDialogs>()),
+    : displays_(displays), timerDialogs_(std::make_unique<SharedTimerDialogs>()),
       ownViewParts_(viewParts ? nullptr : std::make_unique<PresenterParts>(displays, inputMonitor(), timerDialogs_.get())),
       viewParts_(viewParts ? *viewParts : *ownViewParts_) {
     if (ownViewParts_) ownViewParts_->setOverlayWindow([this]() -> std::optional<WindowID> {

@@ -12,7 +12,7 @@ namespace orvessa {
 
 class FrameOverlay;
 class PresenterParts;
-class QtTimerDialogs;
+class SharedTimerDialogs;
 
 class FrameOverlayParts : public SessionParts {
 public:
@@ -45,7 +45,7 @@ public:
 
 private:
     DisplayList& displays_;
-    std::unique_ptr<QtTimerDialogs> timerDialogs_;
+    std::unique_ptr<SharedTimerDialogs> timerDialogs_;
     std::unique_ptr<PresenterParts> ownViewParts_;
     FrameViewParts& viewParts_;
     std::unique_ptr<FrameToolbarWindow> toolbarWindow_;

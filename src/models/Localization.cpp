@@ -125,8 +125,9 @@ std::optional<StringTable> LocalizationManager::bundledTable(SupportedLanguage l
     return table;
 }
 
-std::string LocalizationManager::systemLocalizedString(const std::string& key, const std::string& defaultValue) {
-    for (const std::string& tag : systemPreferredLanguages()) {
+std::string LocalizationManager::systemLocalizedString(const std::string& key, const std::string& defaultValue,
+                                                       const std::vector<std::string>& languages) {
+    for (const std::string& tag : languages) {
         const auto language = languageOfTag(tag);
         if (!language) continue;
         const auto table = bundledTable(*language);

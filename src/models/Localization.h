@@ -83,9 +83,11 @@ public:
     static std::optional<StringTable> bundledTable(SupportedLanguage language);
     // The system's interface languages, most preferred first.
     static std::vector<std::string> systemPreferredLanguages();
-    // The text for `key` in the first of the system's languages that has a table, whatever
-    // language the application has chosen; `defaultValue` without one.
-    static std::string systemLocalizedString(const std::string& key, const std::string& defaultValue);
+    // The text for `key` in the first of the system's languages (`languages`, most preferred
+    // first) that has a table, whatever language the application has chosen; `defaultValue`
+    // without one.
+    static std::string systemLocalizedString(const std::string& key, const std::string& defaultValue,
+                                             const std::vector<std::string>& languages = systemPreferredLanguages());
 
 private:
     std::shared_ptr<const StringTable> table(SupportedLanguage language) const;

@@ -5,9 +5,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/ShellParts.h"
+#include "platform/camera_system/QtCommandRunner.h"
 #include "platform/ui/X11Windows.h"
 #include "services/notifications/NotificationManager.h"
 #include "services/windows/WindowManager.h"
+#include "support/Process.h"
 #include "support/QtApplication.h"
 #include "ui/windows/PopupWindow.h"
 #include "ui/windows/ToastWindow.h"
@@ -44,6 +46,9 @@ public:
     }
     ~DelegateHarness() {
         delegate.reset();
+        // The camera goes before the clock, after the state that uses it.
+        state.reset();
+        installedCamera.reset();
         windows.closeAllWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         x11::setCompositorActiveForTesting(std::nullopt);
@@ -64,7 +69,7 @@ public:
         env.services.cameraManager = launchCamera;
         env.services.parts = &parts;
         env.makeAppState = [this, shown] { return make(*store, *shown, center); };
-        env.shellParts = &shell;
+        env.shellParts = shellParts ? shellParts : &shell;
         env.windowManager = &windows;
         env.isSystemTrayAvailable = [this] { return trayAvailable; };
         env.terminate = [this] { log.push_back("terminate"); };
@@ -73,6 +78,30 @@ public:
         scheduler.runPending();
         log.clear(); // the state's own start-up is tested with the state
         return *delegate;
+    }
+
+    // The state and the delegate ask a camera manager over `system` that runs the fake programs,
+    // with the helper installed (the fake systemctl starts nothing). With `overlay` the state is the
+    // application's own over those parts; else it records its frame calls over the recording parts.
+    void useCameraSystem(FakeCameraSystem& system, SessionParts* overlay = nullptr) {
+        auto paths = system.paths(toolPath("orvessa-virtual-camera"));
+        paths.unitFile = system.path() / "orvessa-virtual-camera.service";
+        installedCamera = std::make_unique<VirtualCameraManager>(
+            std::make_unique<CameraInstaller>(paths, std::make_unique<QtCommandRunner>(), [](std::function<void()> probe) { probe(); }),
+            cameraCenter, [] {});
+        make = [this, overlay](DefaultsStore& store, DisplayList& list, NotificationCenter& center) -> std::unique_ptr<AppState> {
+            AppStateServices services = startupServices();
+            services.alerts = &alerts;
+            services.parts = overlay ? overlay : &parts;
+            services.cameraManager = installedCamera.get();
+            services.makeCaptureController = [this](DisplayList& displays) {
+                return std::make_shared<RecordingController>(displays, log);
+            };
+            // With the application's overlay the frame is built for real.
+            if (overlay) return std::make_unique<AppState>(store, list, center, std::move(services));
+            return std::make_unique<RecordingAppState>(store, list, center, std::move(services), log);
+        };
+        launchCamera = installedCamera.get();
     }
 
     bool popupShown() const { return delegate->menuWindow() && delegate->menuWindow()->isVisible(); }
@@ -85,7 +114,9 @@ public:
         return found;
     }
 
+    std::unique_ptr<VirtualCameraManager> installedCamera; // over a fake camera system, when used
     RecordingShellParts shell{log};
+    ShellParts* shellParts = nullptr; // the application's own, in place of the recording ones
     WindowManager windows;
     VirtualCameraManager* launchCamera = &camera; // the one the delegate asks at launch
     DisplayList* realDisplays = nullptr;          // the X server's, in place of the fake ones

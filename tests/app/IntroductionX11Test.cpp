@@ -5,8 +5,8 @@
 // with one. Screenshots of every step (light and dark, English, German, Russian) and of a dialog are
 // kept under the build folder.
 #include "DelegateHarness.h"
+#include "X11TestTools.h"
 
-#include "platform/camera_system/QtCommandRunner.h"
 #include "platform/ui/X11Windows.h"
 #include "services/appearance/Theme.h"
 #include "support/Process.h"
@@ -37,81 +37,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs Qt's events with the manual clock following real time roughly, until `done` (at most 20 s).
-bool until(ManualScheduler& scheduler, const std::function<bool()>& done) {
-    return processEventsUntil(
-        [&] {
-            scheduler.advance(0.01);
-            return done();
-        },
-        20s);
-}
-
-void xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    Process run(arguments);
-    ASSERT_EQ(run.wait(5s), 0);
-}
-
-// A click at the middle of `widget` (or at `at` in it), through the X server.
-void click(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
-    ASSERT_TRUE(widget);
-    const QPoint global = widget->mapToGlobal(at.value_or(widget->rect().center()));
-    xdotool({"mousemove", std::to_string(global.x()), std::to_string(global.y())});
-    xdotool({"click", "1"});
-}
-
 std::uint32_t activeWindow() {
     const auto values = x11::cardinals(x11::root(), x11::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     return values.empty() ? 0 : values.front();
 }
 
-// What the server shows of `area` (root pixels).
-QImage shown(const QRect& area) {
-    PixelBufferRef pixels = grab(x11::connection(), x11::root(), PixelRect{area.x(), area.y(), area.width(), area.height()});
-    if (!pixels) return {};
-    QImage image(pixels->baseAddress(), pixels->width(), pixels->height(), pixels->bytesPerRow(), QImage::Format_RGB32);
-    return image.copy();
-}
-
 // Keeps a picture of `area` under the build folder's screenshots.
-void keep(const QRect& area, const std::string& name) {
-    const char* build = std::getenv("ORVESSA_BUILD_DIR");
-    if (!build) return;
-    const QString folder = QString::fromLocal8Bit(build) + QStringLiteral("/screenshots/introduction");
-    QDir().mkpath(folder);
-    shown(area).save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
-}
+void keep(const QRect& area, const std::string& name) { test::keep(area, "introduction", name); }
 
 class IntroductionX11 : public testing::Test {
 protected:
     void SetUp() override {
         h = std::make_unique<DelegateHarness>(false);
         cameraSystem.setPkexec({FakeCameraSystem::runsProgram, 2.5, ""});
-        // The helper is installed (the fake systemctl starts nothing).
-        auto paths = cameraSystem.paths(toolPath("orvessa-virtual-camera"));
-        paths.unitFile = cameraSystem.path() / "orvessa-virtual-camera.service";
-        camera = std::make_unique<VirtualCameraManager>(
-            std::make_unique<CameraInstaller>(paths, std::make_unique<QtCommandRunner>(), [](std::function<void()> probe) { probe(); }),
-            h->cameraCenter, [] {});
-        // The state and the delegate ask this camera, over the fake camera system.
-        h->make = [this](DefaultsStore& store, DisplayList& list, NotificationCenter& center) {
-            AppStateServices services = h->startupServices();
-            services.alerts = &h->alerts;
-            services.parts = &h->parts;
-            services.cameraManager = camera.get();
-            services.makeCaptureController = [this](DisplayList& displays) {
-                return std::make_shared<RecordingController>(displays, h->log);
-            };
-            return std::make_unique<RecordingAppState>(store, list, center, std::move(services), h->log);
-        };
-        h->launchCamera = camera.get();
+        h->useCameraSystem(cameraSystem);
+        camera = h->installedCamera.get();
     }
     void TearDown() override {
-        // The camera goes before the harness's clock, after the delegate and state that use it.
-        h->delegate.reset();
-        h->windows.closeAllWindows();
-        camera.reset();
         h.reset();
         processEventsUntil([] { return false; }, 100ms);
     }
@@ -132,7 +74,7 @@ protected:
     }
 
     FakeCameraSystem cameraSystem{false};
-    std::unique_ptr<VirtualCameraManager> camera;
+    VirtualCameraManager* camera = nullptr;
     std::unique_ptr<DelegateHarness> h;
 };
 
@@ -223,8 +165,8 @@ TEST_F(IntroductionX11, OpenboxsCloseButtonEndsTheProgram) {
         << "decorated";
     const QRect frame = introduction()->frameGeometry();
     // Openbox puts the close button at the right end of the title bar.
-    xdotool({"mousemove", std::to_string(frame.right() - 10), std::to_string(frame.top() + 10)});
-    xdotool({"click", "1"});
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(frame.right() - 10), std::to_string(frame.top() + 10)}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(until(h->scheduler, [&] {
         const CallLog& log = h->log;
         return std::count(log.begin(), log.end(), "terminate") == 1;
@@ -331,7 +273,7 @@ TEST_F(IntroductionX11, ADialogTakesNoFocusMovesByItsBackgroundAndShowsItsCardOn
         const QPoint grip = window->cardGeometry().topLeft() + QPoint(30, 20);
         // Each step is handled before the next comes, as a hand would give it time.
         auto step = [](std::vector<std::string> arguments) {
-            xdotool(std::move(arguments));
+            ASSERT_EQ(xdotool(std::move(arguments)), 0);
             processEventsUntil([] { return false; }, 150ms);
         };
         step({"mousemove", std::to_string(grip.x()), std::to_string(grip.y())});

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,15 @@ const std::map<std::string, char16_t>& glyphs() {
         {"arrow.up.arrow.down", 0xE0C3},
         {"arrow.triangle.2.circlepath", 0xE627},
         {"arrow.counterclockwise", 0xF053},
+        // The hints, the release notes and the countdown's notice.
+        {"lightbulb", 0xE90F},
+        {"exclamationmark.circle", 0xE001},
+        {"option", 0xEAE8},
+        {"hand.point.up", 0xEBB9},
+        {"arrow.uturn.backward", 0xE166},
+        {"sparkles", 0xE65F},
+        {"bell.fill", 0xE7F4},
+        {"smiley", 0xE813},
         // The settings window's Hotkeys, Appearance, Language and About tabs.
         {"square.stack.3d.up", 0xE53B},
         {"arrow.clockwise.circle", 0xE863},
@@ -108,7 +118,9 @@ const std::set<std::string>& drawnSymbols() {
         "rectangle.dashed", "square.dashed", "square", "square.fill", "circle", "circle.fill", "1.circle",
         "character.textbox", "line.diagonal", "line.diagonal.arrow", "inset.filled.bottomhalf.rectangle",
         "inset.filled.lefthalf.rectangle", "inset.filled.righthalf.rectangle", "inset.filled.tophalf.rectangle",
-        "rectangle", "rectangle.ratio.16.to.9", "rectangle.ratio.4.to.3", "rectangle.portrait"};
+        "rectangle", "rectangle.ratio.16.to.9", "rectangle.ratio.4.to.3", "rectangle.portrait",
+        // The hints' double arrow and Shift key.
+        "arrow.left.and.right", "shift"};
     return names;
 }
 
@@ -157,6 +169,18 @@ void drawPathSymbol(const std::string& name, QPainter& painter, const QRectF& re
             painter.drawLine(to, to + QPointF(-side * 0.32, 0));
             painter.drawLine(to, to + QPointF(0, side * 0.32));
         }
+    } else if (name == "arrow.left.and.right") {
+        const qreal y = box.center().y(), head = side * 0.22;
+        const QPointF left(inner.left(), y), right(inner.right(), y);
+        painter.drawLine(left, right);
+        painter.drawPolyline(QPolygonF{left + QPointF(head, -head), left, left + QPointF(head, head)});
+        painter.drawPolyline(QPolygonF{right + QPointF(-head, -head), right, right + QPointF(-head, head)});
+    } else if (name == "shift") {
+        // The key's outlined arrow: a head on a stem.
+        const qreal x = box.center().x(), stem = side * 0.16;
+        const qreal top = inner.top(), shoulder = box.top() + side * 0.5, bottom = inner.bottom();
+        painter.drawPolygon(QPolygonF{{x, top}, {inner.right(), shoulder}, {x + stem, shoulder}, {x + stem, bottom},
+                                      {x - stem, bottom}, {x - stem, shoulder}, {inner.left(), shoulder}});
     } else {
         // The window with one half filled: the side the toolbar goes to next.
         painter.drawRoundedRect(wide, side * 0.06, side * 0.06);

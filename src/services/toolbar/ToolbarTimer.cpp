@@ -15,16 +15,20 @@ int timerDialogInitialSeconds(double last) {
     return static_cast<int>(last);
 }
 
+std::string formattedTime(long long s) {
+    const long long hours = s / 3600, minutes = (s % 3600) / 60, secs = s % 60;
+    char text[48];
+    if (s < 3600) std::snprintf(text, sizeof text, "%02lld:%02lld", minutes, secs);
+    else std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", hours, minutes, secs);
+    return text;
+}
+
 CountdownDisplay countdownDisplay(double remaining, double interval) {
     CountdownDisplay display;
     // Whole seconds, fractions dropped; a value beyond any countdown is held at a large bound.
     const double clamped = std::isfinite(remaining) ? std::clamp(remaining, 0.0, 1e9) : 0.0;
     const long long s = static_cast<long long>(clamped);
-    const long long hours = s / 3600, minutes = (s % 3600) / 60, secs = s % 60;
-    char text[48];
-    if (s < 3600) std::snprintf(text, sizeof text, "%02lld:%02lld", minutes, secs);
-    else std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", hours, minutes, secs);
-    display.text = text;
+    display.text = formattedTime(s);
     display.redText = remaining <= 10;
     display.ringColor = remaining <= 10   ? CountdownDisplay::RingColor::red
                         : remaining <= 30 ? CountdownDisplay::RingColor::amber

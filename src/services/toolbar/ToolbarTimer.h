@@ -35,6 +35,9 @@ public:
 // from a day on → 86 399, then whole seconds.
 int timerDialogInitialSeconds(double lastUsedTimerInterval);
 
+// A length of whole seconds as a clock shows it: "MM:SS", or "HH:MM:SS" from an hour on.
+std::string formattedTime(long long seconds);
+
 // The badge's contents for `remaining` seconds of a countdown of `interval` seconds.
 struct CountdownDisplay {
     enum class RingColor { red, amber, accent };

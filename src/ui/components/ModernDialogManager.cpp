@@ -110,6 +110,26 @@ void ModernDialogManager::show(QWidget* content, std::optional<int> width) {
     currentWindow_ = window;
 }
 
+void ModernDialogManager::showCard(const char* windowName, std::string icon, const QString& title,
+                                   std::optional<QString> subtitle, int width, QWidget* content) {
+    if (currentWindow_) {
+        show(content);
+        return;
+    }
+    auto* card = new ModernDialog(std::move(icon), title, std::move(subtitle), width, content);
+    card->setObjectName(QString::fromLatin1(windowName));
+    show(card, width);
+    if (currentWindow_) {
+        currentWindow_->setObjectName(QString::fromLatin1(windowName));
+        currentWindow_->setWindowTitle(title);
+    }
+}
+
+QWidget* ModernDialogManager::cardContent() const {
+    auto* card = currentWindow_ ? dynamic_cast<ModernDialog*>(currentWindow_->content()) : nullptr;
+    return card ? card->content() : nullptr;
+}
+
 void ModernDialogManager::setDelegate(std::unique_ptr<ModernDialogWindowDelegate> delegate) {
     windowDelegate_ = std::move(delegate);
     if (currentWindow_) currentWindow_->setDelegate(windowDelegate_.get());

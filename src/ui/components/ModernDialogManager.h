@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace orvessa {
 
@@ -70,6 +71,13 @@ public:
     // Opens `content` (the manager takes it) in a new window `width` wide (else at the content's own
     // width), or, while a window is held, only brings that one forward and drops `content`.
     void show(QWidget* content, std::optional<int> width = std::nullopt);
+    // Opens `content` inside a `ModernDialog` card `width` wide with the symbol, title and subtitle,
+    // in a window named `windowName` (its object name, and its title on the desktop); while a
+    // window is held, brings that one forward and drops `content`.
+    void showCard(const char* windowName, std::string icon, const QString& title, std::optional<QString> subtitle, int width,
+                  QWidget* content);
+    // What the held window's card shows; null without a window or a card.
+    QWidget* cardContent() const;
     // Replaces the delegate, on the held window too.
     void setDelegate(std::unique_ptr<ModernDialogWindowDelegate> delegate);
     // Closes the held window (its delegate runs first), then lets go of window and delegate.

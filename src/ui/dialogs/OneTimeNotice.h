@@ -1,17 +1,43 @@
 #pragma once
-// The one-time hints' common form: a plain, non-modal notice with a title, the hint's lines and a
-// "Got it!" button, shown at most once per store (its flag is set before it shows).
+// The one-time hints' common form: a dialog card 370 wide with a symbol and a title, either a few
+// feature rows or one message, and one button. Each shows at most once per store: its flag is set
+// as it opens, and again when its window closes, whichever way it closes.
+#include <QString>
+
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
 
 namespace orvessa {
 
 class DefaultsStore;
+class ModernDialogManager;
+
+struct OneTimeNotice {
+    struct Row {
+        std::string symbol;
+        std::string_view color; // "#FF9500"
+        QString text;
+    };
+
+    const char* name;     // the window's object name ("FrameHintDialog")
+    const char* shownKey; // the flag ("FrameHintShown")
+    std::string icon;
+    QString title;
+    std::vector<Row> rows; // when empty, `message` instead
+    QString message;
+    QString button;
+};
 
 // Whether the notice of `shownKey` was not shown yet.
 bool oneTimeNoticeNeedsToShow(DefaultsStore& store, const char* shownKey);
-// Sets `shownKey` and shows the notice (its object name `name`) without waiting for it, unless it
-// was shown before. `lines` are shown as plain text, one paragraph each.
-void showOneTimeNotice(DefaultsStore& store, const char* shownKey, const char* name, const std::string& title,
-                       const std::string& lines, const std::string& button);
+// What the card of `notice` holds: its rows or message, and its button, which calls `onDismiss`.
+QWidget* makeOneTimeNoticeView(const OneTimeNotice& notice, std::function<void()> onDismiss);
+// Stores the flag, then opens the card through `manager` (or brings its open window forward) with
+// a delegate that stores the flag again when the window closes. The button closes it.
+void showOneTimeNotice(ModernDialogManager& manager, DefaultsStore& store, const OneTimeNotice& notice);
 
 } // namespace orvessa

@@ -1,12 +1,21 @@
-// Every step of the introduction on both paths, and a dialog card with feature rows, in the twelve
-// languages, light and dark: one-line texts fit (after shrinking), wrapping texts get their height
-// for their width, and every widget lies inside its parent.
+// Every step of the introduction on both paths, a dialog card with feature rows and every dialog of
+// the application, in the twelve languages, light and dark: one-line texts fit (after shrinking),
+// wrapping texts get their height for their width, and every widget lies inside its parent.
 #include "IntroductionHarness.h"
+#include "support/Children.h"
 
 #include "services/appearance/Theme.h"
 #include "ui/components/DialogButtons.h"
 #include "ui/components/FeatureRow.h"
 #include "ui/components/ModernDialog.h"
+#include "ui/components/ModernDialogManager.h"
+#include "ui/dialogs/FrameHintDialog.h"
+#include "ui/dialogs/NoAppsSelectedDialog.h"
+#include "ui/dialogs/ReleaseNotesDialog.h"
+#include "ui/dialogs/TimerCompletedDialog.h"
+#include "ui/dialogs/TimerDialogs.h"
+#include "ui/dialogs/TimerIntervalDialog.h"
+#include "ui/dialogs/ToolboxHintDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +136,56 @@ TEST_P(Clipping, ADialogCardWithFeatureRows) {
         EXPECT_TRUE(card.titleFits());
         const auto problems = clipped(&card);
         EXPECT_TRUE(problems.empty()) << (dark ? "dark" : "light") << joined(problems);
+    }
+}
+
+// The application's dialogs as their owners open them: the hints and notice, the release notes and
+// the camera-access dialog in each status, and the countdown's two dialogs.
+TEST_P(Clipping, TheDialogsOfTheOwners) {
+    IntroductionHarness t(false);
+    const ReleaseNotesDialog::Services services{VirtualCameraAccessView::Services{t.h.camera, t.accent, t.windows, {}}, {},
+                                                [](const std::string& key) { return key; }};
+    SharedTimerDialogs timers;
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(Theme::palette(dark));
+        auto check = [&](ModernDialogWindow* window, const char* what) {
+            ASSERT_TRUE(window) << what;
+            // A change of size travels up one parent per round.
+            for (int round = 0; round < 6; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* card = childOf<ModernDialog>(window);
+            EXPECT_TRUE(card->titleFits()) << what;
+            const auto problems = clipped(card);
+            EXPECT_TRUE(problems.empty()) << what << (dark ? " dark" : " light") << joined(problems);
+        };
+        auto dismiss = [](ModernDialogWindow* window) {
+            childOf<PrimaryDialogButton>(window)->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        for (const char* key : {"FrameHintShown", "ToolboxHintShown", "NoAppsSelectedDialogShown"}) t.h.store->removeObject(key);
+        FrameHintDialog::showIfNeeded(*t.h.store);
+        ToolboxHintDialog::showIfNeeded(*t.h.store);
+        NoAppsSelectedDialog::showIfNeeded(*t.h.store);
+        for (ModernDialogWindow* window : {FrameHintDialog::window(), ToolboxHintDialog::window(), NoAppsSelectedDialog::window()}) {
+            check(window, "hint");
+            dismiss(window);
+        }
+        t.h.store->setString(ReleaseNotesDialog::kShownVersionKey, "2.9.1");
+        ReleaseNotesDialog::showIfNeeded(t.s, services);
+        check(ReleaseNotesDialog::window(), "release notes");
+        dismiss(ReleaseNotesDialog::window());
+        ReleaseNotesDialog::showCameraAccess(services);
+        using Status = VirtualCameraManager::Status;
+        for (const Status& status : {Status::installing(), Status::waitingForApproval(), Status::active(), Status::error("x")}) {
+            t.h.camera.status = status;
+            check(ReleaseNotesDialog::cameraAccessWindow(), "camera access");
+        }
+        dismiss(ReleaseNotesDialog::cameraAccessWindow());
+        timers.showIntervalDialog(3725, {});
+        check(TimerIntervalDialog::shared().window(), "duration");
+        TimerIntervalDialog::shared().view()->cancelButton()->click();
+        timers.showCompletedDialog();
+        check(TimerCompletedDialog::shared().window(), "completed");
+        dismiss(TimerCompletedDialog::shared().window());
     }
 }
 
