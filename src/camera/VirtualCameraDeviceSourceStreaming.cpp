@@ -2,6 +2,8 @@
 #include "VirtualCameraDeviceSource.h"
 
 #include "FrameCopy.h"
+#include "platform/foundation/FrameTrace.h"
+#include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -155,7 +157,8 @@ void VirtualCameraDeviceSource::sendNextFrame(std::uint32_t rate) {
         if (lastFresh == distantPast() || Clock::now() - lastFresh > seconds(staleFrameInterval)) sendBlackFrame();
         return;
     }
-    if (*frameCount == lastSentFrameCount_) {
+    const bool fresh = *frameCount != lastSentFrameCount_;
+    if (!fresh) {
         // Counted modulo 3: the held frame goes out again on every third tick, and the count never
         // overflows.
         idleResendCount_ = (idleResendCount_ + 1) % 3;
@@ -169,7 +172,9 @@ void VirtualCameraDeviceSource::sendNextFrame(std::uint32_t rate) {
         std::lock_guard guard(frameLock_);
         picture = buildPicture(rate);
     }
-    if (picture) sendSample(picture);
+    if (!picture) return;
+    sendSample(picture);
+    if (fresh && FrameTrace::enabled()) FrameTrace::mark("write", *frameCount, HostClock::now());
 }
 
 // Under frameLock_.

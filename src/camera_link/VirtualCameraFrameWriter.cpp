@@ -3,6 +3,7 @@
 #include "CameraLink.h"
 #include "PeerCredentials.h"
 #include "VirtualCameraEncoder.h"
+#include "platform/foundation/FrameTrace.h"
 #include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -110,7 +111,7 @@ void VirtualCameraFrameWriter::enqueuePublish(PixelBufferRef pixelBuffer, int fr
     bool schedule = false;
     {
         std::lock_guard guard(pendingMutex_);
-        pending_.push_back({std::move(pixelBuffer), frameRate});
+        pending_.push_back({std::move(pixelBuffer), frameRate, HostClock::now()});
         if (pending_.size() > maxPendingFrames) {
             pending_.pop_front();
             ++droppedFrameCount_;
@@ -132,7 +133,7 @@ void VirtualCameraFrameWriter::drainPendingFrames() {
             frame = std::move(pending_.front());
             pending_.pop_front();
         }
-        if (!stopping_) publish(frame.pixelBuffer, frame.frameRate);
+        if (!stopping_) publish(frame);
     }
 }
 
@@ -156,7 +157,9 @@ PixelFormat VirtualCameraFrameWriter::preferredPixelFormat() const {
     return encoderSessionOpen_ ? PixelFormat::yuv420p : PixelFormat::bgra;
 }
 
-void VirtualCameraFrameWriter::publish(const PixelBufferRef& pixelBuffer, int frameRate) {
+void VirtualCameraFrameWriter::publish(const PendingFrame& pending) {
+    const PixelBufferRef& pixelBuffer = pending.pixelBuffer;
+    const int frameRate = pending.frameRate;
     if (pixelBuffer->width() <= 0 || pixelBuffer->height() <= 0) return;
     bool passed = false, keyframe = false, warnNoConsumer = false;
     {
@@ -173,6 +176,7 @@ void VirtualCameraFrameWriter::publish(const PixelBufferRef& pixelBuffer, int fr
     if (warnNoConsumer) virtualCameraLog().info("publish skipped: no connected camera client");
     if (!passed) return;
 
+    publishTimes_ = {pixelBuffer->presentationTime(), pending.enqueuedAt, HostClock::now()};
     const auto rate = static_cast<std::uint32_t>(std::max(frameRate, 1));
     const bool encoded = encoder_ && encoder_->ensureEncoder(pixelBuffer->width(), pixelBuffer->height(), rate);
     encoderSessionOpen_ = encoded;
@@ -208,7 +212,7 @@ void VirtualCameraFrameWriter::publishRaw(const PixelBufferRef& picture, int fra
     }
     // Only writeGate_ is held during the copy: connections keep reading the front buffer.
     std::memcpy(back, pixelBuffer->baseAddress(), payloadSize);
-    std::uint64_t frameCount = 0;
+    std::uint64_t frameCount = 0, storedAt = 0;
     {
         std::lock_guard guard(lock_);
         // Serving may have ended during the copy; the frame must not come back as current.
@@ -222,7 +226,9 @@ void VirtualCameraFrameWriter::publishRaw(const PixelBufferRef& picture, int fra
         header.reserved = static_cast<std::uint32_t>(VirtualCameraFrameKind::ordinary);
         header.payloadSize = payloadSize;
         frameCount = commitBackBuffer(header);
+        storedAt = currentHeader_->timestamp;
     }
+    traceStored(frameCount, storedAt);
     if (frameCount % 60 == 0)
         virtualCameraLog().info("published frame %llu (%dx%d bpr=%d payload=%d)", static_cast<unsigned long long>(frameCount),
                                 width, height, bytesPerRow, static_cast<int>(payloadSize));
@@ -234,7 +240,7 @@ void VirtualCameraFrameWriter::storeEncodedFrame(const EncodedCameraFrame& frame
     if (frame.data.empty() || totalSize > virtualCameraMaxPayloadSize) return;
 
     std::lock_guard gate(writeGate_);
-    std::uint64_t frameCount = 0;
+    std::uint64_t frameCount = 0, storedAt = 0;
     {
         std::lock_guard guard(lock_);
         if (!isReady_ || !isServingFrames_) return;
@@ -253,7 +259,9 @@ void VirtualCameraFrameWriter::storeEncodedFrame(const EncodedCameraFrame& frame
                                                                     : VirtualCameraFrameKind::ordinary);
         header.payloadSize = totalSize;
         frameCount = commitBackBuffer(header);
+        storedAt = currentHeader_->timestamp;
     }
+    traceStored(frameCount, storedAt);
     if (frameCount % 60 == 0)
         virtualCameraLog().info("published H.%d frame %llu (%dx%d keyframe=%d payload=%d)",
                                 frame.codec == pixelFormatHEVC ? 265 : 264, static_cast<unsigned long long>(frameCount),
@@ -269,6 +277,15 @@ std::uint64_t VirtualCameraFrameWriter::commitBackBuffer(VirtualCameraWireHeader
     hasEverPublished_ = true;
     currentHeader_ = header;
     return header.frameCount;
+}
+
+// The publish queue (the encoder stores from within the encode it runs there).
+void VirtualCameraFrameWriter::traceStored(std::uint64_t frameCount, std::uint64_t storedAt) {
+    if (!FrameTrace::enabled()) return;
+    if (publishTimes_.captured) FrameTrace::mark("grab", frameCount, publishTimes_.captured);
+    FrameTrace::mark("render", frameCount, publishTimes_.enqueued);
+    FrameTrace::mark("publish", frameCount, publishTimes_.published);
+    FrameTrace::mark("store", frameCount, storedAt);
 }
 
 void VirtualCameraFrameWriter::requestKeyframe() {

@@ -92,7 +92,13 @@ private:
     struct PendingFrame {
         PixelBufferRef pixelBuffer;
         int frameRate = 0;
+        std::uint64_t enqueuedAt = 0; // host clock
     };
+    // When the frame being published was captured, handed in and taken up (for the frame trace).
+    struct PublishTimes {
+        std::uint64_t captured = 0, enqueued = 0, published = 0;
+    };
+    void traceStored(std::uint64_t frameCount, std::uint64_t storedAt);
     struct Connection {
         int fd = -1;
         bool finished = false;
@@ -100,7 +106,7 @@ private:
     };
 
     void drainPendingFrames();
-    void publish(const PixelBufferRef& pixelBuffer, int frameRate);
+    void publish(const PendingFrame& frame);
     void publishRaw(const PixelBufferRef& picture, int frameRate);
     bool growPayloadBuffers(std::size_t size);
     std::uint64_t commitBackBuffer(VirtualCameraWireHeader header);
@@ -152,6 +158,7 @@ private:
     std::unique_ptr<VirtualCameraFrameEncoder> encoder_;
     std::atomic<bool> encoderSessionOpen_{false};
     std::unique_ptr<ColorConverter> toBgra_; // a YUV picture that ends up on the raw path
+    PublishTimes publishTimes_;
     std::unique_ptr<SerialQueue> publishQueue_;
 };
 

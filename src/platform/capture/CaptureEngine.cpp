@@ -3,6 +3,7 @@
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
+#include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XProperties.h"
@@ -628,6 +629,7 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
     changed = s.cursorChanged() || changed;
     if (!changed) return nullptr;
     s.degraded = false;
+    frame->setPresentationTime(HostClock::now());
     if (auto failure = s.compose(*frame, leftOut)) {
         if (error) *error = *failure;
         return nullptr;

@@ -186,6 +186,7 @@ PixelBufferRef PartialScreenCaptureController::renderCameraBuffer(const PixelBuf
     const auto layout = cameraPictureLayout(sourceWidth, sourceHeight, cameraOutputQuality());
     auto buffer = cameraBuffer(layout.width, layout.height, format);
     if (!buffer) return nullptr;
+    buffer->setPresentationTime(picture->presentationTime());
     auto& scaler = format == PixelFormat::bgra ? bgraScaler_ : yuvScaler_;
     // The raw path has no encoder to wait for: its slower BGRA scale runs on two threads.
     if (!scaler) scaler = std::make_unique<LanczosScaler>(format == PixelFormat::bgra ? 2 : 1);
