@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +102,7 @@ public:
 private:
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return value;
     }
@@ -269,6 +271,12 @@ OurRun runOurs(Wallpaper& wallpaper, std::size_t& colour) {
         if (!frame) continue;
         const std::uint64_t times[] = {step.changedAt, at("grab", frame), at("render", frame), at("publish", frame),
                                        at("store", frame), at("fetch", frame), at("decode", frame), written, step.shownAt};
+        if (std::getenv("ORVESSA_BENCH_VERBOSE")) {
+            std::fprintf(stderr, "frame %llu:", static_cast<unsigned long long>(frame));
+            for (std::size_t i = 1; i < std::size(times); ++i)
+                std::fprintf(stderr, " %s=%.1f", stageNames[i - 1], times[i] && times[i - 1] ? (double(times[i]) - double(times[i - 1])) / 1e6 : -1.0);
+            std::fprintf(stderr, "\n");
+        }
         if (std::find(std::begin(times), std::end(times), 0u) != std::end(times)) continue;
         for (std::size_t i = 0; i < std::size(stageNames); ++i) {
             const std::size_t from = i, to = i + 1;
