@@ -18,6 +18,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <new>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -57,7 +58,21 @@ bool sendAll(int fd, const std::uint8_t* bytes, std::size_t count, std::chrono::
 std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t size) {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
+
+std::int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+double secondsSince(std::int64_t then) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::duration(steadyNow() - then)).count();
+}
 } // namespace
+
+std::optional<std::size_t> VirtualCameraFrameWriter::connectionToReplace(const std::vector<std::chrono::nanoseconds>& sinceExchange,
+                                                                         std::chrono::nanoseconds replaceable) {
+    std::optional<std::size_t> longest;
+    for (std::size_t i = 0; i < sinceExchange.size(); ++i)
+        if (sinceExchange[i] >= replaceable && (!longest || sinceExchange[i] > sinceExchange[*longest])) longest = i;
+    return longest;
+}
 
 VirtualCameraFrameWriter& VirtualCameraFrameWriter::shared() {
     static VirtualCameraFrameWriter writer(cameraLinkPort());
@@ -67,8 +82,8 @@ VirtualCameraFrameWriter& VirtualCameraFrameWriter::shared() {
     return writer;
 }
 
-VirtualCameraFrameWriter::VirtualCameraFrameWriter(std::uint16_t port)
-    : port_(port), publishQueue_(std::make_unique<SerialQueue>(publishQueueLabel)) {
+VirtualCameraFrameWriter::VirtualCameraFrameWriter(std::uint16_t port, ConnectionLimits limits)
+    : port_(port), limits_(limits), publishQueue_(std::make_unique<SerialQueue>(publishQueueLabel)) {
     // Created first, so both outlive a writer that lives until exit.
     NotificationCenter::defaultCenter();
     virtualCameraLog();
@@ -431,14 +446,15 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
         ::close(fd);
         return;
     }
-    int active = 0;
-    {
+    auto admit = [&] {
         std::lock_guard guard(lock_);
-        if (activeClientCount_ < maxConnections) {
-            active = ++activeClientCount_;
-            forceKeyframeNext_ = true;
-        }
-    }
+        if (activeClientCount_ >= maxConnections) return 0;
+        forceKeyframeNext_ = true;
+        return ++activeClientCount_;
+    };
+    int active = admit();
+    // A connection that hangs, stops or never reads must not keep the helper out.
+    if (active == 0 && replaceStalledConnection()) active = admit();
     if (active == 0) {
         virtualCameraLog().error("camera client refused: %d connections open", maxConnections);
         ::close(fd);
@@ -452,6 +468,7 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
     std::lock_guard guard(connectionsMutex_);
     auto& connection = *connections_.emplace_back(std::make_unique<Connection>());
     connection.fd = fd;
+    connection.lastExchange = steadyNow();
     connection.thread = std::thread([this, &connection] {
         ThreadNames::nameCurrentThread(clientThreadLabel);
         handleClient(connection);
@@ -459,6 +476,32 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
         std::lock_guard finishedGuard(connectionsMutex_);
         connection.finished = true;
     });
+}
+
+bool VirtualCameraFrameWriter::replaceStalledConnection() {
+    std::list<std::unique_ptr<Connection>> replaced;
+    double stalledFor = 0;
+    {
+        std::lock_guard guard(connectionsMutex_);
+        std::vector<std::list<std::unique_ptr<Connection>>::iterator> open;
+        std::vector<std::chrono::nanoseconds> sinceExchange;
+        const std::int64_t now = steadyNow();
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            if ((*it)->finished || (*it)->fd < 0) continue;
+            open.push_back(it);
+            sinceExchange.emplace_back(std::chrono::steady_clock::duration(now - (*it)->lastExchange));
+        }
+        const auto chosen = connectionToReplace(sinceExchange, limits_.replaceable);
+        if (!chosen) return false;
+        Connection& connection = **open[*chosen];
+        stalledFor = secondsSince(connection.lastExchange);
+        // Its own thread closes it: woken here from its wait for a request or its blocked send.
+        ::shutdown(connection.fd, SHUT_RDWR);
+        replaced.splice(replaced.end(), connections_, open[*chosen]);
+    }
+    virtualCameraLog().info("camera client closed for a new one: no exchange for %.1f s", stalledFor);
+    replaced.front()->thread.join();
+    return true;
 }
 
 void VirtualCameraFrameWriter::reapFinishedConnections() {
@@ -474,12 +517,31 @@ void VirtualCameraFrameWriter::reapFinishedConnections() {
     for (const auto& connection : finished) connection->thread.join();
 }
 
+// Waits for the next request byte within the idle limit, counted from the last finished exchange
+// (bytes that are no request do not keep a connection open).
+bool VirtualCameraFrameWriter::waitForRequest(Connection& connection) {
+    for (;;) {
+        const auto left = limits_.idle - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::duration(steadyNow() - connection.lastExchange));
+        if (left <= std::chrono::milliseconds::zero()) {
+            virtualCameraLog().info("camera client closed: no request for %.1f s", secondsSince(connection.lastExchange));
+            return false;
+        }
+        pollfd readable{connection.fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready > 0) return true;
+    }
+}
+
 void VirtualCameraFrameWriter::handleClient(Connection& connection) {
     const int fd = connection.fd;
     std::uint64_t lastSentFrameCount = 0;
     std::unique_ptr<std::uint8_t[]> copy;
     std::size_t copyCapacity = 0;
     for (;;) {
+        if (!waitForRequest(connection)) break;
         std::uint8_t request = 0;
         const ssize_t received = ::recv(fd, &request, 1, 0);
         if (received < 0 && errno == EINTR) continue;
@@ -515,6 +577,7 @@ void VirtualCameraFrameWriter::handleClient(Connection& connection) {
             if (!sendAll(fd, copy.get(), payloadSize, deadline)) break;
             lastSentFrameCount = header.frameCount;
         }
+        connection.lastExchange = steadyNow();
     }
     closeConnection(connection);
 }
