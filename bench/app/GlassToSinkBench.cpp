@@ -5,7 +5,8 @@
 // same region to a FIFO.
 //
 // The change: the root window's colour, as a wallpaper setter leaves it (a new background pixmap,
-// published in _XROOTPMAP_ID, the root cleared), 24 times each, a quiet 0.4 to 0.7 s apart.
+// published in _XROOTPMAP_ID, the root cleared), 24 times each after 3 that warm up, a quiet 0.4 to
+// 0.7 s apart.
 // Counters (milliseconds): median and worst for both and the ratio of the medians; for ours, the
 // median of each stage from the frame trace (ORVESSA_FRAME_TRACE): change to grab, grab to the
 // rendered camera picture, waiting for the encoder, encoding and storing, the helper's fetch, its
@@ -48,6 +49,8 @@ constexpr int screenWidth = 1920, screenHeight = 1080;
 // The product's frame: 970 x 550 centred, so the 960 x 540 inside its 5-pixel inset is captured.
 constexpr int captureX = 480, captureY = 270, captureWidth = 960, captureHeight = 540;
 constexpr int changes = 24;
+// Changes before the measured ones: the first pictures of a run find buffers not touched yet.
+constexpr int warmUpChanges = 3;
 constexpr auto seenWithin = 2s;
 
 // Wallpaper colours far apart in luma (BT.601 limited range, what both FIFOs carry).
@@ -167,7 +170,7 @@ std::vector<Step> measure(Wallpaper& wallpaper, FifoWatch& watch, std::size_t& c
     std::mt19937 random(7);
     std::uniform_int_distribution<int> quiet(400, 700);
     std::vector<Step> steps;
-    for (int i = 0; i < changes; ++i) {
+    for (int i = 0; i < warmUpChanges + changes; ++i) {
         colour = (colour + 1) % std::size(palette);
         const double want = lumaOf(palette[colour]);
         const double previous = lumaOf(palette[(colour + std::size(palette) - 1) % std::size(palette)]);
@@ -182,7 +185,7 @@ std::vector<Step> measure(Wallpaper& wallpaper, FifoWatch& watch, std::size_t& c
                 }
             return false;
         }, seenWithin);
-        steps.push_back(step);
+        if (i >= warmUpChanges) steps.push_back(step);
         std::this_thread::sleep_for(std::chrono::milliseconds(quiet(random)));
     }
     return steps;
@@ -247,7 +250,8 @@ OurRun runOurs(Wallpaper& wallpaper, std::size_t& colour) {
             return !seen.empty() && std::abs(seen.back().luma - now) < 12;
         }, 20s))
         throw std::runtime_error("mirroring did not start: " + app.err());
-    std::this_thread::sleep_for(1s);
+    // The run settles (the overlay, the toolbar and the encoder are made) before the first change.
+    std::this_thread::sleep_for(2s);
 
     OurRun run;
     run.steps = measure(wallpaper, watch, colour);

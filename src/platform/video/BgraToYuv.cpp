@@ -91,12 +91,17 @@ bool BgraToYuv::convert(const PixelBuffer& source, PixelBuffer& destination, con
         return destination.baseAddress(plane) + std::size_t((area.y >> shift) + y) * destination.bytesPerRow(plane) +
                (area.x >> shift);
     };
-    for (int y = 0; y < (h + 1) / 2; ++y)
-        chromaRow(sourceRow(2 * y), sourceRow(2 * y + 1), w, planeRow(1, y), planeRow(2, y));
-
+    // The chroma of each pair of rows right after the luma of its second row, while the source
+    // rows are still in the cache: the picture is read from memory once.
+    auto chromaAfter = [&](int y) {
+        if (y < h && (y % 2 != 0 || y == h - 1)) chromaRow(sourceRow(y & ~1), sourceRow(y), w, planeRow(1, y / 2), planeRow(2, y / 2));
+    };
     const int k = static_cast<int>(std::lround(sharpen * 256.0));
     if (k == 0) {
-        for (int y = 0; y < h; ++y) lumaRow(sourceRow(y), w, planeRow(0, y));
+        for (int y = 0; y < h; ++y) {
+            lumaRow(sourceRow(y), w, planeRow(0, y));
+            chromaAfter(y);
+        }
         return true;
     }
     // Rows y − 1, y and y + 1 of unsharpened luma (edges repeated) make the sharpened row y.
@@ -108,6 +113,7 @@ bool BgraToYuv::convert(const PixelBuffer& source, PixelBuffer& destination, con
     auto take = [&](int y, int slot) {
         lumaRow(sourceRow(y), w, luma[slot]);
         binomialRow(luma[slot], w, sums[slot]);
+        chromaAfter(y);
     };
     take(0, 1);
     std::memcpy(luma[0], luma[1], n);

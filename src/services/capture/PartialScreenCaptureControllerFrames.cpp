@@ -140,10 +140,19 @@ void PartialScreenCaptureController::handleSampleBuffer(const PixelBufferRef& fr
 }
 
 void PartialScreenCaptureController::presentFrame(const PixelBufferRef& picture) {
-    // The camera output came on while the picture was under way: the next frame goes to the camera.
     cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
     if (cameraOutputOn_) {
+        // The camera output came on while the picture was under way: it goes to the camera as it
+        // is (the frames after it are rendered where they arrive).
         updateRenderSettings();
+        PixelBufferRef buffer;
+        {
+            std::lock_guard guard(renderMutex_);
+            lastSourceFrame_ = picture;
+            buffer = renderCameraPicture(picture, currentRenderSettings(), cameraPixelFormat());
+            if (buffer) publishCameraFrame(buffer, currentRenderSettings().frameRate);
+        }
+        if (buffer) showCameraFrame(buffer);
         return;
     }
     showContents(picture);
