@@ -15,14 +15,18 @@
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/input/EscapeKey.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
+#include "services/appearance/AccentColorManager.h"
 #include "services/camera/VirtualCameraManager.h"
 #include "services/capture/PartialScreenCaptureController.h"
 #include "services/notifications/NotificationManager.h"
 #include "services/permissions/PermissionManager.h"
 #include "services/settings/SettingsManager.h"
+#include "services/updates/AutoUpdateManager.h"
 #include "services/windows/WindowManager.h"
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/OverrideRedirectWindow.h"
@@ -100,6 +104,7 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment)
     }
     if (!env_.isSystemTrayAvailable) env_.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!env_.terminate) env_.terminate = [] { endEventLoop(); };
+    if (!env_.fileDialogs) env_.fileDialogs = &FileDialogs::shared();
     sharedDelegate = this;
 
     if (auto* application = QCoreApplication::instance()) {
@@ -187,7 +192,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     sessionActions_ = std::make_unique<AppSessionActions>(AppSessionActions::Environment{
         *appState_, *env_.services.permissions, *env_.services.parts, *env_.shellParts, *displayIDIndicator_,
         [this] { hideMenuWindow(); },
-        [this] { env_.windowManager->showWindow("settings", [this] { return createSettingsWindow(*appState_); }); },
+        [this] { showSettingsWindow(); },
         [this](DisplayID display) { return getScreenForDisplay(display); }, [this] { env_.terminate(); }});
     // The settings react from here on: loading them above reacted to nothing.
     settingsReactions_ = std::make_unique<SettingsReactions>(*appState_, *sessionActions_, *env_.store);
@@ -204,7 +209,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::showIntroductionWindow() {
     if (!appState_ || terminated_) return;
     env_.windowManager->showWindow("introduction", [this] {
-        QWidget* window = createIntroductionWindow(*appState_, *env_.store, *env_.center, [this] {
+        const IntroductionWindowServices services{*env_.store, *env_.center, *env_.services.permissions,
+                                                  *env_.services.cameraManager, *env_.windowManager};
+        QWidget* window = createIntroductionWindow(*appState_, services, [this] {
             introductionWindowClosedIntentionally_ = true;
             env_.windowManager->closeWindow("introduction");
         });
@@ -212,6 +219,18 @@ void AppDelegate::showIntroductionWindow() {
         window->installEventFilter(closeWatcher_.get());
         introductionWindow_ = window;
         return window;
+    });
+}
+
+void AppDelegate::showSettingsWindow() {
+    if (!appState_ || terminated_) return;
+    env_.windowManager->showWindow("settings", [this] {
+        LocalizationManager& localization =
+            env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
+        return createSettingsWindow(*appState_, SettingsServices{appState_->theme(), AccentColorManager::shared(), localization,
+                                                                 *env_.services.cameraManager, AutoUpdateManager::shared(),
+                                                                 SettingsManager::shared(), *env_.fileDialogs,
+                                                                 appState_->alertPresenter()});
     });
 }
 
@@ -233,12 +252,14 @@ void AppDelegate::initializeMenuBar() {
     if (statusItem_ || !appState_) return;
     statusItem_ = std::make_unique<QSystemTrayIcon>(statusIconImage());
     statusItem_->setToolTip(QStringLiteral("Screen Mirror"));
-    // For trays that only show a menu.
+    // For trays that only show a menu; its titles follow the language as every other text does.
     statusMenu_ = std::make_unique<QMenu>();
-    QObject::connect(statusMenu_->addAction(QString::fromStdString(localizedString("open_menu", "Open Menu"))),
-                     &QAction::triggered, context_.get(), [this] { showMenuWindow(); });
-    QObject::connect(statusMenu_->addAction(QString::fromStdString(localizedString("quit_orvessa", "Quit Orvessa"))),
-                     &QAction::triggered, context_.get(), [this] { env_.terminate(); });
+    QObject::connect(statusMenu_->addAction(QString()), &QAction::triggered, context_.get(), [this] { showMenuWindow(); });
+    QObject::connect(statusMenu_->addAction(QString()), &QAction::triggered, context_.get(), [this] { env_.terminate(); });
+    relabelStatusMenu();
+    // The new language is read once the manager holds it.
+    localization().currentLanguagePublisher().sink([this](const SupportedLanguage&) { async([this] { relabelStatusMenu(); }); })
+        .store(cancellables_);
     statusItem_->setContextMenu(statusMenu_.get());
     QObject::connect(statusItem_.get(), &QSystemTrayIcon::activated, context_.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) {
@@ -258,9 +279,6 @@ void AppDelegate::initializeMenuBar() {
     env_.shellParts->startPeriodicChecks();
     createMenuWindow();
 
-    appState_->showOverlay.subscribe([this](bool on) {
-        menuWindow_->setLevel(on ? PopupWindow::kAboveOverlayLevel : PopupWindow::kFloatingLevel);
-    }).store(cancellables_);
     for (Published<bool>* section : {&appState_->isDisplaysSectionExpanded, &appState_->isRatiosSectionExpanded,
                                      &appState_->isDimensionsSectionExpanded, &appState_->isOptionsSectionExpanded}) {
         section->publisher().debounce(0.25, Scheduler::main()).sink([this](const bool&) { updateMenuWindowHeight(); }).store(cancellables_);
@@ -271,6 +289,17 @@ void AppDelegate::initializeMenuBar() {
 }
 
 SessionActions* AppDelegate::sessionActions() const { return sessionActions_.get(); }
+
+LocalizationManager& AppDelegate::localization() const {
+    return env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
+}
+
+void AppDelegate::relabelStatusMenu() {
+    if (!statusMenu_) return;
+    const QList<QAction*> actions = statusMenu_->actions();
+    actions.at(0)->setText(QString::fromStdString(localization().localizedString("open_menu", "Open Menu")));
+    actions.at(1)->setText(QString::fromStdString(localization().localizedString("quit_orvessa", "Quit Orvessa")));
+}
 
 void AppDelegate::checkForTray() {
     if (trayChecked_ || terminated_) return;
@@ -309,8 +338,12 @@ void AppDelegate::handleInstanceRequest(const SingleInstance::Request& request, 
         if (failure) reply.fail(*failure);
         else reply.succeed();
     };
-    if (request.name == SingleInstance::kExportSettings) SettingsManager::shared().exportSettings(*appState_, request.path, answer);
-    else if (request.name == SingleInstance::kImportSettings) SettingsManager::shared().importSettings(*appState_, request.path, answer);
+    // The asking script hears of a failure; the desktop gets no dialog for it.
+    constexpr auto report = SettingsManager::FailureReport::callerOnly;
+    if (request.name == SingleInstance::kExportSettings)
+        SettingsManager::shared().exportSettings(*appState_, request.path, answer, report);
+    else if (request.name == SingleInstance::kImportSettings)
+        SettingsManager::shared().importSettings(*appState_, request.path, answer, report);
 }
 
 void AppDelegate::applicationWillTerminate() {

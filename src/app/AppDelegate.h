@@ -33,7 +33,10 @@ class AppSessionActions;
 class DefaultsStore;
 class DesktopWindows;
 class DisplayIDIndicator;
+class EscapeKey;
+class FileDialogs;
 class InputMonitor;
+class LocalizationManager;
 class NotificationManager;
 class PopupWindow;
 class SessionParts;
@@ -60,6 +63,7 @@ struct AppDelegateEnvironment {
     std::function<void()> terminate;             // ends the event loop (endEventLoop)
     // The popup's content; by default the popup's own view over the delegate's session actions.
     std::function<QWidget*(AppState&)> makeMenuBarView;
+    FileDialogs* fileDialogs = nullptr;          // FileDialogs::shared(): the settings file's dialogs
 };
 
 class AppDelegate {
@@ -88,6 +92,8 @@ public:
     void showMenuWindow();
     void hideMenuWindow();
     void showIntroductionWindow();
+    // The one settings window of the run: built on the first request, brought to the front after.
+    void showSettingsWindow();
     // The window-close callback of the introduction window.
     void windowWillClose(QWidget* window);
 
@@ -105,7 +111,8 @@ public:
     // pending.
     void handleShowRequest();
     // A request on the instance socket: shows as above, or exports or imports the settings file
-    // (toast or alert included) and replies as soon as that is done.
+    // and replies as soon as that is done; a success shows its toast, a failure only goes back to
+    // the asker (no alert).
     void handleInstanceRequest(const SingleInstance::Request& request, SingleInstance::Reply reply);
     // What the outside-click monitor does with a press anywhere.
     void handleOutsideClick(const RawButtonPress& press);
@@ -131,6 +138,10 @@ private:
 
     void startEventMonitor();
     void stopEventMonitor();
+    // The interface language's texts: the state's manager, else the application's.
+    LocalizationManager& localization() const;
+    // The tray menu's titles in the current language.
+    void relabelStatusMenu();
     void checkForTray();
     // Our shown top-level windows as the root window's children (for the outside-click rule).
     bool isOwnRootChild(std::uint32_t window) const;
@@ -160,6 +171,7 @@ private:
     QPointer<QWidget> introductionWindow_;
     bool introductionWindowClosedIntentionally_ = false;
     Cancellable keyboardShortcutMonitor_;
+    std::unique_ptr<EscapeKey> escapeKey_; // while the popup is shown
 
     ObserverToken introductionObserver_;
     std::unique_ptr<WindowCloseWatcher> closeWatcher_;

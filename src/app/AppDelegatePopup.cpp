@@ -3,6 +3,7 @@
 #include "AppSessionActions.h"
 
 #include "models/Localization.h"
+#include "platform/input/EscapeKey.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/EditingShortcuts.h"
 #include "platform/ui/X11Windows.h"
@@ -27,13 +28,12 @@ void AppDelegate::createMenuWindow() {
     if (env_.makeMenuBarView) {
         content = env_.makeMenuBarView(*appState_);
     } else {
-        LocalizationManager& localization =
-            env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
         content = new MenuBarView(*appState_, MenuBarView::Services{*sessionActions_, appState_->theme(),
-                                                                     AccentColorManager::shared(), localization,
+                                                                     AccentColorManager::shared(), localization(),
                                                                      *env_.services.permissions});
     }
     menuWindow_->setContent(content);
+    menuWindow_->setEscapeHandler([this] { hideMenuWindow(); });
     menuWindow_->resize(std::max(menuWindow_->width(), content->sizeHint().width()), menuWindow_->QWidget::height());
     setupKeyboardShortcuts(menuWindow_.get());
 }
@@ -68,12 +68,18 @@ void AppDelegate::showMenuWindow() {
         menuWindow_->move(PopupWindow::placement(icon, menuWindow_->size(), screen->geometry(), screen->availableGeometry()));
     menuWindow_->orderFront();
     startEventMonitor();
+    // Escape closes it wherever the keyboard focus is, as it closes a menu; a dialog of ours that
+    // has the focus gets its Escape.
+    if (!escapeKey_)
+        escapeKey_ = std::make_unique<EscapeKey>([this] { async([this] { hideMenuWindow(); }); },
+                                                 [] { return QApplication::activeModalWidget() != nullptr; });
 }
 
 void AppDelegate::hideMenuWindow() {
     if (!menuWindow_) return;
     menuWindow_->orderOut();
     stopEventMonitor();
+    escapeKey_.reset();
 }
 
 void AppDelegate::startEventMonitor() {

@@ -3,15 +3,13 @@
 #include "state/AppState.h"
 
 #include "models/Localization.h"
-#include "platform/foundation/DefaultsStore.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Scheduler.h"
+#include "services/appearance/AccentColorManager.h"
+#include "services/permissions/HelpPage.h"
 #include "services/windows/WindowManager.h"
+#include "ui/dialogs/IntroductionView.h"
+#include "ui/settings/SettingsWindow.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,18 +18,6 @@ namespace {
 
 QString text(const char* key, const char* defaultValue) {
     return QString::fromStdString(localizedString(key, defaultValue));
-}
-
-QLabel* centredLabel(const QString& text, int pixelSize, QFont::Weight weight) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
 }
 
 void centre(QWidget* window) {
@@ -43,40 +29,25 @@ void centre(QWidget* window) {
 
 } // namespace
 
-QWidget* createSettingsWindow(AppState&) {
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                            Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
-    window->setWindowTitle(text("settings", "Settings"));
-    window->resize(650, 600);
-    centre(window);
+QWidget* createSettingsWindow(AppState& appState, SettingsServices services) {
+    auto* window = new SettingsWindow(appState, std::move(services));
     setupWindowKeyboardShortcuts(window);
     return window;
 }
 
-QWidget* createIntroductionWindow(AppState&, DefaultsStore& store, NotificationCenter& center,
+QWidget* createIntroductionWindow(AppState& appState, const IntroductionWindowServices& services,
                                   std::function<void()> onComplete) {
     auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    // The desktop's window lists show it in English, whatever the interface language.
     window->setWindowTitle(QStringLiteral("Welcome to Orvessa"));
-    window->setFixedSize(600, 700);
-
+    window->setFixedSize(IntroductionView::kWidth, IntroductionView::kHeight);
     auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(48, 48, 48, 48);
-    layout->setSpacing(20);
-    layout->addStretch(2);
-    layout->addWidget(centredLabel(text("welcome_to_orvessa", "Welcome to Orvessa"), 28, QFont::Bold));
-    layout->addWidget(centredLabel(
-        text("orvessa_ready_menu_bar", "Orvessa is ready to use. You can find it in the system tray."), 15, QFont::Normal));
-    layout->addStretch(3);
-    auto* start = new QPushButton(text("get_started", "Get Started"));
-    start->setObjectName(QStringLiteral("get_started"));
-    start->setDefault(true);
-    start->setMinimumSize(220, 40);
-    layout->addWidget(start, 0, Qt::AlignHCenter);
-    QObject::connect(start, &QPushButton::clicked, window, [&store, &center, onComplete = std::move(onComplete)] {
-        store.setBool("IntroductionCompleted", true);
-        center.post("IntroductionCompleted");
-        if (onComplete) onComplete();
-    });
+    layout->setContentsMargins(0, 0, 0, 0);
+    VirtualCameraAccessView::Services camera{services.camera, AccentColorManager::shared(), services.windows,
+                                             [](const std::string& section) { openHelpPage(section); }};
+    layout->addWidget(new IntroductionView(std::move(onComplete), appState,
+                                           IntroductionView::Services{services.store, services.center, services.permissions,
+                                                                      appState.localization(), std::move(camera)}));
     centre(window);
     return window;
 }

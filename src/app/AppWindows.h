@@ -1,6 +1,8 @@
 #pragma once
 // The window factories of the window registry ("settings", "introduction"). Each returns a new
 // top-level widget that its caller owns.
+#include "ui/settings/SettingsServices.h"
+
 #include <functional>
 
 class QWidget;
@@ -10,15 +12,26 @@ namespace orvessa {
 class AppState;
 class DefaultsStore;
 class NotificationCenter;
+class PermissionManager;
+class VirtualCameraManager;
+class WindowManager;
 
-// The settings window: titled, closable, 650 x 600, centred, with the editing keys. Its content is
-// an empty page until the settings view exists.
-QWidget* createSettingsWindow(AppState& appState);
+// What the introduction works with beside the state.
+struct IntroductionWindowServices {
+    DefaultsStore& store;
+    NotificationCenter& center;
+    PermissionManager& permissions;
+    VirtualCameraManager& camera;
+    WindowManager& windows;
+};
+
+// The settings window over `services`, with the editing keys of its text fields.
+QWidget* createSettingsWindow(AppState& appState, SettingsServices services);
 
 // The first-run introduction, 600 x 700 so that it shows whole, titled "Welcome to Orvessa",
-// closable, not resizable. Its "Get Started" button stores "IntroductionCompleted", posts it on
-// `center` and then calls `onComplete`, in this order.
-QWidget* createIntroductionWindow(AppState& appState, DefaultsStore& store, NotificationCenter& center,
+// closable, not resizable. Its last step's "Get Started" stores "IntroductionCompleted", posts it on
+// the services' centre and then calls `onComplete`, in this order.
+QWidget* createIntroductionWindow(AppState& appState, const IntroductionWindowServices& services,
                                   std::function<void()> onComplete);
 
 } // namespace orvessa

@@ -1,12 +1,14 @@
 #include "Application.h"
 
 #include <QCoreApplication>
+#include <QString>
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +37,15 @@ std::string xDisplayProblem() {
     xcb_disconnect(connection);
     if (failed) return std::string("cannot open the X display ") + display;
     return {};
+}
+
+void filterQtMessages() {
+    static QtMessageHandler qtHandler = nullptr;
+    qtHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const bool unhandledClientMessage = context.category && std::strcmp(context.category, "qt.qpa.xcb") == 0 &&
+                                            message.startsWith(QLatin1String("Unhandled client message"));
+        if (!unhandledClientMessage && qtHandler) qtHandler(type, context, message);
+    });
 }
 
 void endEventLoop() { QCoreApplication::exit(0); }

@@ -8,6 +8,12 @@ namespace orvessa {
 // Empty when an X display can be reached; otherwise the reason, as one line.
 std::string xDisplayProblem();
 
+// Qt's own messages as Qt writes them, less the xcb platform's "Unhandled client message" warnings:
+// window managers and pagers send our windows the messages of other desktops (KDE's minimise
+// request, say), which are none of ours and would fill the log on every run. Installed once, before
+// the application object.
+void filterQtMessages();
+
 // Ends the event loop, whatever the windows say. QCoreApplication::quit() first asks every shown
 // window to close and gives up when one refuses, as the preview window refuses the window manager's
 // close; every way of quitting goes through here instead.

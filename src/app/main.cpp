@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     // First: a desktop session may send SIGHUP or SIGTERM while we are still starting.
     orvessa::TerminationSignals terminationSignals;
     orvessa::Log::setIdent("orvessa");
+    orvessa::filterQtMessages();
 
     // One instance per user: a second start shows the running one and leaves.
     std::unique_ptr<orvessa::SingleInstance> instance;

@@ -6,6 +6,7 @@
 #include "platform/video/NalUnits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace orvessa {
@@ -33,8 +34,11 @@ bool VirtualCameraEncoder::ensureEncoder(int width, int height, std::uint32_t fr
     // A new frame rate alone keeps the session and the bit rate it was made with.
     if (compressionSession_ && encodeWidth_ == width && encodeHeight_ == height) return true;
     teardownEncoder();
-    return createEncoder(VideoCodec::hevc, width, height, frameRate) ||
-           createEncoder(VideoCodec::h264, width, height, frameRate);
+    if (createEncoder(VideoCodec::hevc, width, height, frameRate)) return true;
+    if (!createEncoder(VideoCodec::h264, width, height, frameRate)) return false;
+    // Most machines have no HEVC encoder we use (hardware only): falling back is expected, said once.
+    if (!std::exchange(hasLoggedHevcFallback_, true)) virtualCameraLog().info("HEVC encoder not available, using H.264");
+    return true;
 }
 
 bool VirtualCameraEncoder::createEncoder(VideoCodec codec, int width, int height, std::uint32_t frameRate) {
@@ -42,7 +46,11 @@ bool VirtualCameraEncoder::createEncoder(VideoCodec codec, int width, int height
     int status = 0;
     auto session = CompressionSession::create(codec, settings, environment_, status);
     if (!session) {
-        if (!std::exchange(hasWarnedEncoderFailure_, true))
+        // No HEVC encoder at all is the usual case (ensureEncoder says so); one that is there and
+        // fails is an error, as any H.264 failure.
+        const bool hevcMissing = codec == VideoCodec::hevc && status == -ENODEV; // AVERROR(ENODEV)
+        bool& warned = codec == VideoCodec::hevc ? hasWarnedHevcFailure_ : hasWarnedEncoderFailure_;
+        if (!hevcMissing && !std::exchange(warned, true))
             virtualCameraLog().error("VTCompressionSessionCreate failed (%s): %d", codec == VideoCodec::hevc ? "HEVC" : "H.264",
                                      status);
         return false;
@@ -52,6 +60,7 @@ bool VirtualCameraEncoder::createEncoder(VideoCodec codec, int width, int height
     encodeWidth_ = width;
     encodeHeight_ = height;
     hasWarnedEncoderFailure_ = false;
+    if (codec == VideoCodec::hevc) hasWarnedHevcFailure_ = false;
     sessionOpen_ = true;
     writer_.requestKeyframe();
     virtualCameraLog().info("H.%d encoder ready (%dx%d @%u fps, %d bit/s)", codec == VideoCodec::hevc ? 265 : 264, width,

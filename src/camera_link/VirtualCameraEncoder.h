@@ -42,6 +42,8 @@ private:
     int encodeHeight_ = 0;
     VideoCodec activeCodec_ = VideoCodec::h264;
     bool hasWarnedEncoderFailure_ = false;
+    bool hasWarnedHevcFailure_ = false;
+    bool hasLoggedHevcFallback_ = false;
     std::atomic<bool> sessionOpen_{false};
 };
 

@@ -69,8 +69,12 @@ void AppState::stopCapture(bool announce) {
     isMirroring = false;
     if (captureController) {
         captureController->stopCapture();
+        // The controller lives on until its stream has stopped, and pictures already queued still
+        // reach it: none of that may reach this state, which can be gone by then.
+        captureController->setAppState(nullptr);
         captureController.reset();
     }
+    isMirroringPaused = false;
     sessionTimer.get()->stop();
     framePositionObserver_.remove();
     captureFPSObserver_.remove();

@@ -7,10 +7,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/EditingShortcuts.h"
+#include "ui/dialogs/IntroductionView.h"
 #include "ui/views/ToastView.h"
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -32,7 +34,8 @@ struct FadeClock {
 };
 FadeClock fadeClock(ManualScheduler& scheduler) { return FadeClock{scheduler}; }
 
-QPushButton* button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+// What the introduction's last step does on "Get Started" (its steps are tested with the view).
+void getStarted(QWidget* introduction) { introduction->findChild<IntroductionView*>()->completeIntroduction(); }
 
 } // namespace
 
@@ -50,7 +53,7 @@ TEST(Delegate, FirstLaunchShowsTheIntroductionThenTheMenuBarAndThePopup) {
     EXPECT_EQ(introduction->size(), QSize(600, 700));
     EXPECT_EQ(introduction->windowTitle(), "Welcome to Orvessa");
 
-    button(introduction, "get_started")->click();
+    getStarted(introduction);
     EXPECT_TRUE(h.store->boolForKey("IntroductionCompleted"));
     EXPECT_FALSE(h.windows.window("introduction")) << "closed and forgotten";
     h.scheduler.runPending();
@@ -103,14 +106,29 @@ TEST(Delegate, LaterLaunchesShowTheIconAndKeepThePopupClosed) {
     EXPECT_FALSE(h.windows.window("introduction"));
     EXPECT_FALSE(d.isEventMonitorRunning());
 
-    // The icon's click toggles the popup; the overlay switch lifts it above the dimming.
+    // The icon's click toggles the popup.
     Q_EMIT d.statusItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(h.popupShown());
-    EXPECT_EQ(d.menuWindow()->level(), PopupWindow::kFloatingLevel);
-    d.appState()->showOverlay = true;
-    EXPECT_EQ(d.menuWindow()->level(), PopupWindow::kAboveOverlayLevel);
     Q_EMIT d.statusItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(h.popupShown());
+}
+
+TEST(Delegate, TheTrayMenuSpeaksTheLanguageChosenWhileRunning) {
+    DelegateHarness h;
+    AppDelegate& d = h.start(true);
+    ASSERT_TRUE(d.statusItem() && d.statusItem()->contextMenu());
+    auto titles = [&] {
+        std::vector<std::string> texts;
+        for (QAction* action : d.statusItem()->contextMenu()->actions()) texts.push_back(action->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Open Menu", "Quit Orvessa"}));
+    h.localization->setCurrentLanguage(SupportedLanguage::german);
+    h.scheduler.runPending();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Menü öffnen", "Orvessa beenden"}));
+    h.localization->setCurrentLanguage(SupportedLanguage::russian);
+    h.scheduler.runPending();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Открыть меню", "Выйти из Orvessa"}));
 }
 
 TEST(Delegate, WithoutATrayThePopupOpensOnceAndSaysHowToReachIt) {
@@ -184,7 +202,7 @@ TEST(Delegate, ASecondStartShowsThePopupOrTheIntroductionWhileItIsPending) {
     d.handleShowRequest();
     ASSERT_TRUE(h.windows.window("introduction"));
     EXPECT_TRUE(h.windows.window("introduction")->isVisible());
-    button(h.windows.window("introduction"), "get_started")->click();
+    getStarted(h.windows.window("introduction"));
     h.scheduler.advance(1);
     d.hideMenuWindow();
     d.handleShowRequest();

@@ -1,8 +1,8 @@
 // A desktop session's SIGTERM and the popup's Quit end the application through its orderly shut-down,
 // in the real event loop: a setting changed within the 0.5 s save delay is in the file when the loop
 // has ended, and a shown window that refuses to close (the preview window refuses the window
-// manager's close) does not keep the loop running. The only tests of their executable: they install
-// the process's signal handlers.
+// manager's close) does not keep the loop running. Qt's messages pass the program's filter. The only
+// tests of their executable: they install the process's signal and message handlers.
 #include "state/AppStateHarness.h"
 
 #include "app/AppDelegate.h"
@@ -16,11 +16,14 @@
 #include "support/FakeCommandRunner.h"
 #include "support/QtApplication.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -118,4 +121,22 @@ TEST(Signals, AShownWindowThatRefusesToCloseDoesNotKeepTheLoopRunning) {
         EXPECT_TRUE(shell.runUntilTheLoopEnds()) << "the loop went on";
         EXPECT_TRUE(shell.delegate->hasTerminated());
     }
+}
+
+// Window managers' client messages that Qt does not handle leave no trace; Qt's other messages,
+// of the same category too, go on to Qt's handler.
+TEST(QtMessages, TheUnhandledClientMessagesOfXcbAreLeftOut) {
+    static std::vector<std::string> written;
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            written.push_back(std::string(context.category ? context.category : "") + ": " + message.toStdString());
+        });
+    filterQtMessages();
+    const QLoggingCategory xcb("qt.qpa.xcb");
+    qCWarning(xcb).noquote() << "Unhandled client message: \"_KDE_WM_CHANGE_STATE\"";
+    qCWarning(xcb).noquote() << "X server does not support XInput 2";
+    qWarning().noquote() << "Unhandled client message: not the platform's";
+    qInstallMessageHandler(before);
+    EXPECT_EQ(written, (std::vector<std::string>{"qt.qpa.xcb: X server does not support XInput 2",
+                                                 "default: Unhandled client message: not the platform's"}));
 }

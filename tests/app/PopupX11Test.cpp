@@ -2,7 +2,9 @@
 // list and capture. Start is clicked with xdotool where the button is; the run shows the pattern
 // in the preview while the popup stays open and the clock counts; a width typed into the focused
 // field resizes the frame and moves the capture; Stop ends the run. The display badge sits at the
-// top-right of the monitor it names.
+// top-right of the monitor it names. Escape closes the popup, wherever the keyboard focus is.
+#include "AppX11Parts.h"
+
 #include "app/AppDelegate.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
@@ -30,6 +32,7 @@
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/PopupWindow.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -44,35 +47,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Stands in for the frame overlay, which is not part of the application yet: the live frame is
-// the state's frame rectangle.
-class StateFrame final : public SessionParts {
-public:
-    void bindWindowTracker(AppState& state) override { state_ = &state; }
-    std::optional<RectL> calculateFrameRect() override { return state_ ? state_->frameRect.get() : std::nullopt; }
-
-private:
-    AppState* state_ = nullptr;
-};
-
 class NoAlerts final : public AlertPresenter {
 public:
     int runModal(const AlertContent&) override { return -1; }
     void openHelpPage(const std::string&) override {}
 };
-
-// Runs an xdotool command; our events go on meanwhile (a loaded machine may take a while).
-void run(const std::vector<std::string>& command) {
-    Process process(command);
-    ASSERT_TRUE(processEventsUntil([&] { return !process.running(); }, 30s)) << command[1] << " hangs";
-    ASSERT_EQ(process.wait(0s), 0);
-}
-
-void click(QWidget* widget) {
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
-    run({"xdotool", "click", "1"});
-}
 
 class PopupX11 : public testing::Test {
 protected:
@@ -255,4 +234,48 @@ TEST_F(PopupX11, TheBadgeOfTheRightMonitorSitsAtItsTopRight) {
     const auto place = [&](xcb_window_t window) { return stackingPlace(x->get(), x->root(), window); };
     EXPECT_TRUE(processEventsUntil([&] { return badge && place(x11::rootChildOf(badge)) > place(x11::rootChildOf(&popup)); }))
         << "the badge lies under the popup";
+}
+
+TEST_F(PopupX11, EscapeClosesThePopupWhereverTheFocusIsButADialogKeepsItsOwn) {
+    XClient other({100, 100, 480, 270, 0x3366AA, "other", "OrvessaTestOther"});
+    AppDelegate& d = start();
+    d.appState()->isOptionsSectionExpanded = false; // the width field without scrolling
+    PopupWindow& popup = *d.menuWindow();
+    auto open = [&] {
+        d.showMenuWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return popup.isVisible(); }));
+        processEventsUntil([] { return false; }, 200ms); // mapped and placed
+    };
+
+    // Opened without the focus, as from the tray: Escape typed into another program closes it.
+    open();
+    EXPECT_FALSE(popup.isActiveWindow());
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !popup.isVisible(); })) << "Escape left the popup open";
+
+    // Typing into its field: the editing keys work, Escape closes it.
+    open();
+    auto* width = find<MenuBarView::DimensionInputField>("width_field");
+    ASSERT_TRUE(width && onScreen(width));
+    click(width);
+    ASSERT_TRUE(processEventsUntil([&] { return width->hasFocus(); }));
+    run({"xdotool", "key", "ctrl+a"});
+    run({"xdotool", "type", "--delay", "20", "321"});
+    EXPECT_TRUE(processEventsUntil([&] { return width->text() == "321"; })) << width->text().toStdString();
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !popup.isVisible(); })) << "Escape in its field left the popup open";
+
+    // A dialog of ours has the focus: its Escape closes the dialog, not the popup.
+    open();
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.resize(300, 100);
+    dialog.show();
+    x11::activate(&dialog);
+    ASSERT_TRUE(processEventsUntil([&] { return dialog.isActiveWindow(); }));
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !dialog.isVisible(); })) << "the dialog did not get its Escape";
+    EXPECT_TRUE(popup.isVisible());
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !popup.isVisible(); }));
 }

@@ -2,6 +2,8 @@
 // asks, and the asking start says how that went.
 #include "services/settings/SettingsFileValidator.h"
 
+#include "platform/display/XConnection.h"
+
 #include "support/FakeCameraSystem.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -26,6 +28,24 @@ std::string fileText(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The windows the window manager manages now (_NET_CLIENT_LIST): every dialog is one of them.
+std::vector<std::uint32_t> managedWindows() {
+    std::vector<std::uint32_t> windows;
+    auto x = orvessa::XConnection::open(nullptr);
+    if (!x) return windows;
+    xcb_connection_t* c = x->get();
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 16, "_NET_CLIENT_LIST"), nullptr);
+    if (!atom) return windows;
+    auto* list = xcb_get_property_reply(c, xcb_get_property(c, 0, x->root(), atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (list && list->format == 32) {
+        const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(list));
+        windows.assign(ids, ids + xcb_get_property_value_length(list) / 4);
+    }
+    std::free(list);
+    std::free(atom);
+    return windows;
+}
+
 struct Result {
     int status = -1;
     std::string err;
@@ -40,10 +60,12 @@ Result orvessaOnce(const std::vector<std::string>& arguments, const std::map<std
     return {status.value_or(-1), once.err()};
 }
 
-// A returning user's orvessa with a seeded store, on a camera system that runs nothing.
+// A returning user's orvessa with a seeded store, on a camera system that runs nothing, its icon in
+// a tray (so no menu opens by itself).
 class RunningOrvessa {
 public:
     RunningOrvessa() {
+        if (!tray.waitForOutput("ready 0x", std::chrono::seconds(5))) ADD_FAILURE() << "no tray: " << tray.err();
         std::filesystem::create_directories(config.path() / "orvessa");
         std::ofstream(store()) << R"({"$format": 1, "values": {"IntroductionCompleted": true, "lastRunBuildNumber": 18,
             "previewWindowTitle": "Seeded \"title\" ✓", "captureFPS": 24}})";
@@ -66,6 +88,7 @@ public:
         return result;
     }
 
+    Process tray{{toolPath("tray_owner"), "1700", "0", "200", "24"}};
     TempDir config;
     FakeCameraSystem cameraSystem{true};
     std::map<std::string, std::string> env;
@@ -97,17 +120,25 @@ TEST(SettingsScript, ExportAndImportThroughTheRunningInstance) {
     EXPECT_EQ(stored["values"]["captureFPS"], 60);
     EXPECT_EQ(stored["values"]["showOverlay"], true);
 
-    // Failures come back as one line while the instance shows its alert; the next request is
-    // answered all the same.
+    // Failures come back to the asker as one line, and to no one else: no dialog opens on the
+    // desktop. The next request is answered all the same.
+    const auto windowsBefore = managedWindows();
     std::ofstream(files / "broken.json") << R"({"captureFPS": )";
     result = orvessa.ask({"--import-settings", (files / "broken.json").string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Import Failed: The file \"" + (files / "broken.json").string() + "\" is not valid JSON.\n");
+    result = orvessa.ask({"--import-settings", (files / "absent.json").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("could not be read"), std::string::npos) << result.err;
     result = orvessa.ask({"--export-settings", (files / "missing" / "out.json").string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("Export Failed: The file \"" + (files / "missing" / "out.json").string() + "\" could not be saved: ", 0), 0u)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(files / "missing"));
+    // Once a later request is answered, a dialog queued by the failures would have been mapped.
+    ASSERT_EQ(orvessa.ask({"--export-settings", (files / "after.json").string()}).status, 0);
+    EXPECT_FALSE(waitUntil([&] { return managedWindows() != windowsBefore; }, std::chrono::seconds(1)))
+        << "a window opened";
 
     EXPECT_TRUE(orvessa.app->running());
     orvessa.app->signal(SIGTERM);

@@ -3,7 +3,6 @@
 // selected monitor, and the start without a tray.
 #include "DelegateHarness.h"
 
-#include "app/AppWindows.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/Log.h"
@@ -20,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -129,7 +129,7 @@ TEST_F(ShellX11, AClickInAnotherProgramHidesThePopupClicksInOurWindowsDoNot) {
     ASSERT_TRUE(until(h->scheduler, [&] { return seen == 1; }));
     EXPECT_TRUE(popup.isVisible()) << "a click inside the popup";
 
-    h->windows.showWindow("settings", [&] { return createSettingsWindow(*d.appState()); });
+    d.showSettingsWindow();
     QWidget* settings = h->windows.window("settings");
     ASSERT_TRUE(until(h->scheduler, [&] { return settings->isVisible() && x11::rootChildOf(settings) != 0; }));
     processEventsUntil([] { return false; }, 300ms);
@@ -227,38 +227,45 @@ TEST_F(ShellX11, TheMenuOpensWithoutTheFocusAndAClickIntoItTakesTyping) {
     EXPECT_TRUE(until(h->scheduler, [&] { return field->text() == "abc"; })) << field->text().toStdString();
 }
 
-TEST_F(ShellX11, FloatingWindowsStackByLevelAndBelowThePopupWhenItIsHigher) {
+TEST_F(ShellX11, FloatingWindowsStackByLevelBelowTheOpenPopupAndToastsAboveIt) {
     AppDelegate& d = h->start(true);
     d.showMenuWindow();
     PopupWindow& popup = *d.menuWindow();
     ASSERT_TRUE(until(h->scheduler, [&] { return popup.isVisible() && x11::rootChildOf(&popup) != 0; }));
-    OverrideRedirectWindow overlay(1000), border(1002);
-    for (OverrideRedirectWindow* window : {&border, &overlay}) {
+    OverrideRedirectWindow overlay(1000), border(1002), toast(ToastWindow::kLevel);
+    for (OverrideRedirectWindow* window : {&toast, &border, &overlay}) {
         window->setGeometry(0, 0, 400, 300);
         window->orderFront();
     }
-    ASSERT_TRUE(until(h->scheduler, [&] { return x11::rootChildOf(&overlay) && x11::rootChildOf(&border); }));
+    ASSERT_TRUE(until(h->scheduler, [&] { return x11::rootChildOf(&overlay) && x11::rootChildOf(&border) && x11::rootChildOf(&toast); }));
     // Bottom to top, among the root's children.
     auto order = [&] {
-        std::vector<xcb_window_t> ours{x11::rootChildOf(&popup), x11::rootChildOf(&overlay), x11::rootChildOf(&border)};
+        std::vector<xcb_window_t> ours{x11::rootChildOf(&overlay), x11::rootChildOf(&border), x11::rootChildOf(&popup),
+                                       x11::rootChildOf(&toast)};
         std::vector<int> places;
         auto* tree = xcb_query_tree_reply(x11::connection(), xcb_query_tree(x11::connection(), x11::root()), nullptr);
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (xcb_window_t window : ours)
             places.push_back(int(std::find(children, children + xcb_query_tree_children_length(tree), window) - children));
         std::free(tree);
-        return places; // popup, overlay, border
+        return places;
+    };
+    const std::vector<int> rising{0, 1, 2, 3};
+    auto ranks = [&] {
+        const std::vector<int> places = order();
+        std::vector<int> rank(places.size());
+        for (std::size_t i = 0; i < places.size(); ++i)
+            rank[i] = int(std::count_if(places.begin(), places.end(), [&](int other) { return other < places[i]; }));
+        return rank;
     };
     WindowLevels::restack();
-    auto places = order();
-    EXPECT_LT(places[0], places[1]) << "level 3 below the overlay";
-    EXPECT_LT(places[1], places[2]);
+    EXPECT_EQ(ranks(), rising) << "overlay, border, the open popup, the toast";
 
-    d.appState()->showOverlay = true; // the popup rises to 1001, above the dimming
+    // The focus overlay's dimming changes nothing of that.
+    d.appState()->showOverlay = true;
     processEventsUntil([] { return false; }, 100ms);
-    places = order();
-    EXPECT_LT(places[1], places[0]) << "the overlay just below the popup";
-    EXPECT_LT(places[0], places[2]) << "the border stays above";
+    WindowLevels::restack();
+    EXPECT_EQ(ranks(), rising);
 }
 
 // A window raised over one of ours (here by a client, as a window manager raises one) is answered by

@@ -745,13 +745,15 @@ TEST_F(FrameWriterTest, SizeChangeMakesANewSessionAndARateChangeKeepsIt) {
     EXPECT_EQ(linesStartingWith("H.264 encoder ready (160x90 @60 fps, 2000000 bit/s)"), 1u);
 }
 
-TEST_F(FrameWriterTest, WithoutHevcTheStreamIsH264AndTheHevcFailureIsLoggedOnce) {
+TEST_F(FrameWriterTest, WithoutHevcTheStreamIsH264AndTheFallbackIsSaidOnceAsNoError) {
     installEncoder(false);
     auto client = startServing();
     for (int frame = 0; frame < 3; ++frame) publish(test::testPattern(64, 32, frame));
     EXPECT_EQ(client.request()->header.pixelFormat, pixelFormatH264);
-    EXPECT_EQ(linesStartingWith("VTCompressionSessionCreate failed (HEVC): " + std::to_string(-ENODEV)), 1u);
-    EXPECT_EQ(linesStartingWith("VTCompressionSessionCreate failed (H.264)"), 0u);
+    publish(test::testPattern(96, 48, 3)); // a new size tries HEVC again
+    EXPECT_EQ(client.request()->header.width, 96u);
+    EXPECT_EQ(linesStartingWith("HEVC encoder not available, using H.264"), 1u);
+    EXPECT_EQ(linesStartingWith("VTCompressionSessionCreate failed"), 0u);
 }
 
 TEST_F(FrameWriterTest, YuvPictureOnTheRawPathIsConvertedNotLost) {

@@ -74,7 +74,8 @@ TEST(Session, StartAndStopTakeTheirStepsInOrder) {
     EXPECT_EQ(NotificationManager::shared().toastBackgroundColor.get(), NotificationManager::successBackgroundColor);
 
     s.stopCapture();
-    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "tracker.stopTracking",
+    // The stopping controller lives on until its stream has stopped: it no longer reaches the state.
+    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "setAppState(none)", "tracker.stopTracking",
                                  "observer.stopObserving", "removeFrameOverlay"}));
     EXPECT_FALSE(s.isMirroring.get());
     EXPECT_FALSE(s.captureController);
@@ -200,7 +201,7 @@ TEST(Session, ACaptureFailureEndsTheRunWithAnErrorUnlessItIsOld) {
     RecordingController& first = h.controller();
     h.take();
     first.fail();
-    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "tracker.stopTracking",
+    EXPECT_EQ(h.take(), (CallLog{"controller.stopCapture", "setAppState(none)", "tracker.stopTracking",
                                  "observer.stopObserving", "removeFrameOverlay"}));
     EXPECT_FALSE(s.isMirroring.get());
     EXPECT_EQ(h.toast(), localizedString("mirroring_failed", ""));

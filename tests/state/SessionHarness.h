@@ -82,7 +82,10 @@ public:
     void showPreviewWindowForVirtualCamera() override { log_.push_back("showPreviewWindowForVirtualCamera"); }
 
     // Reports a failure as the capture would.
-    void fail() { link->captureDidFail(*this, "the test broke it"); }
+    // As the controller reports a failure: to the state it still serves, if any.
+    void fail() {
+        if (link) link->captureDidFail(*this, "the test broke it");
+    }
 
     CaptureAppState* link = nullptr;
 

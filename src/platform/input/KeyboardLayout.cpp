@@ -8,7 +8,9 @@
 namespace orvessa {
 namespace {
 
-// Keys with a symbol of their own, by keysym.
+// Keys with a label of their own, by keysym: the symbols PC keyboards print, and the names they
+// print where a symbol would be read as another system's (the keypad's navigation keys as their
+// counterparts).
 std::optional<std::string> specialLabel(xkb_keysym_t sym) {
     switch (sym) {
     case XKB_KEY_Return:
@@ -17,16 +19,25 @@ std::optional<std::string> specialLabel(xkb_keysym_t sym) {
     case XKB_KEY_ISO_Left_Tab: return "⇥";
     case XKB_KEY_space: return "␣";
     case XKB_KEY_BackSpace: return "⌫";
-    case XKB_KEY_Escape: return "⎋";
-    case XKB_KEY_Home: return "↖";
-    case XKB_KEY_Prior: return "⇞";
-    case XKB_KEY_Delete: return "⌦";
-    case XKB_KEY_End: return "↘";
-    case XKB_KEY_Next: return "⇟";
-    case XKB_KEY_Left: return "←";
-    case XKB_KEY_Right: return "→";
-    case XKB_KEY_Down: return "↓";
-    case XKB_KEY_Up: return "↑";
+    case XKB_KEY_Escape: return "Esc";
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home: return "Home";
+    case XKB_KEY_Prior:
+    case XKB_KEY_KP_Prior: return "PgUp";
+    case XKB_KEY_Delete:
+    case XKB_KEY_KP_Delete: return "Del";
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End: return "End";
+    case XKB_KEY_Next:
+    case XKB_KEY_KP_Next: return "PgDn";
+    case XKB_KEY_Left:
+    case XKB_KEY_KP_Left: return "←";
+    case XKB_KEY_Right:
+    case XKB_KEY_KP_Right: return "→";
+    case XKB_KEY_Down:
+    case XKB_KEY_KP_Down: return "↓";
+    case XKB_KEY_Up:
+    case XKB_KEY_KP_Up: return "↑";
     default: return std::nullopt;
     }
 }
@@ -107,13 +118,13 @@ bool KeyboardLayout::isActive(const char* name) const {
     return xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-std::vector<std::string> KeyboardLayout::heldModifierSymbols() const {
-    std::vector<std::string> symbols;
-    if (isActive(XKB_MOD_NAME_CTRL)) symbols.push_back("⌘");
-    if (isActive(XKB_MOD_NAME_ALT)) symbols.push_back("⌥");
-    if (isActive(XKB_MOD_NAME_LOGO)) symbols.push_back("⌃");
-    if (isActive(XKB_MOD_NAME_SHIFT)) symbols.push_back("⇧");
-    return symbols;
+std::vector<std::string> KeyboardLayout::heldModifierNames() const {
+    std::vector<std::string> names;
+    if (isActive(XKB_MOD_NAME_CTRL)) names.push_back("Ctrl");
+    if (isActive(XKB_MOD_NAME_ALT)) names.push_back("Alt");
+    if (isActive(XKB_MOD_NAME_LOGO)) names.push_back("Super");
+    if (isActive(XKB_MOD_NAME_SHIFT)) names.push_back("Shift");
+    return names;
 }
 
 std::string KeyboardLayout::characters(xkb_state* state, std::uint32_t keycode) const {
@@ -130,17 +141,28 @@ std::string KeyboardLayout::label(std::uint32_t keycode) const {
     const xkb_keysym_t base =
         xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, 0, &baseSyms) > 0 ? baseSyms[0] : XKB_KEY_NoSymbol;
     for (xkb_keysym_t sym : {live, base})
-        if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F20) return "F" + std::to_string(sym - XKB_KEY_F1 + 1);
-    for (xkb_keysym_t sym : {live, base})
-        if (auto special = specialLabel(sym)) return *special;
+        if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F20) {
+            std::string name = "F";
+            name += std::to_string(sym - XKB_KEY_F1 + 1);
+            return name;
+        }
+    if (auto special = specialLabel(live)) return *special;
+    // A keypad key's first symbol is the navigation key that Num Lock turns into a digit.
+    const bool keypad = base >= XKB_KEY_KP_Space && base <= XKB_KEY_KP_9;
+    if (!keypad)
+        if (auto special = specialLabel(base)) return *special;
 
-    // The characters of the key with only Shift (and the locked group) held.
+    // The characters of the key with only Shift (and the locked group) held; Num Lock stays as it
+    // is, since it decides what a keypad key is (a digit or the key printed beneath it).
     xkb_state* plain = xkb_state_new(keymap_);
-    xkb_mod_mask_t shift = 0;
+    xkb_mod_mask_t kept = 0, locked = 0;
     if (const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_SHIFT);
         index != XKB_MOD_INVALID && isActive(XKB_MOD_NAME_SHIFT))
-        shift = 1u << index;
-    xkb_state_update_mask(plain, shift, 0, 0, 0, 0, xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
+        kept = 1u << index;
+    if (const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_NUM);
+        index != XKB_MOD_INVALID && isActive(XKB_MOD_NAME_NUM))
+        locked = 1u << index;
+    xkb_state_update_mask(plain, kept, 0, locked, 0, 0, xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
     const std::string ignoringModifiers = characters(plain, keycode);
     xkb_state_unref(plain);
     if (!ignoringModifiers.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the keys show: an xkbcommon state over a keymap (the live one on X, or one made from names in
 // tests), kept in step with the server's modifier and group state, and the label of a key as the
-// keystroke display shows it. Modifiers by the one mapping: Control ⌘, Alt ⌥, Super ⌃, Shift ⇧.
+// keystroke display shows it. The display is watched by others, so it names the modifiers as PC
+// keyboards print them (Ctrl, Alt, Super, Shift), not by the symbols of our own hotkey controls.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,9 +29,9 @@ public:
 
     // Whether the key is a modifier (its press is no key of its own).
     bool isModifierKey(std::uint32_t keycode) const;
-    // The symbols of the held modifiers, in the order ⌘ ⌥ ⌃ ⇧.
-    std::vector<std::string> heldModifierSymbols() const;
-    // The key's label in the current state: F-keys by name, the special keys' symbols, the typed
+    // The names of the held modifiers, in the order Ctrl, Alt, Super, Shift.
+    std::vector<std::string> heldModifierNames() const;
+    // The key's label in the current state: F-keys by name, the special keys' symbols or names, the typed
     // characters (without Alt or Super), the characters of the key with only Shift, the key's
     // first symbol, else "Key N" with the X key code.
     std::string label(std::uint32_t keycode) const;

@@ -22,7 +22,7 @@ public:
     struct Handlers {
         // A key other than a modifier went down; `isRepeat` when it was down already.
         std::function<void(const std::string& label, bool isRepeat)> keyDown;
-        // The held modifiers changed (symbols ⌘ ⌥ ⌃ ⇧).
+        // The held modifiers changed (their names: Ctrl, Alt, Super, Shift).
         std::function<void(const std::vector<std::string>& modifiers)> flagsChanged;
         // Whether a key other than a modifier is held down now.
         std::function<void(bool held)> keyHeld;

@@ -31,6 +31,15 @@ const std::map<std::string, char16_t>& glyphs() {
         {"minus", 0xE15B},
         {"chevron.right", 0xE5CC},
         {"exclamationmark.triangle.fill", 0xE002},
+        // The dialogs and the introduction.
+        {"checkmark.circle", 0xE92D},
+        {"checkmark.circle.fill", 0xE86C},
+        {"camera.fill", 0xE04B},
+        {"macwindow", 0xE069},
+        {"lock.shield", 0xE32A},
+        {"video.badge.waveform", 0xF080},
+        {"camera.badge.ellipsis", 0xE438},
+        {"gearshape", 0xE8B8},
         {"lock", 0xE897},
         {"lock.rectangle", 0xE899},
         {"eye", 0xE8F4},
@@ -57,6 +66,17 @@ const std::map<std::string, char16_t>& glyphs() {
         {"magnifyingglass", 0xE8B6},
         {"timer", 0xE425},
         {"highlighter", 0xE22B},
+        // The settings window: its tabs, its rows and its buttons.
+        {"command", 0xEAE7},
+        {"globe", 0xE894},
+        {"paintpalette", 0xE40A},
+        {"info.circle", 0xE88F},
+        {"textformat", 0xE165},
+        {"hare.fill", 0xE9E4},
+        {"rectangle.inset.filled.and.person.filled", 0xEAF0},
+        {"arrow.up.arrow.down", 0xE0C3},
+        {"arrow.triangle.2.circlepath", 0xE627},
+        {"arrow.counterclockwise", 0xF053},
     };
     return table;
 }

@@ -294,4 +294,21 @@ void makeSticky(QWidget* window) {
     xcb_flush(c);
 }
 
+void allowOffScreen(QWidget* window, bool allowed) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t strut = atom("_NET_WM_STRUT_PARTIAL");
+    if (!allowed) {
+        xcb_delete_property(c, id, strut);
+        xcb_flush(c);
+        return;
+    }
+    // left, right, top, bottom; then the start and end of each: the top one at x 32767, where no
+    // monitor reaches (X coordinates end at 32767).
+    const std::uint32_t values[12] = {0, 0, 1, 0, 0, 0, 0, 0, 32767, 32767, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, strut, XCB_ATOM_CARDINAL, 32, 12, values);
+    xcb_flush(c);
+}
+
 } // namespace orvessa::x11

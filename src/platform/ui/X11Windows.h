@@ -73,4 +73,10 @@ void activate(QWidget* window);
 // window manager once it is.
 void makeSticky(QWidget* window);
 
+// Lets a managed window be moved wholly off the screen, or no longer. Window managers keep part of a
+// window that asks to go there on screen (openbox a tenth of it, xfwm4 its title bar) except for
+// windows that reserve space at a screen edge (panels): the window says it reserves one pixel at the
+// top edge of a stretch that lies beyond every monitor, so no space is taken from any.
+void allowOffScreen(QWidget* window, bool allowed);
+
 } // namespace orvessa::x11

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -102,11 +103,12 @@ int openEncoder(AVCodecContext*& context, const std::string& name, VideoCodec co
         context->hw_frames_ctx = frames;
         context->pix_fmt = AV_PIX_FMT_VAAPI;
     } else if (codec == VideoCodec::h264) {
-        // Plain ultrafast gives Constrained Baseline; CABAC and 8x8 transforms make it High.
+        // Plain ultrafast gives Constrained Baseline; CABAC and 8x8 transforms make it High. Only
+        // errors reach the log (log=0): no banner on opening, no statistics on closing.
         av_dict_set(&options, "profile", "high", 0);
         av_dict_set(&options, "preset", "ultrafast", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
-        av_dict_set(&options, "x264-params", "annexb=0:cabac=1:8x8dct=1", 0);
+        av_dict_set(&options, "x264-params", "annexb=0:cabac=1:8x8dct=1:log=0", 0);
         // Sliced threads keep one packet per frame and add no delay.
         context->thread_count = context->width * context->height >= 2560 * 1440 ? 2 : 1;
     } else {
@@ -146,6 +148,13 @@ std::unique_ptr<CompressionSession> CompressionSession::create(VideoCodec codec,
         status = AVERROR(EINVAL);
         return nullptr;
     }
+    // libavcodec writes the encoders' banners (libx264's options) at info level to standard error:
+    // only warnings and errors of the codecs reach the log.
+    static const bool quiet = [] {
+        if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+        return true;
+    }();
+    (void)quiet;
     std::unique_ptr<CompressionSession> session(new CompressionSession(codec, settings));
     Impl& impl = *session->impl_;
 

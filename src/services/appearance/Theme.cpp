@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 
 namespace orvessa {
 
@@ -57,6 +58,8 @@ void Theme::update() {
         if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(palette(dark_));
+        // Tooltips keep the palette they were first shown with unless told.
+        QToolTip::setPalette(palette(dark_));
     }
     if (changed) changed_.send();
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -110,6 +111,10 @@ QRect OffscreenWindow::frameRect() const {
 }
 
 void OffscreenWindow::setFrameRect(const QRect& frame) {
+    // A frame wholly off every screen (parked): the window manager must leave it there.
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens()) onScreen = onScreen || screen->geometry().intersects(frame);
+    x11::allowOffScreen(this, !onScreen);
     const QRect content = frame.marginsRemoved(decorationMargins());
     setGeometry(QRect(content.topLeft(), content.size().expandedTo(QSize(1, 1))));
 }

@@ -137,8 +137,8 @@ public:
     // The preview's content size for a capture rectangle: one point per point when it fits and the
     // setting asks for it, else fitted into the visible frame. Sides under 1 count as 1.
     SizeD calculateWindowSize(RectL rect, const PreviewScreen& screen) const;
-    // Window frames of a size: parked with its bottom row on the display's top row, horizontally
-    // centred on the display; centred in the visible frame; kept on the centre of `current` and
+    // Window frames of a size: parked wholly above the display, its bottom edge on the display's
+    // top edge, horizontally centred on the display; centred in the visible frame; kept on the centre of `current` and
     // clamped into the visible frame.
     static RectC hiddenPreviewFrame(SizeD size, const PreviewScreen& screen);
     static RectC centredPreviewFrame(SizeD size, const PreviewScreen& screen);

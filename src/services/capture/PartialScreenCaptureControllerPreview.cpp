@@ -116,8 +116,9 @@ SizeD PartialScreenCaptureController::calculateWindowSize(RectL rect, const Prev
     return {available, available / ratio};
 }
 
+// Wholly above the display's top edge: not one row of it shows.
 RectC PartialScreenCaptureController::hiddenPreviewFrame(SizeD size, const PreviewScreen& screen) {
-    return RectC(screen.frame.minX() + (screen.frame.width - size.width) / 2, screen.frame.maxY() - 1, size.width, size.height);
+    return RectC(screen.frame.minX() + (screen.frame.width - size.width) / 2, screen.frame.maxY(), size.width, size.height);
 }
 
 RectC PartialScreenCaptureController::centredPreviewFrame(SizeD size, const PreviewScreen& screen) {

@@ -14,11 +14,11 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 // Long before any key: the modifiers' fade-in is over.
 const Clock::time_point distantPast = Clock::time_point{} - std::chrono::hours(24 * 365 * 100);
 
-// The held modifiers in their fixed order: Command, Option, Control, Shift.
+// The held modifiers in their fixed order: Ctrl, Alt, Super, Shift.
 std::vector<std::string> orderedModifiers(const std::vector<std::string>& modifiers) {
     std::vector<std::string> ordered;
-    for (const char* symbol : {"⌘", "⌥", "⌃", "⇧"})
-        if (std::find(modifiers.begin(), modifiers.end(), symbol) != modifiers.end()) ordered.push_back(symbol);
+    for (const char* name : {"Ctrl", "Alt", "Super", "Shift"})
+        if (std::find(modifiers.begin(), modifiers.end(), name) != modifiers.end()) ordered.push_back(name);
     return ordered;
 }
 

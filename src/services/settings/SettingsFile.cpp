@@ -184,7 +184,8 @@ bool writeValue(const json& value, int depth, std::string& out, std::string& pat
             appendQuoted(out, members[k].key);
             out += " : ";
             const std::size_t pathLength = path.size();
-            path += (path.empty() ? "" : ".") + textOf(members[k].key);
+            if (!path.empty()) path += '.';
+            path += textOf(members[k].key);
             if (!writeValue(*members[k].value, depth + 1, out, path)) return false;
             path.resize(pathLength);
             out += k + 1 < members.size() ? ",\n" : "\n";

@@ -233,7 +233,7 @@ ExportableSettings SettingsManager::createExportableSettings(const AppState& sta
     return s;
 }
 
-void SettingsManager::exportSettings(AppState& state, const std::string& path, Completion done) {
+void SettingsManager::exportSettings(AppState& state, const std::string& path, Completion done, FailureReport report) {
     std::string failedKey;
     std::optional<std::string> failure;
     if (auto bytes = settingsfile::encode(createExportableSettings(state), &failedKey)) {
@@ -247,7 +247,7 @@ void SettingsManager::exportSettings(AppState& state, const std::string& path, C
         failure = text(state, "settings_not_finite", "The setting \"%@\" holds a number that cannot be written.", {failedKey});
     }
     if (failure) {
-        showFailure(state, "export_failed", "Export Failed", *failure);
+        if (report == FailureReport::alert) showFailure(state, "export_failed", "Export Failed", *failure);
     } else {
         const std::string message = text(state, "settings_exported", "Settings exported successfully");
         NotificationManager* toasts = &notifications();
@@ -256,7 +256,7 @@ void SettingsManager::exportSettings(AppState& state, const std::string& path, C
     if (done) done(failure);
 }
 
-void SettingsManager::importSettings(AppState& state, const std::string& path, Completion done) {
+void SettingsManager::importSettings(AppState& state, const std::string& path, Completion done, FailureReport report) {
     std::string problem;
     std::optional<json> document;
     if (auto bytes = readSettingsFile(state, path, &problem)) {
@@ -269,7 +269,7 @@ void SettingsManager::importSettings(AppState& state, const std::string& path, C
                            "The file \"%@\" holds no settings: it is neither a JSON object nor an array.", {path});
     }
     if (!document) {
-        showFailure(state, "import_failed", "Import Failed", problem);
+        if (report == FailureReport::alert) showFailure(state, "import_failed", "Import Failed", problem);
         if (done) done(problem);
         return;
     }

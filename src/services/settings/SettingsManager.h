@@ -29,6 +29,10 @@ class SettingsManager {
 public:
     // Nothing when the export or import succeeded, else the description its alert shows.
     using Completion = std::function<void(const std::optional<std::string>& failure)>;
+    // Who hears of a failure: the user, through the alert (the settings window), or only the
+    // caller, through its completion (a script asking from the command line, which must not leave
+    // a modal dialog on the desktop).
+    enum class FailureReport { alert, callerOnly };
 
     static SettingsManager& shared();
 
@@ -39,11 +43,13 @@ public:
     // Writes the settings to `path`, replacing a file there as a whole (mode 0600), then queues the
     // toast "Settings exported successfully" or the alert "Export Failed". `done` runs as soon as
     // the file is written or has failed, before the toast or alert shows.
-    void exportSettings(AppState& state, const std::string& path, Completion done = {});
+    void exportSettings(AppState& state, const std::string& path, Completion done = {},
+                        FailureReport report = FailureReport::alert);
     // Reads `path`. A file that is no regular file, is above 4 MiB, cannot be read or is no JSON
     // object or array changes nothing and queues the alert "Import Failed"; otherwise the document
     // is applied on the main queue, and `done` runs after that.
-    void importSettings(AppState& state, const std::string& path, Completion done = {});
+    void importSettings(AppState& state, const std::string& path, Completion done = {},
+                        FailureReport report = FailureReport::alert);
 
     // Applies every recognised key of a parsed document in one block, each only when its value has
     // the expected form; then saves, refreshes the frame overlay when it is shown, shows the toast

@@ -138,6 +138,9 @@ void WindowManager::showIntroImagePreviewPopover(const QRect& rect, QWidget* vie
     const QRect anchor = view ? QRect(view->mapToGlobal(rect.topLeft()), rect.size()) : rect;
     QPoint origin(anchor.center().x() - popover->width() / 2, anchor.top() - popover->height());
     if (origin.y() < visibleFrame.top()) origin.setY(anchor.bottom());
+    // Room neither above nor below: as far down as the screen lets it be.
+    if (origin.y() + popover->height() > visibleFrame.bottom())
+        origin.setY(std::max(int(visibleFrame.top()), int(visibleFrame.bottom()) - popover->height()));
     origin.setX(std::clamp(origin.x(), int(visibleFrame.left()), std::max(int(visibleFrame.left()), int(visibleFrame.right()) - popover->width())));
     popover->move(origin);
     popover->show();

@@ -53,8 +53,10 @@ PointD FrameBorderView::toModel(QPointF widgetPoint) const { return fromWidget(w
 void FrameBorderView::setHoveredEdge(Edge edge) {
     hoveredEdge_ = edge;
     // The window keeps taking clicks on the bands only (its input shape), so nothing switches here;
-    // Alt is watched while the pointer rests on a corner, which has no key events to tell.
-    if (isCornerEdge(edge)) altWatch_.start(isOptionKeyPressed_);
+    // Alt is watched while the pointer rests on a corner, which has no key events to tell, and
+    // while Alt is held at all: a drag with Alt leaves the corner, and letting Alt go after it must
+    // still change the corner's glyph and cursor back.
+    if (isCornerEdge(edge) || isOptionKeyPressed_) altWatch_.start(isOptionKeyPressed_);
     else altWatch_.stop();
 }
 
@@ -75,6 +77,7 @@ void FrameBorderView::mouseExited() {
 void FrameBorderView::flagsChanged(bool optionPressed) {
     if (optionPressed == isOptionKeyPressed_) return;
     isOptionKeyPressed_ = optionPressed;
+    if (!optionPressed && !isCornerEdge(hoveredEdge_)) altWatch_.stop();
     update();
     if (frameView_) frameView_->flagsChanged(optionPressed, toModel(mapFromGlobal(QCursor::pos())));
 }

@@ -16,7 +16,8 @@ namespace {
 
 class BadgeWindow final : public OverrideRedirectWindow {
 public:
-    explicit BadgeWindow(DisplayID display) : OverrideRedirectWindow(1000), text_(DisplayIDIndicator::text(display)) {
+    // With the toasts above the open popup (1003), whose display list shows it.
+    explicit BadgeWindow(DisplayID display) : OverrideRedirectWindow(1004), text_(DisplayIDIndicator::text(display)) {
         setFixedSize(DisplayIDIndicator::kWidth, DisplayIDIndicator::kHeight);
         setAttribute(Qt::WA_DeleteOnClose);
         setAccessibleName(text_);

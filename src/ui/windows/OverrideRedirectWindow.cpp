@@ -122,17 +122,25 @@ void WindowLevels::restack() {
     };
     std::vector<Shown> overrideRedirect;
     std::optional<Shown> anchor; // the highest shown managed window with a level
-    std::set<xcb_window_t> ours;
+    QWidget* anchorWidget = nullptr;
+    std::set<xcb_window_t> ours, managed;
     for (const auto& [widget, entry] : registry()) {
         if (!widget->isVisible()) continue;
         const xcb_window_t window = x11::rootChildOf(widget);
         if (!window) continue;
         ours.insert(window);
-        if (entry.overrideRedirect) overrideRedirect.push_back({entry.level, window});
-        else if (!anchor || entry.level > anchor->level) anchor = Shown{entry.level, window};
+        if (entry.overrideRedirect) {
+            overrideRedirect.push_back({entry.level, window});
+            continue;
+        }
+        managed.insert(window);
+        if (!anchor || entry.level > anchor->level) {
+            anchor = Shown{entry.level, window};
+            anchorWidget = widget;
+        }
     }
     RootStackingWatch::shared().ourWindows(ours);
-    if (overrideRedirect.empty()) return;
+    if (overrideRedirect.empty() && managed.size() < 2) return;
     RootStackingWatch::shared().restacked();
 
     // The lowest foreign override-redirect window above every managed window: ours stay below it.
@@ -153,6 +161,18 @@ void WindowLevels::restack() {
             std::free(attributes);
             const auto [mapped, override] = mappedAndOverride[static_cast<std::size_t>(i)];
             if (mapped && !override) topManaged = i; // ours too: the popup is a managed window
+        }
+        // A managed window of ours with a lower level (the picture-in-picture window, mapped after
+        // the popup opened) lies above the highest one: the window manager is asked to raise that.
+        // It answers with a new stacking order, and with it another restack that puts the
+        // override-redirect windows below it again.
+        bool anchorPassed = false;
+        for (int i = 0; i < count && anchor; ++i) {
+            if (children[i] == anchor->window) anchorPassed = true;
+            else if (anchorPassed && managed.count(children[i])) {
+                anchorWidget->raise();
+                break;
+            }
         }
         for (int i = topManaged + 1; i < count && !ceiling; ++i) {
             const auto [mapped, override] = mappedAndOverride[static_cast<std::size_t>(i)];

@@ -1,9 +1,10 @@
 #pragma once
-// Our windows that float at a level above the others (toast 3, frame overlay 1000, toolbar 1001,
-// border 1002): X has no window levels, so these are override-redirect windows, never managed or
-// focused by the window manager, which we keep stacked in level order ourselves. Managed windows
-// of ours that also have a level (the popup) take part in the order: the override-redirect
-// windows below their level go just below them.
+// Our windows that float at a level above the others (frame overlay 1000, toolbar 1001, border 1002,
+// display badge and toasts 1004): X has no window levels, so these are override-redirect windows,
+// never managed or focused by the window manager, which we keep stacked in level order ourselves.
+// Managed windows of ours that also have a level (the picture-in-picture window 3, the open popup
+// 1003) take part in the order: the override-redirect windows below the highest one's level go just
+// below it, and it is kept above the others.
 #include <QWidget>
 
 namespace orvessa {
@@ -38,8 +39,9 @@ public:
     static void remove(QWidget* window);
 
     // Puts every shown override-redirect window of ours in level order (higher above), above every
-    // managed window except that a shown managed window with a level keeps those of lower levels
-    // below it. Never above another client's override-redirect window (menus, tooltips, screen
+    // managed window except that the highest shown managed window with a level keeps those of lower
+    // levels below it, and has the window manager raise it over our other managed windows with a
+    // level. Never above another client's override-redirect window (menus, tooltips, screen
     // lockers) that lies above the managed windows. A window manager that raises a managed window
     // over ours is answered by a restack, at most ten times a second.
     static void restack();

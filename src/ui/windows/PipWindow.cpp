@@ -1,5 +1,7 @@
 #include "PipWindow.h"
 
+#include "OverrideRedirectWindow.h"
+
 #include "platform/ui/X11Windows.h"
 
 #include "models/Localization.h"
@@ -274,10 +276,11 @@ PipWindow::PipWindow(PipWindowParameters parameters, DisplayList& displays)
     const double width = PipGeometry::clampedWidth(parameters.width);
     applySizeLimits();
     x11::makeSticky(this);
+    WindowLevels::setLevel(this, kLevel);
     setFrameC(RectC(parameters.origin.x, parameters.origin.y, width, width / pipAspectRatio_));
 }
 
-PipWindow::~PipWindow() = default;
+PipWindow::~PipWindow() { WindowLevels::remove(this); }
 
 PipWindowFactory PipWindow::factory(DisplayList& displays) {
     return [&displays](PipWindowParameters parameters) -> std::unique_ptr<PipWindowBase> {
@@ -349,6 +352,7 @@ void PipWindow::orderFrontRegardless() {
     x11::makeSticky(this); // the window manager reads the state it was mapped with, or is told now
     applySizeHints();
     applyShape();
+    WindowLevels::restack(); // an open popup stays above it
 }
 
 void PipWindow::orderOut() { hide(); }

@@ -90,6 +90,9 @@ private:
 
 class PipWindow final : public QWidget, public PipWindowBase {
 public:
+    // Floating above normal windows, below the open popup and our override-redirect windows.
+    static constexpr int kLevel = 3;
+
     // Built and placed on its display (not shown).
     PipWindow(PipWindowParameters parameters, DisplayList& displays);
     ~PipWindow() override;

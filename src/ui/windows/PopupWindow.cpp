@@ -4,6 +4,7 @@
 #include "platform/ui/X11Windows.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,7 +22,7 @@ PopupWindow::PopupWindow() : layout_(new QVBoxLayout(this)) {
     setWindowTitle(QStringLiteral("Orvessa"));
     layout_->setContentsMargins(0, 0, 0, 0);
     resize(300, 400);
-    WindowLevels::setLevel(this, kFloatingLevel);
+    WindowLevels::setLevel(this, kLevel);
     // Clicks into any of its widgets bring the keyboard focus.
     qApp->installEventFilter(this);
 }
@@ -39,13 +40,6 @@ int PopupWindow::fittingHeight() const {
     if (content_->layout()) content_->layout()->activate();
     const int forWidth = content_->hasHeightForWidth() ? content_->heightForWidth(width()) : -1;
     return forWidth >= 0 ? forWidth : content_->sizeHint().height();
-}
-
-int PopupWindow::level() const { return WindowLevels::level(this); }
-
-void PopupWindow::setLevel(int level) {
-    WindowLevels::setLevel(this, level);
-    if (isVisible()) WindowLevels::restack();
 }
 
 void PopupWindow::orderFront() {
@@ -95,6 +89,15 @@ void PopupWindow::updateShape() {
     QPainterPath container;
     container.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     setMask(QRegion(container.toFillPolygon().toPolygon()));
+}
+
+// Escape that the fields leave alone (they take the editing keys) reaches the window.
+void PopupWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && escapeHandler_) {
+        escapeHandler_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,12 @@
 #pragma once
 // The popup under the tray icon: a frameless window the window manager keeps above normal windows.
 // It opens without taking the focus; a click into it gives it the keyboard focus, so its text
-// fields take typing. Its content sits in a rounded container of the window colour. It has a
-// level (3, or 1001 while the focus overlay is on) that the frame's overlay is stacked below.
+// fields take typing. Its content sits in a rounded container of the window colour. While open it
+// lies above every other window of ours but the toasts and the display badge: the frame's windows
+// and the toolbar are stacked below it, and the picture-in-picture window too.
 #include <QWidget>
+
+#include <functional>
 
 class QVBoxLayout;
 
@@ -11,8 +14,8 @@ namespace orvessa {
 
 class PopupWindow final : public QWidget {
 public:
-    static constexpr int kFloatingLevel = 3;
-    static constexpr int kAboveOverlayLevel = 1001;
+    // Above the frame's border (1002), below the toasts and the display badge (1004).
+    static constexpr int kLevel = 1003;
     static constexpr int kCornerRadius = 10;
 
     PopupWindow();
@@ -24,8 +27,9 @@ public:
     // The content's own height for the window's width.
     int fittingHeight() const;
 
-    int level() const;
-    void setLevel(int level);
+    // What Escape typed into the popup does (the application closes it; while it is open, Escape is
+    // usually taken before it reaches any window).
+    void setEscapeHandler(std::function<void()> handler) { escapeHandler_ = std::move(handler); }
 
     // Shown without activation, then every leveled window restacked.
     void orderFront();
@@ -42,6 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -49,6 +54,7 @@ private:
 
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
+    std::function<void()> escapeHandler_;
 };
 
 } // namespace orvessa

@@ -1,6 +1,7 @@
 #pragma once
-// The toast's window: floating at level 3, never focused, letting every click through to what lies
-// below, sized to its ToastView. It fades in and out over 0.3 s (a run-loop timer stepping its
+// The toast's window: floating above every other window of ours (the toolbar, the frame's windows,
+// the picture-in-picture window and the open popup), never focused, letting every click through to
+// what lies below, sized to its ToastView. It fades in and out over 0.3 s (a run-loop timer stepping its
 // opacity) where a compositor can show that, and appears and goes at once where none runs.
 #include "OverrideRedirectWindow.h"
 
@@ -16,7 +17,8 @@ class ToastView;
 
 class ToastWindow final : public OverrideRedirectWindow {
 public:
-    static constexpr int kLevel = 3;
+    // Above the border (1002) and the open popup (1003): a toast beneath them could not be read.
+    static constexpr int kLevel = 1004;
     static constexpr int kFadeMilliseconds = 300;
 
     ToastWindow(const QString& message, Color backgroundColor, Color textColor);

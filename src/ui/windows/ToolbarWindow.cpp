@@ -2,17 +2,14 @@
 
 #include "platform/ui/X11Windows.h"
 
-#include "models/ColorQt.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/foundation/Scheduler.h"
 #include "services/appearance/Theme.h"
 #include "services/toolbar/Toolbar.h"
 #include "services/toolbar/ToolbarLayout.h"
 #include "state/AppState.h"
-#include "ui/components/Typography.h"
 #include "ui/views/FrameGesture.h"
 
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,42 +77,7 @@ void ToolbarWindowView::paintEvent(QPaintEvent*) {
 
 void ToolbarWindowView::paint(QPainter& painter) {
     if (!appState_.showToolbar.get()) return;
-    const std::vector<ToolbarViewButton> buttons = viewButtons();
-    ToolbarRenderer::render(painter, buttons, *toolbar_, renderState(), ToolbarAppearance::of(appState_.theme()));
-    if (!shouldShowTooltip_ || !currentTooltip_ || currentTooltip_->empty()) return;
-    for (const ToolbarViewButton& button : buttons) {
-        if (!button.rect.contains(lastMousePoint_)) continue;
-        drawTooltip(painter, QString::fromStdString(*currentTooltip_), button.rect);
-        break;
-    }
-}
-
-QRectF ToolbarWindowView::tooltipBox(const QString& text, const QRectF& button) const {
-    const QFontMetricsF metrics(Typography::font(11));
-    const QRectF textRect = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
-    const double width = textRect.width() + 16, height = textRect.height() + 16;
-    // Below the button as the bar is laid out (y up), so after it in the view's y-down space.
-    double x = button.center().x() - width / 2;
-    double y = button.bottom() + 8;
-    if (x < 0) x = 0;
-    if (x + width > this->width()) x = this->width() - width;
-    if (y + height > this->height()) y = button.top() - 8 - height;
-    return QRectF(x, y, width, height);
-}
-
-void ToolbarWindowView::drawTooltip(QPainter& painter, const QString& text, const QRectF& button) {
-    const bool dark = appState_.theme().isDark();
-    const QRectF box = tooltipBox(text, button);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(box, 6, 6);
-    painter.fillPath(path, dark ? toQColor(Color{0, 0, 0, 0.9}) : toQColor(Color{1, 1, 1, 0.95}));
-    painter.strokePath(path, QPen(dark ? toQColor(Color{1, 1, 1, 0.2}) : toQColor(Color{0, 0, 0, 0.15}), 0.5));
-    painter.setFont(Typography::font(11));
-    painter.setPen(dark ? Qt::white : Qt::black);
-    painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop, text);
-    painter.restore();
+    ToolbarRenderer::render(painter, viewButtons(), *toolbar_, renderState(), ToolbarAppearance::of(appState_.theme()));
 }
 
 void ToolbarWindowView::setTooltip(std::optional<std::string> text) {
@@ -129,7 +91,6 @@ void ToolbarWindowView::cancelTooltipTimer() {
 }
 
 void ToolbarWindowView::pointerMoved(QPointF point) {
-    lastMousePoint_ = point;
     const std::vector<ToolbarViewButton> buttons = viewButtons();
     toolbar_->updateHoverState(toLocal(point), modelButtons(buttons));
 

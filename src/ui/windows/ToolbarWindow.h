@@ -57,10 +57,9 @@ public:
 
     const std::optional<std::string>& currentTooltip() const { return currentTooltip_; }
     bool shouldShowTooltip() const { return shouldShowTooltip_; }
-    // Where the painted tooltip box lies for a button (view coordinates), clipped by nothing.
-    QRectF tooltipBox(const QString& text, const QRectF& button) const;
 
-    // What the view paints when the toolbar shows: the container and the buttons, then the tooltip.
+    // What the view paints when the toolbar shows: the container and the buttons. The tooltip is
+    // the system's, which no window edge clips.
     void paint(QPainter& painter);
 
 protected:
@@ -73,7 +72,6 @@ private:
     void setTooltip(std::optional<std::string> text);
     void cancelTooltipTimer();
     std::optional<ToolbarRenderState> renderState() const;
-    void drawTooltip(QPainter& painter, const QString& text, const QRectF& button);
 
     std::shared_ptr<Toolbar> toolbar_;
     AppState& appState_;
@@ -85,7 +83,6 @@ private:
     std::shared_ptr<Timer> tooltipTimer_;
     std::optional<ToolbarButton> lastHoveredButton_;
     bool shouldShowTooltip_ = false;
-    QPointF lastMousePoint_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

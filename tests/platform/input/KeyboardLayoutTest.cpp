@@ -12,8 +12,9 @@ using namespace orvessa;
 namespace {
 
 // X key codes (evdev + 8).
-constexpr std::uint32_t kC = 54, k2 = 11, kAD06 = 29, kQ = 24, kF5 = 71, kKPEnter = 104, kReturn = 36, kTilde = 49,
-                        kShiftL = 50, kControlL = 37, kSpace = 65, kLeft = 113;
+constexpr std::uint32_t kC = 54, kE = 26, k2 = 11, kAD06 = 29, kQ = 24, kF5 = 71, kKPEnter = 104, kReturn = 36, kTilde = 49,
+                        kShiftL = 50, kControlL = 37, kSpace = 65, kLeft = 113, kDelete = 119, kTab = 23, kKP1 = 87,
+                        kEscape = 9, kPrior = 112;
 
 std::unique_ptr<KeyboardLayout> layoutFor(const char* name) {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -28,36 +29,48 @@ std::unique_ptr<KeyboardLayout> layoutFor(const char* name) {
 
 } // namespace
 
-TEST(KeyboardLayout, LabelsOnUsAndDe) {
+// What a chord shows: the held modifiers' keycaps, then the key's.
+std::string shown(const KeyboardLayout& layout, std::uint32_t key) {
+    std::string text;
+    for (const std::string& name : layout.heldModifierNames()) text += name + " ";
+    return text + layout.label(key);
+}
+
+TEST(KeyboardLayout, ChordsShowAsPcKeyboardsPrintThemOnUsAndDe) {
     auto us = layoutFor("us");
     auto de = layoutFor("de");
     ASSERT_TRUE(us && de) << "the XKB data of xkb-data";
+    // Control, Mod1 (Alt), Mod4 (Super), Mod2 (Num Lock) and Mod5 (AltGr) as xkbcommon names them.
     const struct {
         KeyboardLayout& layout;
         std::vector<std::string> held;
         std::uint32_t key;
-        const char* label;
-        std::vector<std::string> symbols;
+        const char* shown;
     } cases[] = {
-        {*us, {}, kC, "c", {}},
-        {*us, {"Control"}, kC, "c", {"⌘"}},
-        {*us, {"Shift"}, k2, "@", {"⇧"}},
-        {*us, {"Control", "Shift"}, k2, "@", {"⌘", "⇧"}},
-        {*us, {"Mod1"}, kC, "c", {"⌥"}},
-        {*us, {}, kAD06, "y", {}},
-        {*de, {}, kAD06, "z", {}},
-        {*de, {"Mod5"}, kQ, "@", {}},
-        {*de, {}, kTilde, "^", {}},
-        {*us, {}, kF5, "F5", {}},
-        {*us, {}, kKPEnter, "⏎", {}},
-        {*us, {}, kReturn, "⏎", {}},
-        {*us, {}, kSpace, "␣", {}},
-        {*us, {}, kLeft, "←", {}},
+        {*us, {}, kC, "c"},
+        {*us, {"Control"}, kC, "Ctrl c"},
+        {*us, {"Mod4"}, kE, "Super e"},
+        {*us, {"Control", "Mod1"}, kDelete, "Ctrl Alt Del"},
+        {*us, {"Shift"}, kTab, "Shift ⇥"},
+        {*us, {"Shift"}, k2, "Shift @"},
+        {*us, {"Mod4", "Shift", "Mod1", "Control"}, k2, "Ctrl Alt Super Shift @"},
+        {*us, {"Mod2"}, kKP1, "1"},
+        {*us, {}, kKP1, "End"},
+        {*us, {}, kEscape, "Esc"},
+        {*us, {}, kPrior, "PgUp"},
+        {*us, {}, kAD06, "y"},
+        {*de, {}, kAD06, "z"},
+        {*de, {"Mod5"}, kQ, "@"},
+        {*de, {}, kTilde, "^"}, // a dead key: its spacing character
+        {*us, {}, kF5, "F5"},
+        {*us, {}, kKPEnter, "⏎"},
+        {*us, {}, kReturn, "⏎"},
+        {*us, {}, kSpace, "␣"},
+        {*us, {}, kLeft, "←"},
     };
     for (const auto& c : cases) {
         c.layout.setHeldModifiers(c.held);
-        EXPECT_EQ(c.layout.label(c.key), c.label) << c.key;
-        EXPECT_EQ(c.layout.heldModifierSymbols(), c.symbols) << c.key;
+        EXPECT_EQ(shown(c.layout, c.key), c.shown) << c.key;
     }
     us->setHeldModifiers({});
     EXPECT_TRUE(us->isModifierKey(kShiftL));

@@ -164,3 +164,18 @@ TEST(DecompressionSession, DamagedInputGivesNoPictureAndDecodingGoesOn) {
     // The stream recovers at the next keyframe at the latest; here the next frame still decodes.
     EXPECT_TRUE(decode(samples[2].data, samples[2].data.size()));
 }
+
+// The encoders' banners and their statistics at the end stay out of the log.
+TEST(CompressionSession, EncodersWriteOnlyTheirErrorsToStandardError) {
+    for (VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
+        testing::internal::CaptureStderr();
+        {
+            int status = 0;
+            auto session = CompressionSession::create(codec, settingsFor(320, 180), softwareOnly(true), status);
+            ASSERT_TRUE(session) << status;
+            for (int frame = 0; frame < 3; ++frame)
+                EXPECT_EQ(session->encodeFrame(*test::testPattern(320, 180, frame), frame, frame == 0, [](const EncodedSample&) {}), 0);
+        } // closed: where the statistics would come
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (codec == VideoCodec::h264 ? "H.264" : "HEVC");
+    }
+}

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,12 @@ public:
     std::optional<bool> prefersDark() const override { return dark; }
     std::optional<bool> dark;
 };
-bool paletteIsDark() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
+bool paletteIsDark() {
+    const bool window = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    // The tooltips (the toolbar's among them) show the same appearance.
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase).lightness() < 128, window);
+    return window;
+}
 } // namespace
 
 TEST(Theme, TheApplicationTakesThePaletteOfTheChosenAppearance) {

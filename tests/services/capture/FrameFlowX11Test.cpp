@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -150,17 +151,24 @@ TEST_F(FrameFlowX11, ThePreviewIsStickyUnfocusedBehindOthersCentredAndCannotBeCl
     EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), frame);
 }
 
-TEST_F(FrameFlowX11, TheParkedFrameIsTheOneTheWindowManagerGivesAndNoMoveIsSeen) {
+TEST_F(FrameFlowX11, TheParkedPreviewShowsNoPixelAndNoMoveIsSeen) {
+    const PixelRect top{0, 0, 3840, 60};
+    const auto screenBefore = grab(x->root(), top);
+    const auto workAreaBefore = property(x->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
     state.hidePreview = true;
     controller->updateCaptureRect(RectL(100, 100, 640, 360));
     ASSERT_TRUE(showPreviewAndSettle());
-    // Asked for: the frame's bottom row on the display's top row. Openbox keeps a tenth of the
-    // frame's height on screen (39 of 385 rows here): mostly above the display all the same.
+    // Wholly above the display, title bar included: openbox would keep a tenth of it on screen, but
+    // not of a window that reserves screen space, which this one does where no monitor is.
     const PixelRect parked = actualFrame(previewXWindow());
-    EXPECT_LT(parked.y, 0);
-    EXPECT_LT(parked.maxY(), parked.height / 5) << parked.y << " + " << parked.height;
+    EXPECT_LE(parked.maxY(), 0) << parked.y << " + " << parked.height;
     EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), parked);
     EXPECT_NEAR(parked.x + parked.width / 2.0, 3840 / 2.0, 1.0);
+    const auto screenParked = grab(x->root(), top);
+    ASSERT_TRUE(screenBefore && screenParked);
+    EXPECT_EQ(std::memcmp(screenBefore->baseAddress(), screenParked->baseAddress(), std::size_t(screenBefore->bytesPerRow()) * 60), 0)
+        << "no pixel of the preview on screen";
+    EXPECT_EQ(property(x->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL), workAreaBefore) << "no space reserved";
 
     // A new rectangle: still parked, and the difference from what was asked is no user move.
     controller->updateCaptureRect(RectL(100, 100, 480, 200));
@@ -169,13 +177,14 @@ TEST_F(FrameFlowX11, TheParkedFrameIsTheOneTheWindowManagerGivesAndNoMoveIsSeen)
     EXPECT_EQ(clientArea(previewXWindow()).width, 480);
     EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), actualFrame(previewXWindow()));
 
-    // Brought back: centred.
+    // Brought back: centred, an ordinary window again.
     state.hidePreview = false;
     controller->updatePreviewWindowPosition();
     pumpFor(800ms);
     const PixelRect back = actualFrame(previewXWindow());
     EXPECT_NEAR(back.y + back.height / 2.0, 1080 / 2.0, 1.0);
     EXPECT_FALSE(controller->hasCustomPreviewPosition());
+    EXPECT_TRUE(property(previewXWindow(), "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL).empty());
 }
 
 TEST_F(FrameFlowX11, ThePreviewShowsThePatternOfAnotherClient) {

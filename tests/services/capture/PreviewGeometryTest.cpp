@@ -59,8 +59,8 @@ TEST(PreviewGeometry, WindowSizeIsOnePointPerPointWhenItFitsElseFitted) {
 
 TEST(PreviewGeometry, HiddenCentredAndKeptFrames) {
     using C = PartialScreenCaptureController;
-    // Parked: centred on the whole display, the bottom row on its top row.
-    expectRect(C::hiddenPreviewFrame({800, 470}, laptop), RectC(320, 899, 800, 470), "hidden");
+    // Parked: centred on the whole display, wholly above it.
+    expectRect(C::hiddenPreviewFrame({800, 470}, laptop), RectC(320, 900, 800, 470), "hidden");
     expectRect(C::centredPreviewFrame({800, 470}, laptop), RectC(320, 202.5, 800, 470), "centred");
     // Kept on the centre of the current frame (1200, 650), then clamped into the visible frame.
     expectRect(C::keptPreviewFrame({800, 470}, RectC(1000, 500, 400, 300), laptop), RectC(640, 405, 800, 470), "kept, clamped");

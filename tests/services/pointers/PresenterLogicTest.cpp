@@ -212,13 +212,13 @@ TEST_F(KeystrokeFixture, GroupsByTimeAndByModifiers) {
     type({"d"});
     EXPECT_EQ(labels(), (Labels{{"a", "b", "c"}, {"d"}}));
 
-    engine.handleFlagsChanged({"⇧", "⌘"});
-    EXPECT_EQ(engine.heldModifiers(), (std::vector<std::string>{"⌘", "⇧"}));
+    engine.handleFlagsChanged({"Shift", "Ctrl"});
+    EXPECT_EQ(engine.heldModifiers(), (std::vector<std::string>{"Ctrl", "Shift"}));
     EXPECT_EQ(engine.buildRows().front().groupIndex, std::nullopt) << "the held modifiers alone, first";
     engine.handleKeyDown("c", false);
     clock.advance(1.0); // no time window while modifiers are held
     engine.handleKeyDown("v", false);
-    EXPECT_EQ(labels().back(), (std::vector<std::string>{"⌘", "⇧", "c", "v"}));
+    EXPECT_EQ(labels().back(), (std::vector<std::string>{"Ctrl", "Shift", "c", "v"}));
     EXPECT_TRUE(engine.modifiersConsumed());
     EXPECT_NE(engine.buildRows().front().groupIndex, std::nullopt) << "consumed modifiers have no row of their own";
     engine.handleFlagsChanged({});
@@ -312,13 +312,13 @@ TEST_F(KeystrokeFixture, LaysOutBottomCentredAndShrinksToFit) {
 
 TEST_F(KeystrokeFixture, OffClearsOnTheNextEvent) {
     type({"a"});
-    engine.handleFlagsChanged({"⌘"});
+    engine.handleFlagsChanged({"Ctrl"});
     bool enabled = false;
     engine.isEnabled = [&] { return enabled; };
     engine.handleKeyDown("b", false);
     EXPECT_TRUE(engine.groups().empty());
     EXPECT_FALSE(engine.heldModifiers().empty()) << "held modifiers stay until a modifier event";
-    engine.handleFlagsChanged({"⌘", "⇧"});
+    engine.handleFlagsChanged({"Ctrl", "Shift"});
     EXPECT_TRUE(engine.heldModifiers().empty());
     EXPECT_FALSE(engine.isRedrawScheduled());
 }

@@ -288,6 +288,10 @@ TEST(SettingsExport, FailuresWriteNothingAndSayWhy) {
         ASSERT_EQ(h.alerts.alerts.size(), 1u);
         EXPECT_EQ(h.alerts.alerts[0], (AlertContent{"Export Failed", *failure, {"OK"}}));
         EXPECT_EQ(h.toast(), "");
+        // A script asking from the command line hears the same, and no dialog shows.
+        h.alerts.alerts.clear();
+        EXPECT_EQ(h.exportFile(path, SettingsHarness::Report::callerOnly), failure);
+        EXPECT_TRUE(h.alerts.alerts.empty());
     };
 
     // A number that is not finite: nothing is written.

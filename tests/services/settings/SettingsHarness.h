@@ -45,11 +45,12 @@ public:
     }
 
     // Runs an import or export and what it queued (not the 0.5 s save); its completion's answer.
-    std::optional<std::string> importFile(const std::filesystem::path& path) {
-        return run([&](SettingsManager::Completion done) { settings->importSettings(*state, path.string(), std::move(done)); });
+    using Report = SettingsManager::FailureReport;
+    std::optional<std::string> importFile(const std::filesystem::path& path, Report report = Report::alert) {
+        return run([&](SettingsManager::Completion done) { settings->importSettings(*state, path.string(), std::move(done), report); });
     }
-    std::optional<std::string> exportFile(const std::filesystem::path& path) {
-        return run([&](SettingsManager::Completion done) { settings->exportSettings(*state, path.string(), std::move(done)); });
+    std::optional<std::string> exportFile(const std::filesystem::path& path, Report report = Report::alert) {
+        return run([&](SettingsManager::Completion done) { settings->exportSettings(*state, path.string(), std::move(done), report); });
     }
 
     std::string storeText() const { return readText(file()); }

@@ -190,6 +190,10 @@ TEST(SettingsImport, EachFileIsRefusedOrChangesExactlyItsSettings) {
             ASSERT_EQ(h.alerts.alerts.size(), 1u);
             EXPECT_EQ(h.alerts.alerts[0], (AlertContent{"Import Failed", *failure, {"OK"}}));
             EXPECT_NE(failure->find((dir / "settings.json").string()), std::string::npos) << *failure;
+            // A script asking from the command line hears the same, and no dialog shows.
+            h.alerts.alerts.clear();
+            EXPECT_EQ(h.importFile(dir / "settings.json", SettingsHarness::Report::callerOnly), failure);
+            EXPECT_TRUE(h.alerts.alerts.empty());
             EXPECT_EQ(h.snapshot(), before);
             EXPECT_FALSE(s.hasPendingSave);
             h.scheduler.advance(1.0);

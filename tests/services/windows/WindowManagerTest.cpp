@@ -1,8 +1,11 @@
 // The registry of our titled windows and the enlarged introduction picture.
+#include "services/windows/IntroImage.h"
 #include "services/windows/WindowManager.h"
 #include "support/QtApplication.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QScreen>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,14 +70,49 @@ TEST(WindowManager, TheIntroductionPictureSizes) {
         EXPECT_EQ(WindowManager::introImagePreviewSize(c.image, c.visibleFrame), c.shown) << c.image.width();
 }
 
-TEST(WindowManager, WithoutThePictureThePopoverShowsNothing) {
+TEST(WindowManager, TheBuiltInPictureEnlargesInOnePopoverAtATime) {
     qtApplication();
     WindowManager manager;
     QWidget anchor;
     anchor.resize(200, 100);
     anchor.show();
     manager.showIntroImagePreviewPopover(anchor.rect(), &anchor);
-    EXPECT_FALSE(manager.activeIntroImagePreviewPopover());
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        EXPECT_FALSE(widget->isVisible() && widget != &anchor) << widget->metaObject()->className();
+    QPointer<QWidget> first = manager.activeIntroImagePreviewPopover();
+    ASSERT_TRUE(first);
+    manager.showIntroImagePreviewPopover(anchor.rect(), &anchor);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the first one closed";
+    ASSERT_TRUE(manager.activeIntroImagePreviewPopover());
+    // 1280 x 720 at 1.5 times would be 1920 wide: the screen's 85 % (at most 1200) less 48.
+    const QRectF screen = anchor.screen()->availableGeometry();
+    const QSizeF shown = WindowManager::introImagePreviewSize({1280, 720}, screen);
+    QWidget* popover = manager.activeIntroImagePreviewPopover();
+    EXPECT_EQ(popover->size(), (shown + QSizeF(48, 48)).toSize());
+    // Room neither above nor below the anchor in the screen's middle: kept on the screen.
+    anchor.move(int(screen.center().x()) - 100, int(screen.center().y()) - 50);
+    manager.showIntroImagePreviewPopover(anchor.rect(), &anchor);
+    popover = manager.activeIntroImagePreviewPopover();
+    if (popover->height() <= screen.height()) {
+        EXPECT_GE(popover->y(), screen.top());
+        EXPECT_LE(popover->geometry().bottom(), screen.bottom());
+    }
+    manager.activeIntroImagePreviewPopover()->close();
+}
+
+TEST(IntroImage, BuiltInAt1280By720AndTheSameOnEveryRender) {
+    qtApplication();
+    const QImage builtIn(QString::fromLatin1(WindowManager::kIntroImagePath));
+    ASSERT_FALSE(builtIn.isNull());
+    EXPECT_EQ(builtIn.size(), QSize(1280, 720));
+    auto png = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        drawIntroImage(QStringLiteral(ORVESSA_INTRO_FONT)).save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray first = png();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(png(), first);
+    EXPECT_TRUE(drawIntroImage(QStringLiteral("/nonexistent.ttf")).isNull()) << "no font: no picture";
 }

@@ -114,7 +114,7 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     ASSERT_EQ(xdotool({"type", "d"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"d"}; })) << "a pause starts a row";
     ASSERT_EQ(xdotool({"key", "ctrl+c"}), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"⌘", "c"}; }));
+    ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"Ctrl", "c"}; }));
     EXPECT_GT(redraws, 0);
 
     // Keys typed into a window of ours arrive once, with the text in the field.

@@ -78,9 +78,16 @@ public:
     private:
         std::vector<std::string>& log_;
     };
-    std::unique_ptr<SpotlightPointer> makeSpotlightPointer(std::function<void()>) override { return std::make_unique<Pointers>(log); }
-    std::unique_ptr<LaserPointer> makeLaserPointer(std::function<void()>) override { return std::make_unique<Pointers>(log); }
-    std::unique_ptr<ZoomPointer> makeZoomPointer(std::function<void()>, DisplayID) override {
+    std::unique_ptr<SpotlightPointer> makeSpotlightPointer(std::function<void()> needsDisplay) override {
+        if (realPointers) return realPointers->makeSpotlightPointer(std::move(needsDisplay));
+        return std::make_unique<Pointers>(log);
+    }
+    std::unique_ptr<LaserPointer> makeLaserPointer(std::function<void()> needsDisplay) override {
+        if (realPointers) return realPointers->makeLaserPointer(std::move(needsDisplay));
+        return std::make_unique<Pointers>(log);
+    }
+    std::unique_ptr<ZoomPointer> makeZoomPointer(std::function<void()> needsDisplay, DisplayID display) override {
+        if (realPointers) return realPointers->makeZoomPointer(std::move(needsDisplay), display);
         return std::make_unique<Pointers>(log);
     }
     std::unique_ptr<FrameToolbarWindow> makeToolbarWindow(std::shared_ptr<Toolbar> toolbar, AppState& state, const RectL& bounds,
@@ -103,6 +110,9 @@ public:
     std::vector<std::string> log;
     std::function<bool()> keystrokesEnabled, clicksEnabled;
     std::function<void()> countdownTick;
+    // When set, the laser, the spotlight and the magnifier are these parts' (the application's ones,
+    // which paint), not recordings.
+    FrameViewParts* realPointers = nullptr;
     // When set, the toolbar's window is this one (the application's), not a recording.
     std::function<std::unique_ptr<FrameToolbarWindow>(std::shared_ptr<Toolbar>, AppState&, const RectL&, DisplayID)>
         realToolbarWindow;

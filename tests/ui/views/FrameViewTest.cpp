@@ -426,7 +426,7 @@ TEST_F(FrameViewTest, TheBorderOutlinesTheFrameAndTakesOnlyItsBands) {
     EXPECT_EQ(fullScreen.hoveredEdge(), FrameEdge::none) << "Full Screen takes no clicks";
 }
 
-TEST_F(FrameViewTest, AltOverACornerIsWatchedWhileThePointerRestsThere) {
+TEST_F(FrameViewTest, AltIsWatchedWhileThePointerRestsOnACornerOrAltIsHeld) {
     Qt::KeyboardModifiers modifiers;
     ModifierWatch::setQueryForTesting([&] { return modifiers; });
     auto view = makeView(RectL(200, 100, 800, 600));
@@ -443,6 +443,18 @@ TEST_F(FrameViewTest, AltOverACornerIsWatchedWhileThePointerRestsThere) {
     EXPECT_FALSE(border.isOptionKeyPressed());
     // Off the corner the watch stops.
     border.mouseMoved({600, 400}, false);
+    modifiers = Qt::AltModifier;
+    h.scheduler.advance(0.2);
+    EXPECT_FALSE(border.isOptionKeyPressed());
+    // Alt held as the pointer leaves the corner (a drag with Alt takes it away): letting Alt go is
+    // seen all the same, by the corners and the frame view, and then the watch stops.
+    border.mouseMoved({205, 695}, true);
+    EXPECT_EQ(border.cursor().shape(), Qt::CrossCursor);
+    border.mouseExited();
+    modifiers = {};
+    h.scheduler.advance(0.05);
+    EXPECT_FALSE(border.isOptionKeyPressed());
+    EXPECT_FALSE(view->isOptionKeyPressed);
     modifiers = Qt::AltModifier;
     h.scheduler.advance(0.2);
     EXPECT_FALSE(border.isOptionKeyPressed());

@@ -2,6 +2,7 @@
 #include "controllers/RecordingActions.h"
 #include "state/AppStateHarness.h"
 #include "support/QtApplication.h"
+#include "support/TextFit.h"
 
 #include "models/ColorQt.h"
 #include "services/appearance/AccentColorManager.h"
@@ -342,14 +343,7 @@ TEST_P(PopupClipping, EveryTextFitsAndEveryWidgetLiesInside) {
             EXPECT_EQ(stepper->paintedText(), stepper->valueText()) << name;
             ++checked;
         } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
-            if (label->wordWrap()) {
-                EXPECT_GE(label->contentsRect().height(), label->heightForWidth(label->width()) -
-                                                              (label->height() - label->contentsRect().height()))
-                    << name << " " << label->text().toStdString();
-            } else {
-                EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
-                    << name << " " << label->text().toStdString();
-            }
+            expectLabelShowsItsText(*label, name);
             ++checked;
         }
     }

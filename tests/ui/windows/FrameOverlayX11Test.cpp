@@ -1,7 +1,9 @@
 // The frame overlay on the test X server (openbox, two monitors, xcompmgr started here): the frame
 // where the state puts it on the right monitor as the screen shows it, the dimming over another
-// program's window, the windows' stacking and its repair, which clicks the frame takes, the form
-// without a compositing manager, and the annotation tools driven by the mouse and keyboard.
+// program's window, the windows' stacking and its repair (with toasts, the popup and the
+// picture-in-picture window among them), which clicks the frame takes, the form without a
+// compositing manager, the pointer tools following a pointer that sends no raw motion, and the
+// annotation tools driven by the mouse and keyboard.
 #include "ui/views/FrameHarness.h"
 
 #include "platform/display/X11DisplayList.h"
@@ -14,10 +16,14 @@
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 #include "support/XServer.h"
+#include "ui/pointers/PresenterParts.h"
 #include "ui/views/FrameView.h"
 #include "ui/windows/FrameBorderWindow.h"
 #include "ui/windows/FrameOverlay.h"
 #include "ui/windows/OverrideRedirectWindow.h"
+#include "ui/windows/PipWindow.h"
+#include "ui/windows/PopupWindow.h"
+#include "ui/windows/ToastWindow.h"
 #include "ui/windows/ToolbarWindow.h"
 
 #include <QApplication>
@@ -228,6 +234,108 @@ TEST_F(FrameX11, TheWindowsStayInLevelOrderWhenTheWindowManagerRaisesAnother) {
     ASSERT_EQ(raise.wait(5s), 0);
     EXPECT_TRUE(until([&] { return place(client) < place(below) && place(below) < place(above); }))
         << "our windows are raised above it again";
+}
+
+TEST_F(FrameX11, ToastsLieAboveAllOfOursAndTheOpenPopupAboveTheRest) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    XClient other({1920 + 100, 100, 1600, 900, kClientColour, "other", "OrvessaTestOther"});
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+    const std::uint32_t dimming = x11::rootChildOf(overlay().window()), toolbar = x11::rootChildOf(toolbarWindow()),
+                        border = x11::rootChildOf(overlay().borderWindow());
+    ASSERT_TRUE(dimming && toolbar && border);
+
+    // The red toast over the toolbar: the topmost of ours, and its capsule is what shows there.
+    ToastWindow toast("Frame is locked. Please unlock first.", Color{1, 0.23, 0.19, 1}, Color{1, 1, 1, 1});
+    toast.move(2720 - toast.width() / 2, 916 - toast.height() / 2);
+    toast.fadeIn();
+    h->scheduler.advance(ToastWindow::kFadeMilliseconds / 1000.0);
+    const QPoint capsule(toast.x() + 6, 916); // its rounded left end, no text there
+    EXPECT_TRUE(until([&] {
+        const std::uint32_t window = x11::rootChildOf(&toast);
+        return window && place(window) > place(border) && place(border) > place(toolbar) && place(toolbar) > place(dimming) &&
+               near(pixel(capsule.x(), capsule.y()), {255, 59, 48}, 8);
+    })) << "toast at " << place(x11::rootChildOf(&toast)) << ", border " << place(border) << " pixel "
+        << pixel(capsule.x(), capsule.y()).r << "," << pixel(capsule.x(), capsule.y()).g << "," << pixel(capsule.x(), capsule.y()).b;
+
+    // The popup over the frame's top-left corner: above the outline, its handles, the toolbar and
+    // the dimming, below the toast.
+    PopupWindow popup;
+    popup.setContent(new QWidget());
+    popup.setGeometry(kLeft - 150, kTop - 100, 300, 400);
+    popup.orderFront();
+    auto popupFrame = [&] { return x11::rootChildOf(&popup); };
+    EXPECT_TRUE(until([&] {
+        return popupFrame() && place(popupFrame()) > place(border) && place(x11::rootChildOf(&toast)) > place(popupFrame()) &&
+               place(dimming) < place(toolbar) && place(toolbar) < place(border);
+    })) << "popup at " << place(popupFrame()) << ", border " << place(border);
+    const QColor window = popup.palette().color(QPalette::Window);
+    EXPECT_TRUE(until([&] { return near(pixel(kLeft, kTop), {window.red(), window.green(), window.blue()}); }))
+        << "the corner's handle shows over the popup";
+
+    // The picture-in-picture window, shown where the open popup is: it comes below it.
+    PipWindow pip(PipWindowParameters{250, 16.0 / 9, PointD{double(kLeft - 100), 1080.0 - kTop - 250}, snapshot.displays[1].id,
+                                      {}, {}, {}},
+                  h->displays);
+    pip.orderFrontRegardless();
+    auto pipFrame = [&] { return x11::rootChildOf(&pip); };
+    EXPECT_TRUE(until([&] { return pipFrame() && place(pipFrame()) < place(popupFrame()) && place(popupFrame()) > place(border); }))
+        << "picture-in-picture at " << place(pipFrame()) << ", popup " << place(popupFrame());
+    EXPECT_GT(place(x11::rootChildOf(&toast)), place(popupFrame()));
+}
+
+// xdotool's absolute moves go through XTEST and bring no raw motion, as in remote sessions.
+TEST_F(FrameX11, ThePointerToolsFollowAPointerThatSendsNoRawMotion) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    PresenterParts pointers(h->displays, nullptr, nullptr);
+    pointers.setOverlayWindow([&]() -> std::optional<WindowID> {
+        if (!h->parts.frameOverlay() || !overlay().window()) return std::nullopt;
+        return WindowID(overlay().window()->winId());
+    });
+    h->viewParts.realPointers = &pointers;
+    showFrame();
+    auto moveTo = [&](int x, int y) { ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0); };
+    const int x = kLeft + 250, y = kTop + 300, further = kLeft + 550;
+    moveTo(kLeft + 100, kTop + 100);
+
+    // The laser's red dot where the pointer is, and only there.
+    s().isLaserPointerActive = true;
+    moveTo(x, y);
+    auto red = [&](int px, int py) {
+        const Rgb shown = pixel(px, py);
+        return shown.r > 200 && shown.g < 100 && shown.b < 100;
+    };
+    EXPECT_TRUE(until([&] { return red(x, y); })) << "no laser dot at the pointer " << pixel(x, y).r << "," << pixel(x, y).g << ","
+                                                   << pixel(x, y).b;
+    moveTo(further, y);
+    EXPECT_TRUE(until([&] { return red(further, y) && !red(x, y); })) << "the dot did not follow";
+    s().isLaserPointerActive = false;
+
+    // The spotlight: clear around the pointer, darkened further out in the frame.
+    s().isSpotlightActive = true;
+    moveTo(x, y);
+    EXPECT_TRUE(until([&] {
+        const Rgb lit = pixel(x, y), dark = pixel(further, y);
+        return near(lit, client) && dark.b < client.b * 0.6;
+    })) << "no lit circle at the pointer";
+    s().isSpotlightActive = false;
+
+    // The magnifier's lens around the pointer, its white ring at its edge.
+    s().isZoomPointerActive = true;
+    moveTo(x, y);
+    auto ringAbove = [&] {
+        for (int dy = 100; dy <= 140; ++dy) {
+            const Rgb ring = pixel(x, y - dy);
+            if (ring.r > 220 && ring.g > 220 && ring.b > 220) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(until(ringAbove)) << "no lens at the pointer";
+    s().isZoomPointerActive = false;
 }
 
 TEST_F(FrameX11, ClicksReachTheWindowBelowExceptOnTheBandsAndWithATool) {

@@ -102,10 +102,12 @@ TEST_F(ToolbarWindowTest, ATooltipShowsAfterThreeSecondsOnOneButtonAndRestartsOn
     EXPECT_FALSE(view().shouldShowTooltip());
     // Moving within the button keeps the running delay.
     view().pointerMoved(spotlight->rect.center() + QPointF(3, 2));
+    const QImage beforeTooltip = paint();
     h.scheduler.advance(0.2);
     EXPECT_TRUE(view().shouldShowTooltip());
     EXPECT_EQ(view().currentTooltip(), toolbar->getTooltipText(spotlight->button));
     EXPECT_EQ(view().toolTip().toStdString(), *toolbar->getTooltipText(spotlight->button));
+    EXPECT_EQ(paint(), beforeTooltip) << "one tooltip, the system's: the bar paints no second one";
     EXPECT_TRUE(toolbar->hoveredSpotlightButton);
 
     view().pointerMoved(laser->rect.center());

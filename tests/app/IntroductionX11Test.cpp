@@ -1,0 +1,349 @@
+// The first start on the test X server with openbox and a tray: the introduction 0.5 s after the
+// start, walked with real clicks on both paths, the camera setup waiting for the fake pkexec, the
+// tray icon and popup afterwards; closing it early ends the program. A dialog of the kit: no focus,
+// dragged by its background, cut to its card without a compositor and see-through at the corners
+// with one. Screenshots of every step (light and dark, English, German, Russian) and of a dialog are
+// kept under the build folder.
+#include "DelegateHarness.h"
+
+#include "platform/camera_system/QtCommandRunner.h"
+#include "platform/ui/X11Windows.h"
+#include "services/appearance/Theme.h"
+#include "support/Process.h"
+#include "support/XClient.h"
+#include "support/XReadBack.h"
+#include "ui/components/DialogButtons.h"
+#include "ui/components/ModernDialog.h"
+#include "ui/components/ModernDialogManager.h"
+#include "ui/components/OutputOptionCard.h"
+#include "ui/dialogs/IntroductionView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <xcb/shape.h>
+
+#include <fstream>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs Qt's events with the manual clock following real time roughly, until `done` (at most 20 s).
+bool until(ManualScheduler& scheduler, const std::function<bool()>& done) {
+    return processEventsUntil(
+        [&] {
+            scheduler.advance(0.01);
+            return done();
+        },
+        20s);
+}
+
+void xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    Process run(arguments);
+    ASSERT_EQ(run.wait(5s), 0);
+}
+
+// A click at the middle of `widget` (or at `at` in it), through the X server.
+void click(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
+    ASSERT_TRUE(widget);
+    const QPoint global = widget->mapToGlobal(at.value_or(widget->rect().center()));
+    xdotool({"mousemove", std::to_string(global.x()), std::to_string(global.y())});
+    xdotool({"click", "1"});
+}
+
+std::uint32_t activeWindow() {
+    const auto values = x11::cardinals(x11::root(), x11::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return values.empty() ? 0 : values.front();
+}
+
+// What the server shows of `area` (root pixels).
+QImage shown(const QRect& area) {
+    PixelBufferRef pixels = grab(x11::connection(), x11::root(), PixelRect{area.x(), area.y(), area.width(), area.height()});
+    if (!pixels) return {};
+    QImage image(pixels->baseAddress(), pixels->width(), pixels->height(), pixels->bytesPerRow(), QImage::Format_RGB32);
+    return image.copy();
+}
+
+// Keeps a picture of `area` under the build folder's screenshots.
+void keep(const QRect& area, const std::string& name) {
+    const char* build = std::getenv("ORVESSA_BUILD_DIR");
+    if (!build) return;
+    const QString folder = QString::fromLocal8Bit(build) + QStringLiteral("/screenshots/introduction");
+    QDir().mkpath(folder);
+    shown(area).save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+class IntroductionX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        h = std::make_unique<DelegateHarness>(false);
+        cameraSystem.setPkexec({FakeCameraSystem::runsProgram, 2.5, ""});
+        // The helper is installed (the fake systemctl starts nothing).
+        auto paths = cameraSystem.paths(toolPath("orvessa-virtual-camera"));
+        paths.unitFile = cameraSystem.path() / "orvessa-virtual-camera.service";
+        camera = std::make_unique<VirtualCameraManager>(
+            std::make_unique<CameraInstaller>(paths, std::make_unique<QtCommandRunner>(), [](std::function<void()> probe) { probe(); }),
+            h->cameraCenter, [] {});
+        // The state and the delegate ask this camera, over the fake camera system.
+        h->make = [this](DefaultsStore& store, DisplayList& list, NotificationCenter& center) {
+            AppStateServices services = h->startupServices();
+            services.alerts = &h->alerts;
+            services.parts = &h->parts;
+            services.cameraManager = camera.get();
+            services.makeCaptureController = [this](DisplayList& displays) {
+                return std::make_shared<RecordingController>(displays, h->log);
+            };
+            return std::make_unique<RecordingAppState>(store, list, center, std::move(services), h->log);
+        };
+        h->launchCamera = camera.get();
+    }
+    void TearDown() override {
+        // The camera goes before the harness's clock, after the delegate and state that use it.
+        h->delegate.reset();
+        h->windows.closeAllWindows();
+        camera.reset();
+        h.reset();
+        processEventsUntil([] { return false; }, 100ms);
+    }
+
+    QWidget* introduction() const { return h->windows.window("introduction"); }
+    IntroductionView* view() const { return introduction() ? introduction()->findChild<IntroductionView*>() : nullptr; }
+    // Waits until the step is shown and settled.
+    bool shows(IntroductionStep step) {
+        return until(h->scheduler, [&] {
+            return view() && view()->shownStep() == step && !view()->isCrossFading() && view()->forwardButton() &&
+                   view()->forwardButton()->isVisible();
+        });
+    }
+    int pkexecRuns() const {
+        int runs = 0;
+        for (const std::string& call : cameraSystem.calls()) runs += call.rfind("pkexec", 0) == 0;
+        return runs;
+    }
+
+    FakeCameraSystem cameraSystem{false};
+    std::unique_ptr<VirtualCameraManager> camera;
+    std::unique_ptr<DelegateHarness> h;
+};
+
+TEST_F(IntroductionX11, TheCameraPathWithClicks) {
+    Process tray({toolPath("tray_owner"), "1700", "0", "200", "24"});
+    ASSERT_TRUE(tray.waitForOutput("ready 0x", 5s));
+    AppDelegate& d = h->start(std::nullopt);
+    h->scheduler.advance(0.49);
+    EXPECT_FALSE(introduction());
+    h->scheduler.advance(0.01);
+    ASSERT_TRUE(introduction());
+    ASSERT_TRUE(until(h->scheduler, [&] { return introduction()->isVisible() && x11::rootChildOf(introduction()) != 0; }));
+    EXPECT_EQ(introduction()->size(), QSize(600, 700));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((introduction()->geometry().center() - centre).manhattanLength(), 40) << "centred";
+
+    ASSERT_TRUE(shows(IntroductionStep::welcome));
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::permission));
+    ASSERT_TRUE(until(h->scheduler, [&] { return view()->forwardButton()->isEnabled(); })) << "granted on X11";
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::outputChoice));
+    click(view()->outputCards().at(0));
+    EXPECT_TRUE(view()->usesVirtualCamera());
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::cameraAccess));
+
+    // While the fake pkexec waits, Next is dimmed and does nothing.
+    PrimaryDialogButton* next = view()->forwardButton();
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_DOUBLE_EQ(next->drawnOpacity(), 0.6);
+    click(next);
+    processEventsUntil([] { return false; }, 300ms);
+    ASSERT_EQ(view()->shownStep(), IntroductionStep::cameraAccess);
+    ASSERT_FALSE(next->isEnabled()) << "the fake pkexec waits longer than this";
+    ASSERT_TRUE(until(h->scheduler, [&] { return camera->status.get().kind() == VirtualCameraManager::Status::Kind::active; }));
+    ASSERT_TRUE(until(h->scheduler, [&] { return next->isEnabled(); }));
+    EXPECT_EQ(pkexecRuns(), 1) << "one authentication";
+
+    // Back from setup complete returns to the camera step, which is still usable.
+    click(next);
+    ASSERT_TRUE(shows(IntroductionStep::setupComplete));
+    EXPECT_EQ(view()->currentStep(), 4);
+    click(view()->backButton());
+    ASSERT_TRUE(shows(IntroductionStep::cameraAccess));
+    ASSERT_TRUE(until(h->scheduler, [&] { return view()->forwardButton()->isEnabled(); }));
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::setupComplete));
+
+    click(view()->forwardButton()); // Get Started
+    ASSERT_TRUE(until(h->scheduler, [&] { return !introduction() && h->popupShown(); }));
+    ASSERT_TRUE(d.statusItem());
+    EXPECT_TRUE(d.statusItem()->isVisible());
+    EXPECT_EQ(pkexecRuns(), 1);
+    std::ifstream file(h->file());
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("\"IntroductionCompleted\": true"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"virtualCameraEnabled\": true"), std::string::npos) << stored;
+    const CallLog log = h->take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "terminate"), 0);
+}
+
+TEST_F(IntroductionX11, ThePreviewPathAsksForNoCamera) {
+    AppDelegate& d = h->start(std::nullopt);
+    h->scheduler.advance(0.5);
+    ASSERT_TRUE(shows(IntroductionStep::welcome));
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::permission));
+    ASSERT_TRUE(until(h->scheduler, [&] { return view()->forwardButton()->isEnabled(); }));
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::outputChoice));
+    click(view()->outputCards().at(1), QPoint(view()->outputCards().at(1)->width() / 2, 6));
+    ASSERT_TRUE(until(h->scheduler, [&] { return view()->breadcrumbs()->totalSteps() == 4; })) << "four dots at once";
+    click(view()->forwardButton());
+    ASSERT_TRUE(shows(IntroductionStep::setupComplete));
+    EXPECT_EQ(view()->currentStep(), 3);
+    click(view()->forwardButton());
+    ASSERT_TRUE(until(h->scheduler, [&] { return !introduction() && d.statusItem(); }));
+    EXPECT_FALSE(d.appState()->virtualCameraEnabled.get());
+    EXPECT_EQ(pkexecRuns(), 0);
+}
+
+TEST_F(IntroductionX11, OpenboxsCloseButtonEndsTheProgram) {
+    h->start(std::nullopt);
+    h->scheduler.advance(0.5);
+    ASSERT_TRUE(shows(IntroductionStep::welcome));
+    ASSERT_TRUE(until(h->scheduler, [&] { return introduction()->frameGeometry() != introduction()->geometry(); }))
+        << "decorated";
+    const QRect frame = introduction()->frameGeometry();
+    // Openbox puts the close button at the right end of the title bar.
+    xdotool({"mousemove", std::to_string(frame.right() - 10), std::to_string(frame.top() + 10)});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(until(h->scheduler, [&] {
+        const CallLog& log = h->log;
+        return std::count(log.begin(), log.end(), "terminate") == 1;
+    }));
+}
+
+TEST_F(IntroductionX11, EveryStepPictured) {
+    h->start(std::nullopt);
+    h->scheduler.advance(0.5);
+    ASSERT_TRUE(shows(IntroductionStep::welcome));
+    for (const SupportedLanguage language : {SupportedLanguage::english, SupportedLanguage::german, SupportedLanguage::russian}) {
+        for (const bool dark : {false, true}) {
+            LocalizationManager::shared().setCurrentLanguage(language);
+            QApplication::setPalette(Theme::palette(dark));
+            h->scheduler.runPending();
+            const std::string prefix = std::string(rawValue(language)) + (dark ? "-dark-" : "-light-");
+            auto picture = [&](const std::string& step) {
+                until(h->scheduler, [&] { return !view()->isCrossFading(); });
+                processEventsUntil([] { return false; }, 200ms); // painted and on the server
+                keep(introduction()->geometry(), prefix + step);
+            };
+            IntroductionView& v = *view();
+            while (v.currentStep() > 0) v.goBack();
+            picture("0-welcome");
+            v.advance();
+            picture("1-permission");
+            v.advance();
+            v.selectOutput(true);
+            picture("2-output");
+            v.applyOutputChoice();
+            picture("3-camera-waiting");
+            ASSERT_TRUE(until(h->scheduler, [&] { return camera->status.get().kind() == VirtualCameraManager::Status::Kind::active; }));
+            processEventsUntil([] { return false; }, 900ms); // the success mark drawn
+            picture("3-camera-active");
+            v.advance();
+            picture("4-complete");
+        }
+    }
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
+    QApplication::setPalette(Theme::palette(false));
+}
+
+// A sample dialog of the kit: a card with a text and a button.
+ModernDialog* sampleDialog() {
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* text = new QLabel(QStringLiteral("Hold Alt while dragging a corner to resize width and height together."));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addWidget(new PrimaryDialogButton(QStringLiteral("Got it!"), DialogButtonWidth::flexible(), false, {}));
+    return new ModernDialog("checkmark.circle", QStringLiteral("Frame Tips"), std::nullopt, 370, content);
+}
+
+TEST_F(IntroductionX11, ADialogTakesNoFocusMovesByItsBackgroundAndShowsItsCardOnly) {
+    XClient below({1000, 300, 700, 600, 0x2266CC, "below", "OrvessaTestBelow"});
+    processEventsUntil([] { return false; }, 300ms);
+    for (const bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "xcompmgr" : "no compositor");
+        std::unique_ptr<Process> xcompmgr;
+        if (compositor) {
+            xcompmgr = std::make_unique<Process>(std::vector<std::string>{"xcompmgr"});
+            ASSERT_TRUE(processEventsUntil([] { return x11::compositorActive(); }));
+        }
+        const std::uint32_t active = activeWindow();
+        ModernDialogManager manager;
+        manager.show(sampleDialog());
+        ModernDialogWindow* window = manager.window();
+        ASSERT_TRUE(processEventsUntil([&] { return window->isVisible() && x11::rootChildOf(window) != 0; }));
+        processEventsUntil([] { return false; }, 400ms);
+        EXPECT_EQ(activeWindow(), active) << "no focus taken";
+        EXPECT_EQ(window->isTranslucent(), compositor);
+        const QRect card = window->cardGeometry();
+        keep(card.adjusted(-30, -30, 30, 30), compositor ? "dialog-compositor" : "dialog-plain");
+
+        // Without a compositor the window's shape is the card's rounded one; with one the corners
+        // show what lies below.
+        if (!compositor) {
+            auto* reply = xcb_shape_get_rectangles_reply(
+                x11::connection(), xcb_shape_get_rectangles(x11::connection(), window->winId(), XCB_SHAPE_SK_BOUNDING), nullptr);
+            ASSERT_TRUE(reply);
+            QRegion shape;
+            const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+                shape += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            free(reply);
+            EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+            EXPECT_TRUE(shape.contains(QPoint(card.width() / 2, 2)));
+        }
+        // Dragged by the header's background.
+        window->move(1100 - window->width() / 2 + 200, 400);
+        ASSERT_TRUE(processEventsUntil([&] { return window->cardGeometry().top() > 300; }));
+        processEventsUntil([] { return false; }, 300ms);
+        if (compositor) {
+            const QRect moved = window->cardGeometry();
+            const QImage corner = shown(QRect(moved.topLeft(), QSize(2, 2)));
+            const QColor below(0x22, 0x66, 0xCC), seen = corner.pixelColor(0, 0);
+            // Only the faint shadow lies over it there.
+            EXPECT_LE(std::abs(seen.blue() - below.blue()) + std::abs(seen.green() - below.green()), 24)
+                << "the window below shows at the corner: " << seen.name().toStdString();
+        }
+        const QPoint before = window->pos();
+        const QPoint grip = window->cardGeometry().topLeft() + QPoint(30, 20);
+        // Each step is handled before the next comes, as a hand would give it time.
+        auto step = [](std::vector<std::string> arguments) {
+            xdotool(std::move(arguments));
+            processEventsUntil([] { return false; }, 150ms);
+        };
+        step({"mousemove", std::to_string(grip.x()), std::to_string(grip.y())});
+        step({"mousedown", "1"});
+        step({"mousemove_relative", "--", "-60", "30"});
+        step({"mousemove_relative", "--", "-60", "30"});
+        step({"mouseup", "1"});
+        EXPECT_TRUE(processEventsUntil([&] { return window->pos() != before; })) << "moved by its background";
+        manager.close();
+        if (xcompmgr) xcompmgr.reset();
+        ASSERT_TRUE(processEventsUntil([] { return !x11::compositorActive(); }));
+    }
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// The settings window in the running application on the test X server: opened with the popup's
+// gear; the share mode switched in the General tab while a pattern shows in the frame (the camera
+// link serves frames of the chosen quality, the preview takes over with cleared headers on the
+// link); a camera whose setup fails shows why and refuses to start; the settings file exported and
+// imported through Qt's own file dialog with typed paths. Also the General tab's screenshots.
+#include "AppX11Parts.h"
+
+#include "app/AppDelegate.h"
+#include "camera_link/LinkTestClient.h"
+#include "camera_link/VirtualCameraFrameWriter.h"
+#include "controllers/SessionActions.h"
+#include "models/Localization.h"
+#include "platform/camera_system/CameraInstaller.h"
+#include "platform/display/X11DisplayList.h"
+#include "platform/display/XConnection.h"
+#include "platform/foundation/DefaultsStore.h"
+#include "platform/foundation/QtScheduler.h"
+#include "services/camera/VirtualCameraManager.h"
+#include "services/capture/OffscreenWindow.h"
+#include "services/capture/PartialScreenCaptureController.h"
+#include "services/notifications/NotificationManager.h"
+#include "services/settings/SettingsFileValidator.h"
+#include "services/windows/WindowManager.h"
+#include "state/AlertPresenter.h"
+#include "state/SessionParts.h"
+#include "support/FakeCameraSystem.h"
+#include "support/FakeCommandRunner.h"
+#include "support/Process.h"
+#include "support/QtApplication.h"
+#include "support/TempDir.h"
+#include "support/XClient.h"
+#include "support/XReadBack.h"
+#include "ui/components/PaintedButton.h"
+#include "ui/components/SegmentedControl.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/windows/PopupWindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace orvessa;
+using namespace orvessa::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class CountingAlerts final : public AlertPresenter {
+public:
+    int runModal(const AlertContent& alert) override {
+        shown.push_back(alert);
+        return -1;
+    }
+    void openHelpPage(const std::string&) override {}
+    std::vector<AlertContent> shown;
+};
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SettingsX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        // Qt's own file dialog, whatever the machine's desktop would offer.
+        unsetenv("QT_QPA_PLATFORMTHEME");
+        // The frame writer reads its port once, when it is first used.
+        if (!std::getenv("ORVESSA_CAMERA_LINK_PORT"))
+            setenv("ORVESSA_CAMERA_LINK_PORT", std::to_string(unusedLoopbackPort()).c_str(), 1);
+        qtApplication();
+        scheduler = std::make_unique<QtScheduler>();
+        NotificationManager::shared().showToast = false;
+        store = std::make_unique<DefaultsStore>(dir / "defaults.json");
+        store->setBool(AppDelegate::kIntroductionCompleted, true);
+        store->setInteger("lastRunBuildNumber", 18);
+    }
+    void TearDown() override {
+        if (delegate) delegate->applicationWillTerminate();
+        processEventsUntil([] { return false; }, 300ms); // a stopped capture lets go in the background
+        delegate.reset();
+        windows.closeAllWindows();
+        camera.reset();
+        displays.reset();
+        scheduler.reset();
+    }
+
+    // The camera manager over a stand-in camera system whose commands end as `commands` says (by
+    // default each at once, successfully).
+    void makeCamera(std::function<std::optional<FakeCommandRunner::Ending>(const FakeCommandRunner::Call&)> commands) {
+        auto runner = std::make_unique<FakeCommandRunner>();
+        runner->script = std::move(commands);
+        camera = std::make_unique<VirtualCameraManager>(
+            std::make_unique<CameraInstaller>(cameraSystem.paths("/bin/true"), std::move(runner), [](std::function<void()> probe) { probe(); }),
+            cameraCenter, [] {});
+    }
+
+    AppDelegate& start() {
+        if (!camera) makeCamera({});
+        std::string error;
+        displays = X11DisplayList::open(&error);
+        EXPECT_TRUE(displays) << error;
+        AppDelegateEnvironment env;
+        env.store = store.get();
+        env.center = &center;
+        env.displays = displays.get();
+        env.services.alerts = &alerts;
+        env.services.parts = &frame;
+        env.services.cameraManager = camera.get();
+        env.services.loginItem = LoginItem(dir / "autostart" / "orvessa.desktop", "/usr/bin/orvessa");
+        env.windowManager = &windows;
+        env.isSystemTrayAvailable = [] { return true; }; // the popup opens only when asked
+        env.terminate = [] {};
+        delegate = std::make_unique<AppDelegate>(std::move(env));
+        processEventsUntil([this] { return delegate->appState() && delegate->menuWindow(); });
+        return *delegate;
+    }
+
+    // Opens the settings window with the popup's gear, as the user does.
+    SettingsWindow* openWithGear() {
+        delegate->showMenuWindow();
+        PopupWindow& popup = *delegate->menuWindow();
+        auto* gear = dynamic_cast<PaintedButton*>(popup.findChild<QWidget*>(QStringLiteral("settings")));
+        EXPECT_TRUE(gear && processEventsUntil([&] { return popup.isVisible(); }));
+        processEventsUntil([] { return false; }, 200ms); // mapped and placed
+        click(gear);
+        EXPECT_TRUE(processEventsUntil([&] { return windows.window("settings") && windows.window("settings")->isVisible(); }));
+        EXPECT_FALSE(popup.isVisible()) << "the gear hides the popup";
+        auto* window = dynamic_cast<SettingsWindow*>(windows.window("settings"));
+        processEventsUntil([] { return false; }, 300ms); // mapped, placed and fitted
+        return window;
+    }
+
+    template <class T>
+    T* find(const char* name) {
+        return dynamic_cast<T*>(windows.window("settings")->findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+
+    void choose(const char* picker, const QString& label) {
+        auto* control = find<SegmentedControl>(picker);
+        ASSERT_TRUE(control) << picker;
+        windows.window("settings")->findChild<QScrollArea*>()->ensureWidgetVisible(control);
+        for (int i = 0; i < control->count(); ++i)
+            if (control->label(i) == label) return clickAt(settledPoint(control, control->segmentRect(i).center().toPoint()));
+        FAIL() << label.toStdString();
+    }
+
+    // Where a point of a widget lies on the screen once the window's layout has stopped moving it
+    // (a status line that comes or goes moves what lies below).
+    static QPoint settledPoint(QWidget* widget, QPoint at) {
+        QPoint now = widget->mapToGlobal(at);
+        for (int turn = 0; turn < 50; ++turn) {
+            processEventsUntil([] { return false; }, 100ms);
+            const QPoint next = widget->mapToGlobal(at);
+            if (next == now) break;
+            now = next;
+        }
+        return now;
+    }
+
+    // Types a path into the open file dialog's name field and confirms it; true once the dialog
+    // is gone.
+    bool typeIntoFileDialog(const std::filesystem::path& path) {
+        QFileDialog* dialog = nullptr;
+        if (!processEventsUntil([&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+                return dialog && QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget());
+            }))
+            return false;
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        processEventsUntil([] { return false; }, 200ms);
+        run({"xdotool", "key", "ctrl+a"});
+        run({"xdotool", "type", "--delay", "5", path.string()});
+        // The completion list may take the first Return.
+        QPointer<QFileDialog> open = dialog;
+        for (int attempt = 0; attempt < 3 && open && open->isVisible(); ++attempt) {
+            run({"xdotool", "key", "Return"});
+            processEventsUntil([&] { return !open || !open->isVisible(); }, 2s);
+        }
+        return !open || !open->isVisible();
+    }
+
+    std::unique_ptr<QtScheduler> scheduler;
+    TempDir dir;
+    std::unique_ptr<DefaultsStore> store;
+    NotificationCenter center;
+    std::unique_ptr<X11DisplayList> displays;
+    CountingAlerts alerts;
+    StateFrame frame;
+    WindowManager windows;
+    FakeCameraSystem cameraSystem;
+    NotificationCenter cameraCenter;
+    std::unique_ptr<VirtualCameraManager> camera;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace
+
+TEST_F(SettingsX11, TheGearOpensTheWindowActiveOnGeneralAndTheShareModeSwitchesTheOutput) {
+    cameraSystem.setDeviceListed(true);
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    XClient source({2420, 100, 1408, 792, 0x000000, "pattern", "OrvessaTestPattern"});
+    source.showPattern();
+    source.animate(40); // repainted unchanged: frames keep coming
+    const PixelRect area = clientArea(x->get(), x->root(), source.window());
+    const auto expected = grab(x->get(), x->root(), area);
+    ASSERT_TRUE(expected);
+
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    s.insetInPixels = 0;
+    s.frameRect = RectL(area.x, 1080 - area.y - area.height, area.width, area.height);
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->view()->selectedTab(), SettingsView::SettingsTab::general);
+    EXPECT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); })) << "the window is not active";
+    EXPECT_LT(window->frameGeometry().right(), area.x) << "the window covers the frame";
+
+    // The camera, at 720p.
+    choose("share_mode", QStringLiteral("Virtual Camera"));
+    ASSERT_TRUE(processEventsUntil([&] { return s.virtualCameraEnabled.get(); })) << "the click did not choose the camera";
+    ASSERT_TRUE(processEventsUntil([&] { return camera->status.get() == VirtualCameraManager::Status::active(); }));
+    choose("camera_output_quality", QStringLiteral("720p"));
+    ASSERT_TRUE(processEventsUntil([&] { return s.cameraOutputQuality.get() == CameraOutputQuality::min; }));
+    d.sessionActions()->startCapture();
+    ASSERT_TRUE(s.isMirroring.get());
+
+    // The link opens with the run's first camera frame.
+    std::optional<LinkTestClient> client;
+    ASSERT_TRUE(processEventsUntil([&] {
+        client.emplace(VirtualCameraFrameWriter::shared().port());
+        return client->connected();
+    })) << "the link does not open";
+    std::optional<LinkReply> reply;
+    EXPECT_TRUE(processEventsUntil([&] {
+        reply = client->request();
+        return reply && reply->header.payloadSize > 0;
+    })) << "no frame on the link";
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.width, 1280u);
+    EXPECT_EQ(reply->header.height, 720u);
+
+    // The preview window: the link's clients get the cleared header, the preview the pattern.
+    choose("share_mode", QStringLiteral("Preview Window"));
+    ASSERT_TRUE(processEventsUntil([&] { return !s.virtualCameraEnabled.get(); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        reply = client->request();
+        return reply && reply->header.payloadSize == 0 && reply->header.reserved == 1;
+    })) << "no cleared header";
+    ASSERT_TRUE(s.captureController && s.captureController->previewWindow());
+    const auto preview = static_cast<std::uint32_t>(s.captureController->previewWindow()->winId());
+    double quality = 0;
+    EXPECT_TRUE(processEventsUntil([&] {
+        return (quality = shownPsnr(x->get(), preview, *expected, std::min(area.width, 640), std::min(area.height, 360))) > 30;
+    })) << "PSNR " << quality;
+    d.sessionActions()->stopCapture();
+    source.animate(0);
+}
+
+TEST_F(SettingsX11, AFailingCameraSetupShowsItsErrorAndTheRunIsRefused) {
+    makeCamera([](const FakeCommandRunner::Call& call) -> std::optional<FakeCommandRunner::Ending> {
+        const int code = call.program == "pkexec" ? 127 : 0;
+        return FakeCommandRunner::Ending{0.1, CommandResult{CommandResult::Ending::exited, code, {}}};
+    });
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    choose("share_mode", QStringLiteral("Virtual Camera"));
+    ASSERT_TRUE(processEventsUntil([&] { return camera->status.get().kind() == VirtualCameraManager::Status::Kind::error; }))
+        << int(camera->status.get().kind());
+    auto* line = find<QLabel>("camera_status");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(processEventsUntil([&] { return line->isVisible(); }));
+    EXPECT_EQ(line->text().toStdString(), camera->status.get().errorText());
+
+    d.sessionActions()->startCapture();
+    EXPECT_FALSE(s.isMirroring.get());
+    EXPECT_EQ(alerts.shown.size(), 1u) << "the refusal";
+}
+
+TEST_F(SettingsX11, ExportAndImportThroughQtsFileDialog) {
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    auto* scroll = window->findChild<QScrollArea*>();
+    auto* exportButton = find<PaintedButton>("export");
+    ASSERT_TRUE(exportButton);
+    scroll->ensureWidgetVisible(exportButton);
+
+    clickAt(settledPoint(exportButton, exportButton->rect().center()));
+    const auto exported = dir / "exported.json";
+    ASSERT_TRUE(typeIntoFileDialog(exported)) << "the save dialog stays";
+    ASSERT_TRUE(processEventsUntil([&] { return std::filesystem::exists(exported); }));
+    EXPECT_EQ(validateSettingsFile(readAll(exported)), std::vector<std::string>{});
+
+    const auto imported = dir / "imported.json";
+    std::ofstream(imported) << R"({"darkModePreference": "dark", "captureFPS": 60})";
+    auto* importButton = find<PaintedButton>("import");
+    clickAt(settledPoint(importButton, importButton->rect().center()));
+    ASSERT_TRUE(typeIntoFileDialog(imported)) << "the open dialog stays";
+    ASSERT_TRUE(processEventsUntil([&] { return s.captureFPS.get() == CaptureFPS::fps60; }));
+    EXPECT_EQ(s.darkModePreference.get(), DarkModePreference::dark);
+    auto* rates = find<SegmentedControl>("capture_frame_rate");
+    EXPECT_TRUE(processEventsUntil([&] { return rates->selectedIndex() && rates->label(*rates->selectedIndex()) == "60"; }));
+    QWidget* bar = window->view()->tabBar();
+    EXPECT_EQ(bar->grab().toImage().pixelColor(3, 3), QColor(0x2A, 0x2A, 0x2A)) << "the window darkens at once";
+    s.darkModePreference = DarkModePreference::light;
+    s.applyDarkModePreference();
+}
+
+// The General tab as the X server shows it, in German and Russian, light and dark: with the
+// camera waiting for the administrator, and with the preview window. Kept for a look in
+// settings_grabs/ of the test's build folder.
+TEST_F(SettingsX11, ScreenshotsOfTheGeneralTab) {
+    // The administrator never answers: the status stays where the test puts it.
+    makeCamera([](const FakeCommandRunner::Call& call) -> std::optional<FakeCommandRunner::Ending> {
+        if (call.program == "pkexec") return std::nullopt;
+        return FakeCommandRunner::Ending{0, CommandResult{CommandResult::Ending::exited, 0, {}}};
+    });
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    s.virtualCameraEnabled = true;
+    d.showSettingsWindow();
+    auto* window = dynamic_cast<SettingsWindow*>(windows.window("settings"));
+    ASSERT_TRUE(window && processEventsUntil([&] { return window->isVisible(); }));
+    QDir().mkpath(QStringLiteral("settings_grabs"));
+    struct Restore {
+        ~Restore() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
+    for (SupportedLanguage language : {SupportedLanguage::german, SupportedLanguage::russian})
+        for (bool dark : {false, true})
+            for (bool cameraChosen : {true, false}) {
+                LocalizationManager::shared().setCurrentLanguage(language);
+                s.darkModePreference = dark ? DarkModePreference::dark : DarkModePreference::light;
+                s.applyDarkModePreference();
+                s.virtualCameraEnabled = cameraChosen;
+                camera->status = VirtualCameraManager::Status::waitingForApproval();
+                processEventsUntil([] { return false; }, 400ms); // refreshed, laid out and painted
+                const PixelRect area = clientArea(x->get(), x->root(), std::uint32_t(window->winId()));
+                const auto shown = grab(x->get(), x->root(), area);
+                ASSERT_TRUE(shown);
+                const QImage image(shown->baseAddress(), shown->width(), shown->height(), shown->bytesPerRow(),
+                                   QImage::Format_RGB32);
+                const QString name = QStringLiteral("settings_grabs/general-%1-%2%3.png")
+                                         .arg(QString::fromLatin1(rawValue(language).data()))
+                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                         .arg(cameraChosen ? QString() : QStringLiteral("-preview"));
+                EXPECT_TRUE(image.save(name)) << name.toStdString();
+                // The tab bar's fill says which appearance the server shows.
+                EXPECT_EQ(image.pixelColor(4, 4), dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xF5, 0xF5, 0xF5)) << name.toStdString();
+            }
+    s.darkModePreference = DarkModePreference::light;
+    s.applyDarkModePreference();
+}

@@ -1,0 +1,118 @@
+// Every text of the settings window in every language, with the camera's approval request shown
+// and with the preview window chosen: one-line texts are painted whole in their rectangle at no
+// less than half their size, wrapping texts get the height they need, and nothing lies beyond the
+// tab area's width (no horizontal scrolling).
+#include "ui/settings/SettingsHarness.h"
+
+#include "support/TextFit.h"
+
+#include "ui/components/PaintedButton.h"
+#include "ui/components/SegmentedControl.h"
+#include "ui/settings/SettingsButton.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/TabButton.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace orvessa::test {
+namespace {
+
+class SettingsClipping : public testing::TestWithParam<std::tuple<SupportedLanguage, bool>> {};
+
+std::string describe(const QWidget* widget) {
+    return widget->metaObject()->className() + std::string(" ") + widget->objectName().toStdString();
+}
+
+// A one-line text painted in `rect` with `font` (shrunk from `base`): whole, inside, at least half size.
+void expectWhole(const QString& shown, const QString& text, const QFont& font, const QFont& base, const QRectF& rect,
+                 const std::string& where) {
+    EXPECT_EQ(shown, text) << where;
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(shown), rect.width() + 0.01) << where << " " << text.toStdString();
+    EXPECT_GE(font.pixelSize() * 2, base.pixelSize()) << where;
+    EXPECT_LE(QFontMetricsF(font).height(), rect.height() + 0.5) << where;
+}
+
+TEST_P(SettingsClipping, EveryTextIsWholeAndNothingScrollsSideways) {
+    const auto [language, camera] = GetParam();
+    SettingsWindowHarness h;
+    // The camera's setup stays where the test puts it.
+    h.cameraCommands->script = [](const FakeCommandRunner::Call&) -> std::optional<FakeCommandRunner::Ending> {
+        return std::nullopt;
+    };
+    LocalizationManager::shared().setCurrentLanguage(language);
+    h.state->virtualCameraEnabled = camera;
+    h.camera.status = VirtualCameraManager::Status::waitingForApproval();
+    SettingsWindow window(*h.state, h.services());
+    window.show();
+    h.camera.status = VirtualCameraManager::Status::waitingForApproval(); // the window's own request is pending
+    h.scheduler.runPending();
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+
+    const std::string where = std::string(rawValue(language)) + (camera ? "/camera" : "/preview");
+    QScrollArea* scroll = window.view()->scrollArea();
+    QWidget* content = scroll->widget();
+    const int contentWidth = scroll->viewport()->width();
+    EXPECT_EQ(content->width(), contentWidth) << where;
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << where;
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << where;
+
+    int checked = 0;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || (!content->isAncestorOf(widget) && !window.view()->tabBar()->isAncestorOf(widget)))
+            continue;
+        const std::string name = describe(widget) + " in " + where;
+        if (content->isAncestorOf(widget)) {
+            const QRect inContent(widget->mapTo(content, QPoint(0, 0)), widget->size());
+            EXPECT_GE(inContent.left(), 0) << name;
+            EXPECT_LE(inContent.right(), contentWidth - 1) << name;
+        }
+        if (auto* tab = dynamic_cast<TabButton*>(widget)) {
+            QFont base = tab->paintedFont();
+            base.setPixelSize(11);
+            expectWhole(tab->paintedTitle(), tab->title(), tab->paintedFont(), base, tab->titleRect(), name);
+            ++checked;
+        } else if (auto* picker = dynamic_cast<SegmentedControl*>(widget)) {
+            for (int i = 0; i < picker->count(); ++i)
+                expectWhole(picker->paintedText(i), picker->label(i), picker->paintedFont(i), picker->font(), picker->textRect(i),
+                            name);
+            ++checked;
+        } else if (auto* button = dynamic_cast<SettingsButton*>(widget)) {
+            expectWhole(button->paintedText(), button->label(), button->paintedFont(), button->style().font, button->textRect(),
+                        name);
+            ++checked;
+        } else if (auto* painted = dynamic_cast<PaintedButton*>(widget)) {
+            expectWhole(painted->paintedText(), painted->label(), painted->paintedFont(), painted->font(), painted->textRect(),
+                        name);
+            ++checked;
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            expectLabelShowsItsText(*label, name);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, camera ? 30 : 25) << where; // the walk found the window's texts
+}
+
+std::string clippingCaseName(const testing::TestParamInfo<SettingsClipping::ParamType>& info) {
+    return std::string(rawValue(std::get<0>(info.param))) + (std::get<1>(info.param) ? "Camera" : "Preview");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SettingsClipping,
+    testing::Combine(testing::Values(SupportedLanguage::english, SupportedLanguage::german, SupportedLanguage::spanish,
+                                     SupportedLanguage::french, SupportedLanguage::italian, SupportedLanguage::portuguese,
+                                     SupportedLanguage::dutch, SupportedLanguage::russian, SupportedLanguage::japanese,
+                                     SupportedLanguage::korean, SupportedLanguage::chinese, SupportedLanguage::arabic),
+                     testing::Bool()),
+    clippingCaseName);
+
+} // namespace
+} // namespace orvessa::test
