@@ -18,6 +18,7 @@
 #include "platform/input/EscapeKey.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/SymbolPainter.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
 #include "services/appearance/AccentColorManager.h"
@@ -39,9 +40,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
@@ -52,24 +50,7 @@ namespace {
 
 AppDelegate* sharedDelegate = nullptr;
 
-// A window inside a window, the inner one filled: the mirrored region. Drawn, so that it looks the
-// same on every desktop; light with a dark rim so that it shows on light and dark panels.
-QIcon statusIconImage() {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outer;
-    outer.addRoundedRect(QRectF(6, 12, 52, 40), 7, 7);
-    QPainterPath inner;
-    inner.addRoundedRect(QRectF(18, 22, 28, 20), 3, 3);
-    painter.setPen(QPen(QColor(0, 0, 0, 110), 9));
-    painter.drawPath(outer);
-    painter.setPen(QPen(Qt::white, 5));
-    painter.drawPath(outer);
-    painter.fillPath(inner, Qt::white);
-    return QIcon(pixmap);
-}
+QIcon statusIconImage() { return QIcon(SymbolPainter::applicationIcon(64)); }
 
 } // namespace
 
@@ -227,10 +208,15 @@ void AppDelegate::showSettingsWindow() {
     env_.windowManager->showWindow("settings", [this] {
         LocalizationManager& localization =
             env_.services.localization ? *env_.services.localization : LocalizationManager::shared();
-        return createSettingsWindow(*appState_, SettingsServices{appState_->theme(), AccentColorManager::shared(), localization,
-                                                                 *env_.services.cameraManager, AutoUpdateManager::shared(),
-                                                                 SettingsManager::shared(), *env_.fileDialogs,
-                                                                 appState_->alertPresenter()});
+        SettingsServices services{appState_->theme(), AccentColorManager::shared(), localization,
+                                  *env_.services.cameraManager, AutoUpdateManager::shared(),
+                                  SettingsManager::shared(), *env_.fileDialogs,
+                                  appState_->alertPresenter()};
+        // A key without a registration is held by another program; without a manager, nothing says so.
+        services.isHotkeyRegistered = [parts = env_.shellParts](const std::string& id) {
+            return parts->isHotkeyRegistered(id).value_or(true);
+        };
+        return createSettingsWindow(*appState_, std::move(services));
     });
 }
 

@@ -21,4 +21,9 @@ void AppShellParts::createHotkeyManager(AppState& appState) {
     hotkeyManager_ = std::make_unique<HotkeyManager>(appState, std::move(environment));
 }
 
+std::optional<bool> AppShellParts::isHotkeyRegistered(const std::string& id) const {
+    if (!hotkeyManager_) return std::nullopt;
+    return hotkeyManager_->registeredHotkeys().contains(id);
+}
+
 } // namespace orvessa

@@ -18,6 +18,7 @@ public:
 
     // The "open_menu" hotkey toggles the shared delegate's popup.
     void createHotkeyManager(AppState& appState) override;
+    std::optional<bool> isHotkeyRegistered(const std::string& id) const override;
 
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
 

@@ -2,7 +2,6 @@
 
 #include "state/AppState.h"
 
-#include "models/Localization.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/permissions/HelpPage.h"
 #include "services/windows/WindowManager.h"
@@ -15,10 +14,6 @@
 
 namespace orvessa {
 namespace {
-
-QString text(const char* key, const char* defaultValue) {
-    return QString::fromStdString(localizedString(key, defaultValue));
-}
 
 void centre(QWidget* window) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

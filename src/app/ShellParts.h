@@ -5,6 +5,9 @@
 // the follower's, which calls the state. Main thread.
 #include "services/updates/AutoUpdateManager.h"
 
+#include <optional>
+#include <string>
+
 namespace orvessa {
 
 class AppState;
@@ -15,6 +18,9 @@ public:
 
     // HotkeyManager(appState): registers every stored hotkey; kept by the delegate.
     virtual void createHotkeyManager(AppState&) {}
+    // Whether the hotkey manager holds a registration for a storage key now (its
+    // registeredHotkeys()); none while there is no manager.
+    virtual std::optional<bool> isHotkeyRegistered(const std::string&) const { return std::nullopt; }
     // ReleaseNotesDialog::showIfNeeded(appState).
     virtual void showReleaseNotesIfNeeded(AppState&) {}
     // AutoUpdateManager::shared(): the daily check's timer.

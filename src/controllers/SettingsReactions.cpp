@@ -4,6 +4,7 @@
 #include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Scheduler.h"
+#include "services/toolbar/Toolbar.h"
 #include "state/AppState.h"
 
 namespace orvessa {
@@ -77,6 +78,13 @@ SettingsReactions::SettingsReactions(AppState& appState, SessionActions& actions
     react(s.showToolbar, [&s, &a](bool) {
         a.saveSettings();
         if (s.showFrame.get() || s.isMirroring.get()) a.createFrameOverlay();
+    });
+    // The toolbar's buttons take their new size; an overlay on screen is rebuilt with it, else the
+    // next one is made at that size.
+    react(s.toolbarSize, [&s, &a](ToolbarSize toolbarSize) {
+        if (s.toolbar) s.toolbar->toolbarSize = size(toolbarSize);
+        if (s.showFrame.get() || s.isMirroring.get()) a.createFrameOverlay();
+        a.saveSettings();
     });
 }
 

@@ -54,4 +54,19 @@ std::optional<HotkeyFunction> hotkeyFunctionFromDisplayName(const std::string& n
     return std::nullopt;
 }
 
+std::string hotkeyDisplayText(const HotkeyModifiers& modifiers, const std::string& key) {
+    if (key.empty()) return {};
+    std::string text;
+    for (auto [held, symbol] : {std::pair{modifiers.command, "⌘"}, std::pair{modifiers.option, "⌥"},
+                                std::pair{modifiers.control, "⌃"}, std::pair{modifiers.shift, "⇧"}})
+        if (held) text += std::string(symbol) + " + ";
+    return text + key;
+}
+
+std::optional<std::string> modifierRefusal(const HotkeyModifiers& modifiers) {
+    if (modifiers.command || modifiers.option || modifiers.control) return std::nullopt;
+    if (modifiers.shift) return "Shift cannot be used alone as a modifier key";
+    return "At least one modifier key must be selected";
+}
+
 } // namespace orvessa

@@ -61,4 +61,19 @@ std::string localizedDisplayName(HotkeyFunction function);
 // The first function, in declaration order, whose localised name is exactly `name`.
 std::optional<HotkeyFunction> hotkeyFunctionFromDisplayName(const std::string& name);
 
+// The four modifier keys every hotkey shares.
+struct HotkeyModifiers {
+    bool command = false;
+    bool option = false;
+    bool control = false;
+    bool shift = false;
+};
+
+// A hotkey as the settings show it: the modifiers' symbols in the order ⌘ ⌥ ⌃ ⇧, then the key,
+// joined by " + " ("⌘ + ⇧ + M"); empty without a key.
+std::string hotkeyDisplayText(const HotkeyModifiers& modifiers, const std::string& key);
+// Why the modifiers cannot be every hotkey's (shown as written, never translated); none when they
+// can: one of Command, Option and Control is needed.
+std::optional<std::string> modifierRefusal(const HotkeyModifiers& modifiers);
+
 } // namespace orvessa

@@ -371,6 +371,9 @@ public:
     // The modifiers of every global hotkey as Carbon's masks: Command 0x100, Shift 0x200,
     // Option 0x800, Control 0x1000.
     std::uint32_t modifierMask() const;
+    // Writes the four modifier flags (the caller saves and announces them).
+    void updateModifierKeys(bool command, bool option, bool control, bool shift);
+    HotkeyModifiers hotkeyModifiers() const;
     void toggleKeystrokesAction();
     void refreshKeystrokeOverlay();
     void toggleLaserPointerAction();

@@ -99,6 +99,17 @@ std::uint32_t AppState::modifierMask() const {
     return mask;
 }
 
+void AppState::updateModifierKeys(bool command, bool option, bool control, bool shift) {
+    useCommandKey = command;
+    useOptionKey = option;
+    useControlKey = control;
+    useShiftKey = shift;
+}
+
+HotkeyModifiers AppState::hotkeyModifiers() const {
+    return {useCommandKey.get(), useOptionKey.get(), useControlKey.get(), useShiftKey.get()};
+}
+
 // The settings reactions save and redraw, once, whatever switched it.
 void AppState::toggleKeystrokesAction() { showKeystrokes = !showKeystrokes.get(); }
 

@@ -10,11 +10,13 @@
 #include "camera_link/VirtualCameraFrameWriter.h"
 #include "controllers/SessionActions.h"
 #include "models/Localization.h"
+#include "models/SupportMail.h"
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/QtScheduler.h"
+#include "platform/system/SystemInfo.h"
 #include "services/camera/VirtualCameraManager.h"
 #include "services/capture/OffscreenWindow.h"
 #include "services/capture/PartialScreenCaptureController.h"
@@ -32,8 +34,16 @@
 #include "support/XReadBack.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/SegmentedControl.h"
+#include "ui/settings/AboutSettingsTab.h"
+#include "ui/settings/AppearanceSettingsTab.h"
+#include "ui/settings/CustomColorPicker.h"
+#include "ui/settings/HotkeyItem.h"
+#include "ui/settings/HotkeysSettingsTab.h"
+#include "ui/settings/LanguageSettingsTab.h"
+#include "ui/settings/ModifierKeySelector.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/settings/TabButton.h"
 #include "ui/windows/PopupWindow.h"
 
 #include <QDir>
@@ -41,6 +51,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +377,262 @@ TEST_F(SettingsX11, ScreenshotsOfTheGeneralTab) {
                 EXPECT_TRUE(image.save(name)) << name.toStdString();
                 // The tab bar's fill says which appearance the server shows.
                 EXPECT_EQ(image.pixelColor(4, 4), dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xF5, 0xF5, 0xF5)) << name.toStdString();
+            }
+    s.darkModePreference = DarkModePreference::light;
+    s.applyDarkModePreference();
+}
+
+namespace {
+
+// The row of a storage key in the Hotkeys tab shown now.
+HotkeyItem* hotkeyRow(SettingsWindow& window, const std::string& key) {
+    auto* tab = dynamic_cast<HotkeysSettingsTab*>(window.view()->currentPage());
+    return tab ? tab->row(key) : nullptr;
+}
+
+// Clicks the record button of a row, scrolled into view first; true once it records.
+bool startRecording(SettingsWindow& window, const std::string& key) {
+    HotkeyItem* row = hotkeyRow(window, key);
+    if (!row) return false;
+    window.view()->scrollArea()->ensureWidgetVisible(row->recordButton(), 0, 80);
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    click(row->recordButton());
+    return processEventsUntil([&] { return row->isRecording(); });
+}
+
+// Puts the US layout back whatever the test did.
+struct UsLayout {
+    ~UsLayout() { run({"setxkbmap", "us"}); }
+};
+
+} // namespace
+
+// Recording through the gear and the Hotkeys tab with the X server's own key presses, and the
+// recorded chords run by the real grabs: mirroring starts and stops, the modifier keys change the
+// chord, Escape keeps the key, a German layout records the key's place, and a chord another
+// program took first says so.
+TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
+    UsLayout us;
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    XClient source({2420, 100, 1408, 792, 0x000000, "pattern", "OrvessaTestPattern"});
+    source.showPattern();
+    source.animate(40);
+    const PixelRect area = clientArea(x->get(), x->root(), source.window());
+    const auto expected = grab(x->get(), x->root(), area);
+    ASSERT_TRUE(expected);
+
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    s.insetInPixels = 0;
+    s.frameRect = RectL(area.x, 1080 - area.y - area.height, area.width, area.height);
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    click(window->view()->tabButton(SettingsView::SettingsTab::hotkeys));
+    ASSERT_TRUE(processEventsUntil([&] { return hotkeyRow(*window, "mirroring_shortcut"); }));
+    HotkeyItem* mirroring = hotkeyRow(*window, "mirroring_shortcut");
+
+    ASSERT_TRUE(startRecording(*window, "mirroring_shortcut"));
+    run({"xdotool", "key", "k"});
+    ASSERT_TRUE(processEventsUntil([&] { return !mirroring->isRecording(); }));
+    EXPECT_EQ(mirroring->recordButton()->label(), QStringLiteral("K"));
+    EXPECT_EQ(mirroring->hotkeyDisplay(), QStringLiteral("⌘ + ⇧ + K"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto stored = DefaultsStore(dir / "defaults.json").dictionaryForKey(AppState::kHotkeyLetterKey);
+        const auto found = stored ? stored->find("mirroring_shortcut") : DefaultsDictionary::const_iterator{};
+        return stored && found != stored->end() && found->second.get<std::string>() && *found->second.get<std::string>() == "K";
+    })) << "not saved";
+
+    // The chord runs the function, wherever the focus is.
+    run({"xdotool", "key", "ctrl+shift+k"});
+    ASSERT_TRUE(processEventsUntil([&] { return s.isMirroring.get(); })) << "the hotkey did not start mirroring";
+    ASSERT_TRUE(s.captureController && s.captureController->previewWindow());
+    const auto preview = static_cast<std::uint32_t>(s.captureController->previewWindow()->winId());
+    double quality = 0;
+    EXPECT_TRUE(processEventsUntil([&] {
+        return (quality = shownPsnr(x->get(), preview, *expected, std::min(area.width, 640), std::min(area.height, 360))) > 30;
+    })) << "PSNR " << quality;
+    run({"xdotool", "key", "ctrl+shift+k"});
+    ASSERT_TRUE(processEventsUntil([&] { return !s.isMirroring.get(); })) << "the hotkey did not stop mirroring";
+
+    // With Option the chord is Ctrl+Alt+Shift+K, and Ctrl+Shift+K is free again.
+    auto* option = find<ModifierKeyToggle>("modifier_option");
+    ASSERT_TRUE(option);
+    window->view()->scrollArea()->ensureWidgetVisible(option);
+    processEventsUntil([] { return false; }, 100ms);
+    click(option);
+    ASSERT_TRUE(processEventsUntil([&] { return s.useOptionKey.get(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return mirroring->hotkeyDisplay() == QStringLiteral("⌘ + ⌥ + ⇧ + K"); }));
+    run({"xdotool", "key", "ctrl+shift+k"});
+    processEventsUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(s.isMirroring.get()) << "the old chord still runs";
+    run({"xdotool", "key", "ctrl+alt+shift+k"});
+    ASSERT_TRUE(processEventsUntil([&] { return s.isMirroring.get(); }));
+    run({"xdotool", "key", "ctrl+alt+shift+k"});
+    ASSERT_TRUE(processEventsUntil([&] { return !s.isMirroring.get(); }));
+    click(option);
+    ASSERT_TRUE(processEventsUntil([&] { return !s.useOptionKey.get(); }));
+
+    // Escape while recording keeps K.
+    ASSERT_TRUE(startRecording(*window, "mirroring_shortcut"));
+    run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(processEventsUntil([&] { return !mirroring->isRecording(); }));
+    EXPECT_EQ(s.getHotkeyLetter("mirroring_shortcut"), "K");
+
+    // On a German keyboard the key labelled Z is the US Y: it records "Y", and its chord runs.
+    run({"setxkbmap", "de"});
+    processEventsUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(startRecording(*window, "mirroring_shortcut"));
+    run({"xdotool", "key", "z"});
+    ASSERT_TRUE(processEventsUntil([&] { return !mirroring->isRecording(); }));
+    EXPECT_EQ(s.getHotkeyLetter("mirroring_shortcut"), "Y");
+    run({"xdotool", "key", "ctrl+shift+z"});
+    EXPECT_TRUE(processEventsUntil([&] { return s.isMirroring.get(); })) << "the recorded place does not run";
+    run({"xdotool", "key", "ctrl+shift+z"});
+    EXPECT_TRUE(processEventsUntil([&] { return !s.isMirroring.get(); }));
+    run({"setxkbmap", "us"});
+    processEventsUntil([] { return false; }, 300ms);
+
+    // Another program holds Ctrl+Shift+J: the row says so.
+    XClient other(XClientWindow{});
+    ASSERT_TRUE(other.grabKey(44, 0x05)); // J
+    ASSERT_TRUE(startRecording(*window, "open_menu"));
+    run({"xdotool", "key", "j"});
+    HotkeyItem* menu = hotkeyRow(*window, "open_menu");
+    ASSERT_TRUE(processEventsUntil([&] { return !menu->isRecording(); }));
+    EXPECT_EQ(s.getHotkeyLetter("open_menu"), "J");
+    EXPECT_TRUE(processEventsUntil([&] { return menu->warningText() == QStringLiteral("Used by another program"); }))
+        << menu->warningText().toStdString();
+    source.animate(0);
+}
+
+// Dark chosen in the Appearance tab darkens the window and the popup at once; "Deutsch" in the
+// Language tab relabels the window at once and is stored at once; "Report Bug" hands the desktop
+// our mail address and nothing else.
+TEST_F(SettingsX11, ThemeLanguageAndTheBugReportThroughTheWindow) {
+    // The desktop's opener: records the one address it is given.
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = dir / "opened";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$*\" > '" << opened.string() << ".part' && mv '" << opened.string() << ".part' '"
+               << opened.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    setenv("PATH", path.c_str(), 1);
+    struct Restore {
+        ~Restore() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
+
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    auto shownAt = [&](QWidget* widget, QPoint at) {
+        const PixelRect area = clientArea(x->get(), x->root(), std::uint32_t(widget->window()->winId()));
+        const auto shown = grab(x->get(), x->root(), area);
+        if (!shown) return QColor();
+        const QImage image(shown->baseAddress(), shown->width(), shown->height(), shown->bytesPerRow(), QImage::Format_RGB32);
+        return image.pixelColor(at);
+    };
+
+    click(window->view()->tabButton(SettingsView::SettingsTab::appearance));
+    ASSERT_TRUE(processEventsUntil([&] { return find<SegmentedControl>("theme"); }));
+    choose("theme", QStringLiteral("Dark"));
+    ASSERT_TRUE(processEventsUntil([&] { return s.darkModePreference.get() == DarkModePreference::dark; }));
+    EXPECT_TRUE(processEventsUntil([&] { return shownAt(window, {4, 4}) == QColor(0x2A, 0x2A, 0x2A); })) << "the window";
+    d.showMenuWindow();
+    PopupWindow& popup = *d.menuWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return popup.isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return shownAt(&popup, {popup.width() / 2, 6}).lightness() < 80; }))
+        << "the popup " << shownAt(&popup, {popup.width() / 2, 6}).name().toStdString();
+    d.hideMenuWindow();
+    choose("theme", QStringLiteral("Light"));
+    ASSERT_TRUE(processEventsUntil([&] { return s.darkModePreference.get() == DarkModePreference::light; }));
+
+    click(window->view()->tabButton(SettingsView::SettingsTab::language));
+    LanguageOptionView* deutsch = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (deutsch = find<LanguageOptionView>("language_de")); }));
+    click(deutsch);
+    ASSERT_TRUE(processEventsUntil([&] { return LocalizationManager::shared().currentLanguage() == SupportedLanguage::german; }));
+    EXPECT_EQ(DefaultsStore::shared().stringForKey("selectedLanguage"), "de") << "stored at once";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return window->view()->tabButton(SettingsView::SettingsTab::general)->title() == QStringLiteral("Allgemein");
+    }));
+    EXPECT_EQ(s.selectedLanguage.get(), "de");
+
+    click(window->view()->tabButton(SettingsView::SettingsTab::about));
+    QAbstractButton* report = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (report = find<QAbstractButton>("report_bug")); }));
+    click(report);
+    ASSERT_TRUE(processEventsUntil([&] { return std::filesystem::exists(opened); })) << "xdg-open was not run";
+    const QUrl mail = QUrl::fromEncoded(QByteArray::fromStdString(readAll(opened)), QUrl::StrictMode);
+    ASSERT_TRUE(mail.isValid()) << readAll(opened);
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path().toStdString(), AboutSettingsTab::supportAddress());
+    const QUrlQuery query(mail);
+    ASSERT_EQ(query.queryItems().size(), 2) << readAll(opened);
+    const SupportMail::Environment environment{AboutSettingsTab::version(), AboutSettingsTab::buildNumber(),
+                                               SystemInfo::operatingSystemVersion(), SystemInfo::hardwareModel()};
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).toStdString(),
+              SupportMail::bugReportSubject(environment));
+    QString body = QString::fromStdString(SupportMail::bugReportBody(environment));
+    body.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), body);
+}
+
+// The other four tabs as the X server shows them, in German and Russian, light and dark: Hotkeys
+// with a recording row, a conflict and a refusal; Appearance with the picker open; Language; About.
+// Kept for a look in settings_grabs/ of the test's build folder.
+TEST_F(SettingsX11, ScreenshotsOfTheOtherTabs) {
+    AppDelegate& d = start();
+    AppState& s = *d.appState();
+    auto x = XConnection::open(nullptr);
+    ASSERT_TRUE(x);
+    s.updateHotkeyLetter("mirroring_shortcut", "K");
+    s.updateHotkeyLetter("open_menu", "K");
+    s.updateHotkeyLetter("ratio_16:9", "numpad5");
+    d.showSettingsWindow();
+    auto* window = dynamic_cast<SettingsWindow*>(windows.window("settings"));
+    ASSERT_TRUE(window && processEventsUntil([&] { return window->isVisible(); }));
+    QDir().mkpath(QStringLiteral("settings_grabs"));
+    struct Restore {
+        ~Restore() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
+    using Tab = SettingsView::SettingsTab;
+    for (SupportedLanguage language : {SupportedLanguage::german, SupportedLanguage::russian})
+        for (bool dark : {false, true})
+            for (Tab tab : {Tab::hotkeys, Tab::appearance, Tab::language, Tab::about}) {
+                LocalizationManager::shared().setCurrentLanguage(language);
+                s.darkModePreference = dark ? DarkModePreference::dark : DarkModePreference::light;
+                s.applyDarkModePreference();
+                window->view()->selectTab(tab);
+                processEventsUntil([] { return false; }, 100ms);
+                if (tab == Tab::hotkeys) {
+                    auto* page = dynamic_cast<HotkeysSettingsTab*>(window->view()->currentPage());
+                    ASSERT_TRUE(page);
+                    click(page->row("always_show_frame")->recordButton());
+                    page->modifierKeySelector()->updateModifierKey(ModifierKeySelector::ModifierType::command, false);
+                } else if (auto* appearance = dynamic_cast<AppearanceSettingsTab*>(window->view()->currentPage())) {
+                    appearance->customColorPicker()->setExpanded(true);
+                }
+                processEventsUntil([] { return false; }, 400ms); // refreshed, faded in, laid out and painted
+                const PixelRect area = clientArea(x->get(), x->root(), std::uint32_t(window->winId()));
+                const auto shown = grab(x->get(), x->root(), area);
+                ASSERT_TRUE(shown);
+                const QImage image(shown->baseAddress(), shown->width(), shown->height(), shown->bytesPerRow(),
+                                   QImage::Format_RGB32);
+                const QString name = QStringLiteral("settings_grabs/%1-%2-%3.png")
+                                         .arg(QString::fromLatin1(rawValue(tab).data()).toLower())
+                                         .arg(QString::fromLatin1(rawValue(language).data()))
+                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                EXPECT_TRUE(image.save(name)) << name.toStdString();
+                EXPECT_EQ(image.pixelColor(4, 4), dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xF5, 0xF5, 0xF5)) << name.toStdString();
+                window->view()->selectTab(Tab::general); // the recording row goes with its tab
             }
     s.darkModePreference = DarkModePreference::light;
     s.applyDarkModePreference();

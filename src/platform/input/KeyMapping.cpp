@@ -5,6 +5,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace orvessa::KeyMapping {
 namespace {
@@ -13,20 +14,27 @@ struct KeyPosition {
     int ansi;
     const char* name;
     int evdev;
+    const char* text; // the hotkey text of the key
 };
 
 // The keys a hotkey can use: letters, the main row's digits and the keypad's digits.
 constexpr KeyPosition kPositions[] = {
-    {0, "AC01", KEY_A},   {11, "AB05", KEY_B},  {8, "AB03", KEY_C},   {2, "AC03", KEY_D},   {14, "AD03", KEY_E},
-    {3, "AC04", KEY_F},   {5, "AC05", KEY_G},   {4, "AC06", KEY_H},   {34, "AD08", KEY_I},  {38, "AC07", KEY_J},
-    {40, "AC08", KEY_K},  {37, "AC09", KEY_L},  {46, "AB07", KEY_M},  {45, "AB06", KEY_N},  {31, "AD09", KEY_O},
-    {35, "AD10", KEY_P},  {12, "AD01", KEY_Q},  {15, "AD04", KEY_R},  {1, "AC02", KEY_S},   {17, "AD05", KEY_T},
-    {32, "AD07", KEY_U},  {9, "AB04", KEY_V},   {13, "AD02", KEY_W},  {7, "AB02", KEY_X},   {16, "AD06", KEY_Y},
-    {6, "AB01", KEY_Z},   {18, "AE01", KEY_1},  {19, "AE02", KEY_2},  {20, "AE03", KEY_3},  {21, "AE04", KEY_4},
-    {23, "AE05", KEY_5},  {22, "AE06", KEY_6},  {26, "AE07", KEY_7},  {28, "AE08", KEY_8},  {25, "AE09", KEY_9},
-    {29, "AE10", KEY_0},  {82, "KP0", KEY_KP0}, {83, "KP1", KEY_KP1}, {84, "KP2", KEY_KP2}, {85, "KP3", KEY_KP3},
-    {86, "KP4", KEY_KP4}, {87, "KP5", KEY_KP5}, {88, "KP6", KEY_KP6}, {89, "KP7", KEY_KP7}, {91, "KP8", KEY_KP8},
-    {92, "KP9", KEY_KP9},
+    {0, "AC01", KEY_A, "A"},          {11, "AB05", KEY_B, "B"},         {8, "AB03", KEY_C, "C"},
+    {2, "AC03", KEY_D, "D"},          {14, "AD03", KEY_E, "E"},         {3, "AC04", KEY_F, "F"},
+    {5, "AC05", KEY_G, "G"},          {4, "AC06", KEY_H, "H"},          {34, "AD08", KEY_I, "I"},
+    {38, "AC07", KEY_J, "J"},         {40, "AC08", KEY_K, "K"},         {37, "AC09", KEY_L, "L"},
+    {46, "AB07", KEY_M, "M"},         {45, "AB06", KEY_N, "N"},         {31, "AD09", KEY_O, "O"},
+    {35, "AD10", KEY_P, "P"},         {12, "AD01", KEY_Q, "Q"},         {15, "AD04", KEY_R, "R"},
+    {1, "AC02", KEY_S, "S"},          {17, "AD05", KEY_T, "T"},         {32, "AD07", KEY_U, "U"},
+    {9, "AB04", KEY_V, "V"},          {13, "AD02", KEY_W, "W"},         {7, "AB02", KEY_X, "X"},
+    {16, "AD06", KEY_Y, "Y"},         {6, "AB01", KEY_Z, "Z"},          {18, "AE01", KEY_1, "1"},
+    {19, "AE02", KEY_2, "2"},         {20, "AE03", KEY_3, "3"},         {21, "AE04", KEY_4, "4"},
+    {23, "AE05", KEY_5, "5"},         {22, "AE06", KEY_6, "6"},         {26, "AE07", KEY_7, "7"},
+    {28, "AE08", KEY_8, "8"},         {25, "AE09", KEY_9, "9"},         {29, "AE10", KEY_0, "0"},
+    {82, "KP0", KEY_KP0, "numpad0"},  {83, "KP1", KEY_KP1, "numpad1"},  {84, "KP2", KEY_KP2, "numpad2"},
+    {85, "KP3", KEY_KP3, "numpad3"},  {86, "KP4", KEY_KP4, "numpad4"},  {87, "KP5", KEY_KP5, "numpad5"},
+    {88, "KP6", KEY_KP6, "numpad6"},  {89, "KP7", KEY_KP7, "numpad7"},  {91, "KP8", KEY_KP8, "numpad8"},
+    {92, "KP9", KEY_KP9, "numpad9"},
 };
 
 const KeyPosition* position(int ansiCode) {
@@ -63,6 +71,16 @@ std::uint32_t keycode(xkb_keymap* keymap, int ansiCode) {
         if (code != XKB_KEYCODE_INVALID) return code;
     }
     return std::uint32_t(p->evdev + 8);
+}
+
+std::optional<std::string> hotkeyText(xkb_keymap* keymap, std::uint32_t keycode) {
+    if (!keymap || keycode < xkb_keymap_min_keycode(keymap) || keycode > xkb_keymap_max_keycode(keymap)) return std::nullopt;
+    const char* name = xkb_keymap_key_get_name(keymap, keycode);
+    if (!name) return std::nullopt;
+    const std::string_view keyName(name);
+    for (const KeyPosition& p : kPositions)
+        if (keyName == p.name) return std::string(p.text);
+    return std::nullopt;
 }
 
 ModifierBits modifierBits(const ModifierKeycodes& modifiers, xkb_keymap* keymap) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct xkb_keymap;
@@ -34,6 +35,12 @@ const char* xkbKeyName(int ansiCode);
 // The X key code at the ANSI code's position on `keymap`; where the keymap has no key of that name,
 // the evdev code + 8. 0 for an unknown ANSI code.
 std::uint32_t keycode(xkb_keymap* keymap, int ansiCode);
+
+// The hotkey text of the key with X key code `keycode` on `keymap`, by the key's position as the
+// grabs take it: "A"–"Z" and "0"–"9" for the keys at those places on a US keyboard (the key
+// labelled Z on a German keyboard gives "Y"), "numpad0"–"numpad9" for the keypad's digits whatever
+// Num Lock says; none for every other key.
+std::optional<std::string> hotkeyText(xkb_keymap* keymap, std::uint32_t keycode);
 
 // The key codes of the server's modifier map, one list per modifier in X's order (Shift, Lock,
 // Control, Mod1 ... Mod5).

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,19 @@ const std::map<std::string, char16_t>& glyphs() {
         {"arrow.up.arrow.down", 0xE0C3},
         {"arrow.triangle.2.circlepath", 0xE627},
         {"arrow.counterclockwise", 0xF053},
+        // The settings window's Hotkeys, Appearance, Language and About tabs.
+        {"square.stack.3d.up", 0xE53B},
+        {"arrow.clockwise.circle", 0xE863},
+        {"moon.circle", 0xE51C},
+        {"slider.horizontal.3", 0xE429},
+        {"sun.max.fill", 0xE518},
+        {"circle.lefthalf.filled", 0xEB37},
+        {"checkmark.circle.fill", 0xE86C},
+        {"ant.circle", 0xE868},
+        {"envelope", 0xE0E1},
+        {"star", 0xE83A},
+        {"questionmark.app", 0xF04C},
+        {"arrow.up.right", 0xF1E1},
     };
     return table;
 }
@@ -86,7 +101,8 @@ const std::set<std::string>& drawnSymbols() {
     static const std::set<std::string> names{
         "rectangle.dashed", "square.dashed", "square", "square.fill", "circle", "circle.fill", "1.circle",
         "character.textbox", "line.diagonal", "line.diagonal.arrow", "inset.filled.bottomhalf.rectangle",
-        "inset.filled.lefthalf.rectangle", "inset.filled.righthalf.rectangle", "inset.filled.tophalf.rectangle"};
+        "inset.filled.lefthalf.rectangle", "inset.filled.righthalf.rectangle", "inset.filled.tophalf.rectangle",
+        "rectangle", "rectangle.ratio.16.to.9", "rectangle.ratio.4.to.3", "rectangle.portrait"};
     return names;
 }
 
@@ -105,6 +121,15 @@ void drawPathSymbol(const std::string& name, QPainter& painter, const QRectF& re
         pen.setStyle(Qt::DashLine);
         painter.setPen(pen);
         painter.drawRoundedRect(name == "square.dashed" ? inner : wide, side * 0.08, side * 0.08);
+    } else if (name == "rectangle" || name.starts_with("rectangle.ratio") || name == "rectangle.portrait") {
+        // An outline of the ratio's proportions, as wide (or, upright, as high) as `wide`.
+        const qreal across = side * 0.84;
+        QSizeF size(across, side * 0.56);
+        if (name == "rectangle.ratio.16.to.9") size.setHeight(across * 9 / 16);
+        else if (name == "rectangle.ratio.4.to.3") size.setHeight(across * 3 / 4);
+        else if (name == "rectangle.portrait") size = QSizeF(side * 0.56, across);
+        painter.drawRoundedRect(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), side * 0.08,
+                                side * 0.08);
     } else if (name == "square" || name == "square.fill") {
         if (name == "square.fill") painter.setBrush(color);
         painter.drawRoundedRect(inner, side * 0.1, side * 0.1);
@@ -149,6 +174,24 @@ const QString& iconFamily() {
     return family;
 }
 } // namespace
+
+QPixmap SymbolPainter::applicationIcon(int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 64.0, side / 64.0);
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(6, 12, 52, 40), 7, 7);
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(18, 22, 28, 20), 3, 3);
+    painter.setPen(QPen(QColor(0, 0, 0, 110), 9));
+    painter.drawPath(outer);
+    painter.setPen(QPen(Qt::white, 5));
+    painter.drawPath(outer);
+    painter.fillPath(inner, Qt::white);
+    return pixmap;
+}
 
 bool SymbolPainter::has(const std::string& name) { return glyphs().contains(name) || drawnSymbols().contains(name); }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 class QPainter;
+class QPixmap;
 
 namespace orvessa {
 
@@ -15,6 +16,9 @@ class SymbolPainter {
 public:
     // Draws `name` filling `rect` (the glyph's em square), in `color`; `bold` for the heavier form.
     static void draw(const std::string& name, QPainter& painter, const QRectF& rect, const QColor& color, bool bold);
+    // The program's own icon, `side` pixels square: a window inside a window, the inner one filled
+    // (the mirrored region); light with a dark rim, so that it shows on light and dark panels.
+    static QPixmap applicationIcon(int side);
     // Whether `name` is a symbol of the set.
     static bool has(const std::string& name);
 };

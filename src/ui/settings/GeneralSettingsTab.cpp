@@ -1,6 +1,7 @@
 #include "GeneralSettingsTab.h"
 
 #include "SettingsButton.h"
+#include "SettingsPageParts.h"
 
 #include "models/ColorQt.h"
 #include "models/Localization.h"
@@ -34,27 +35,7 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
-
-QLabel* plainLabel(QWidget* parent, const QFont& font, bool wrap) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    if (wrap) {
-        QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        wrapping.setHeightForWidth(true);
-        label->setSizePolicy(wrapping);
-    }
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
+QString text(const char* key, const char* english) { return localizedText(key, english); }
 
 // The preview window's title: a plain field on a rounded background, at most 300 px wide.
 class TitleField final : public QLineEdit {
@@ -90,28 +71,6 @@ protected:
             painter.fillPath(shape, SettingsColors::field(dark_));
         }
         QLineEdit::paintEvent(event);
-    }
-
-private:
-    bool dark_ = false;
-};
-
-// A hairline between two groups of rows.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("divider"));
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setDark(bool dark) {
-        dark_ = dark;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), dark_ ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 25));
     }
 
 private:

@@ -2,6 +2,7 @@
 // What the settings window works through besides the application state. Nothing here is owned;
 // everything outlives the window.
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -33,6 +34,11 @@ struct SettingsServices {
     // The applications to blur and to leave out; none: the row's place stays empty.
     AppSelectorFactory blurredAppsSelector = {};
     AppSelectorFactory excludedAppsSelector = {};
+    // Whether the hotkey manager holds a registration for a storage key now; none: no key is shown
+    // as taken by another program.
+    std::function<bool(const std::string&)> isHotkeyRegistered = {};
+    // Opens a web or mail address of the About tab; none: the desktop's (Workspace::open).
+    std::function<void(const std::string&)> openURL = {};
 };
 
 } // namespace orvessa

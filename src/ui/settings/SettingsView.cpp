@@ -1,6 +1,10 @@
 #include "SettingsView.h"
 
+#include "AboutSettingsTab.h"
+#include "AppearanceSettingsTab.h"
 #include "GeneralSettingsTab.h"
+#include "HotkeysSettingsTab.h"
+#include "LanguageSettingsTab.h"
 #include "TabButton.h"
 
 #include "models/ColorQt.h"
@@ -182,12 +186,14 @@ void SettingsView::selectTab(SettingsTab tab) {
 }
 
 QWidget* SettingsView::makePage(SettingsTab tab) {
-    if (tab == SettingsTab::general) return new GeneralSettingsTab(appState_, services_);
-    // The other tabs' pages come later.
-    auto* page = new SettingsPage();
-    page->setObjectName(QString::fromLatin1(rawValue(tab).data(), int(rawValue(tab).size())).toLower() +
-                        QStringLiteral("_tab"));
-    return page;
+    switch (tab) {
+    case SettingsTab::general: return new GeneralSettingsTab(appState_, services_);
+    case SettingsTab::hotkeys: return new HotkeysSettingsTab(appState_, services_);
+    case SettingsTab::language: return new LanguageSettingsTab(appState_, services_);
+    case SettingsTab::appearance: return new AppearanceSettingsTab(appState_, services_);
+    case SettingsTab::about: return new AboutSettingsTab(appState_, services_);
+    }
+    return new SettingsPage();
 }
 
 void SettingsView::showPage(SettingsTab tab, bool fade) {

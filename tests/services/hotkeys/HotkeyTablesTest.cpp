@@ -127,3 +127,67 @@ TEST(KeyMapping, MasksBecomeModifierBitsWithEveryLockState) {
         for (std::uint16_t state : variants) EXPECT_EQ(KeyMapping::withoutLocks(state | 0x100, bits), *modifiers);
     }
 }
+
+// A recorded key is the key's place, as the grabs take it: the text of the US key at that place.
+TEST(KeyMapping, RecordedKeysAreTheirPositions) {
+    const Keymap us = keymapFor("us"), de = keymapFor("de"), fr = keymapFor("fr");
+    ASSERT_TRUE(us && de && fr);
+    // X key codes (evdev + 8).
+    constexpr std::uint32_t kA = 38, k7 = 16, kKP7 = 79, kAD06 = 29, kAE11 = 20, kAC10 = 47, kAE01 = 10, kAE02 = 11,
+                            kEscape = 9, kTab = 23, kReturn = 36, kSpace = 65, kF5 = 71, kKP0 = 90;
+    const struct {
+        const char* name;
+        xkb_keymap* keymap;
+        std::uint32_t keycode;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"us a", us.get(), kA, "A"},
+        {"us 7", us.get(), k7, "7"},
+        // Num Lock changes what the key types, not where it is.
+        {"us KP_7 / KP_Home", us.get(), kKP7, "numpad7"},
+        {"us KP_0 / KP_Insert", us.get(), kKP0, "numpad0"},
+        {"de z is at US Y", de.get(), kAD06, "Y"},
+        {"de ß", de.get(), kAE11, std::nullopt},
+        {"de ö", de.get(), kAC10, std::nullopt},
+        {"fr & is at 1", fr.get(), kAE01, "1"},
+        {"fr é is at 2", fr.get(), kAE02, "2"},
+        {"Escape", us.get(), kEscape, std::nullopt},
+        {"Tab", us.get(), kTab, std::nullopt},
+        {"Return", us.get(), kReturn, std::nullopt},
+        {"space", us.get(), kSpace, std::nullopt},
+        {"F5", us.get(), kF5, std::nullopt},
+        {"beyond the keymap", us.get(), 1000, std::nullopt},
+        {"no keymap", nullptr, kA, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeyMapping::hotkeyText(c.keymap, c.keycode), c.text) << c.name;
+    EXPECT_EQ(firstSymbol(fr.get(), kAE01), XKB_KEY_ampersand);
+    EXPECT_EQ(firstSymbol(fr.get(), kAE02), XKB_KEY_eacute);
+    // Every text recorded is one the hotkey manager registers, at the place it came from.
+    for (std::uint32_t keycode = 8; keycode < 256; ++keycode) {
+        if (const auto text = KeyMapping::hotkeyText(us.get(), keycode)) {
+            EXPECT_EQ(KeyMapping::keycode(de.get(), HotkeyManager::getKeyCode(*text)), keycode) << *text;
+        }
+    }
+}
+
+TEST(HotkeyModifiers, EveryCombinationAndTheShortcutText) {
+    for (int bits = 0; bits < 16; ++bits) {
+        const HotkeyModifiers m{bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)};
+        std::optional<std::string> expected;
+        if (!m.command && !m.option && !m.control)
+            expected = m.shift ? "Shift cannot be used alone as a modifier key" : "At least one modifier key must be selected";
+        EXPECT_EQ(modifierRefusal(m), expected) << bits;
+    }
+    const struct {
+        HotkeyModifiers modifiers;
+        const char* key;
+        const char* text;
+    } shortcuts[] = {
+        {{true, false, false, true}, "M", "⌘ + ⇧ + M"},
+        {{true, false, false, true}, "numpad5", "⌘ + ⇧ + numpad5"},
+        {{true, true, true, true}, "7", "⌘ + ⌥ + ⌃ + ⇧ + 7"},
+        {{false, true, false, false}, "K", "⌥ + K"},
+        {{true, false, false, true}, "", ""},
+    };
+    for (const auto& s : shortcuts) EXPECT_EQ(hotkeyDisplayText(s.modifiers, s.key), s.text) << s.key;
+}

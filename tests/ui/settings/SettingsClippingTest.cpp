@@ -1,13 +1,15 @@
 // Every text of the settings window in every language, with the camera's approval request shown
-// and with the preview window chosen: one-line texts are painted whole in their rectangle at no
-// less than half their size, wrapping texts get the height they need, and nothing lies beyond the
-// tab area's width (no horizontal scrolling).
+// and with the preview window chosen, then on the other four tabs: one-line texts are painted whole
+// in their rectangle at no less than half their size, wrapping texts get the height they need, and
+// nothing lies beyond the tab area's width (no horizontal scrolling).
 #include "ui/settings/SettingsHarness.h"
 
 #include "support/TextFit.h"
 
 #include "ui/components/PaintedButton.h"
 #include "ui/components/SegmentedControl.h"
+#include "ui/settings/AppearanceSettingsTab.h"
+#include "ui/settings/CustomColorPicker.h"
 #include "ui/settings/SettingsButton.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
@@ -38,32 +40,14 @@ void expectWhole(const QString& shown, const QString& text, const QFont& font, c
     EXPECT_LE(QFontMetricsF(font).height(), rect.height() + 0.5) << where;
 }
 
-TEST_P(SettingsClipping, EveryTextIsWholeAndNothingScrollsSideways) {
-    const auto [language, camera] = GetParam();
-    SettingsWindowHarness h;
-    // The camera's setup stays where the test puts it.
-    h.cameraCommands->script = [](const FakeCommandRunner::Call&) -> std::optional<FakeCommandRunner::Ending> {
-        return std::nullopt;
-    };
-    LocalizationManager::shared().setCurrentLanguage(language);
-    h.state->virtualCameraEnabled = camera;
-    h.camera.status = VirtualCameraManager::Status::waitingForApproval();
-    SettingsWindow window(*h.state, h.services());
-    window.show();
-    h.camera.status = VirtualCameraManager::Status::waitingForApproval(); // the window's own request is pending
-    h.scheduler.runPending();
-    for (int turn = 0; turn < 3; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-
-    const std::string where = std::string(rawValue(language)) + (camera ? "/camera" : "/preview");
+// Every text of the window's tab bar and shown tab is whole, and nothing lies beyond the tab area's
+// width (no horizontal scrolling). How many texts it checked.
+int walk(SettingsWindow& window, const std::string& where) {
     QScrollArea* scroll = window.view()->scrollArea();
     QWidget* content = scroll->widget();
     const int contentWidth = scroll->viewport()->width();
     EXPECT_EQ(content->width(), contentWidth) << where;
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << where;
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << where;
 
     int checked = 0;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
@@ -98,7 +82,55 @@ TEST_P(SettingsClipping, EveryTextIsWholeAndNothingScrollsSideways) {
             ++checked;
         }
     }
-    EXPECT_GT(checked, camera ? 30 : 25) << where; // the walk found the window's texts
+    return checked;
+}
+
+void settle(SettingsWindowHarness& h) {
+    h.scheduler.runPending();
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    h.scheduler.runPending();
+}
+
+TEST_P(SettingsClipping, EveryTextIsWholeAndNothingScrollsSideways) {
+    const auto [language, camera] = GetParam();
+    SettingsWindowHarness h;
+    // The camera's setup stays where the test puts it.
+    h.cameraCommands->script = [](const FakeCommandRunner::Call&) -> std::optional<FakeCommandRunner::Ending> {
+        return std::nullopt;
+    };
+    LocalizationManager::shared().setCurrentLanguage(language);
+    h.state->virtualCameraEnabled = camera;
+    h.camera.status = VirtualCameraManager::Status::waitingForApproval();
+    SettingsServices services = h.services();
+    services.isHotkeyRegistered = [](const std::string& id) { return id != "pip_window"; };
+    SettingsWindow window(*h.state, services);
+    window.show();
+    h.camera.status = VirtualCameraManager::Status::waitingForApproval(); // the window's own request is pending
+    settle(h);
+
+    const std::string where = std::string(rawValue(language)) + (camera ? "/camera" : "/preview");
+    QScrollArea* scroll = window.view()->scrollArea();
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << where;
+    EXPECT_GT(walk(window, where), camera ? 30 : 25) << where; // the walk found the window's texts
+
+    // The other tabs, once per language.
+    if (camera) return;
+    // A conflict and a key another program holds show their lines.
+    h.state->updateHotkeyLetter("mirroring_shortcut", "K");
+    h.state->updateHotkeyLetter("open_menu", "K");
+    h.state->updateHotkeyLetter("pip_window", "numpad7");
+    for (auto [tab, least] : {std::pair{SettingsView::SettingsTab::hotkeys, 60}, std::pair{SettingsView::SettingsTab::language, 36},
+                              std::pair{SettingsView::SettingsTab::appearance, 12}, std::pair{SettingsView::SettingsTab::about, 8}}) {
+        window.view()->selectTab(tab);
+        if (auto* appearance = dynamic_cast<AppearanceSettingsTab*>(window.view()->currentPage()))
+            appearance->customColorPicker()->setExpanded(true);
+        settle(h);
+        const std::string tabWhere = where + "/" + std::string(rawValue(tab));
+        EXPECT_GT(walk(window, tabWhere), least) << tabWhere;
+    }
 }
 
 std::string clippingCaseName(const testing::TestParamInfo<SettingsClipping::ParamType>& info) {
