@@ -18,9 +18,10 @@ using test::LinkTestClient;
 
 namespace {
 
-// A serving writer on a port of its own, with `clients` connections counted.
+// A serving writer on a port of its own, with `clients` connections counted (idle ones, which no
+// idle limit closes).
 struct ServingWriter {
-    VirtualCameraFrameWriter writer{test::unusedLoopbackPort()};
+    VirtualCameraFrameWriter writer{test::unusedLoopbackPort(), ConnectionLimits{std::chrono::hours(1), std::chrono::hours(1)}};
     std::vector<LinkTestClient> clients;
 
     explicit ServingWriter(int clientCount) {

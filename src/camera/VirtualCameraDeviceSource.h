@@ -4,7 +4,8 @@
 // engine. While camera clients stream, a poll loop pulls frames over the camera link as fast as they
 // come and keeps the newest in a frame slot, and a strict frame timer sends one picture per tick: a
 // new frame, converted once into the sink's form; the held one again every third tick, as it was
-// converted; or black once the link has been lost or cleared.
+// converted; or black once the link has been lost or cleared. A new frame goes out as soon as it is
+// in the slot when no picture went out for a frame interval; the timer then counts from it.
 #include "camera_link/VirtualCameraFrameReader.h"
 #include "platform/camera_device/Letterbox.h"
 #include "platform/foundation/Clock.h"
@@ -165,6 +166,9 @@ private:
     // Frame timer.
     void scheduleTick(FrameTimer& timer, Clock::time_point now);
     void timerFired(std::uint64_t generation);
+    void freshFrameArrived();
+    // One tick of the timer, or a fresh frame sent before its tick (`fresh`).
+    void tick(std::uint64_t generation, bool fresh);
     void sendNextFrame(std::uint32_t rate);
     PixelBufferRef buildPicture(std::uint32_t rate);
     void sendBlackFrame();
@@ -215,6 +219,7 @@ private:
     Scheduler::TaskId pendingPoll_ = 0;
 
     // Frame timer only.
+    Clock::time_point lastSentAt_ = distantPast();
     std::uint32_t idleResendCount_ = 0;
     std::uint64_t lastSentFrameCount_ = 0;
     std::uint32_t sinkFrameRate_ = 0;

@@ -2,6 +2,8 @@
 #include "VirtualCameraDeviceSource.h"
 
 #include "FrameCopy.h"
+#include "platform/foundation/FrameTrace.h"
+#include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -116,18 +118,43 @@ void VirtualCameraDeviceSource::scheduleTick(FrameTimer& timer, Clock::time_poin
                                          guarded([this, generation = timer.generation] { timerFired(generation); }));
 }
 
-void VirtualCameraDeviceSource::timerFired(std::uint64_t generation) {
+void VirtualCameraDeviceSource::timerFired(std::uint64_t generation) { tick(generation, false); }
+
+// A new frame in the slot goes out at once when the last picture went out a frame interval ago or
+// more (as after a quiet time, when only every third tick sends); else its tick sends it.
+void VirtualCameraDeviceSource::freshFrameArrived() {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard guard(streamMutex_);
+        if (!timer_) return;
+        generation = timer_->generation;
+    }
+    tick(generation, true);
+}
+
+void VirtualCameraDeviceSource::tick(std::uint64_t generation, bool fresh) {
     const auto rate = std::min(frameReader_->currentFrameRate(), maxFrameRate);
     {
         std::lock_guard guard(streamMutex_);
         if (!timer_ || timer_->generation != generation) return;
         FrameTimer& timer = *timer_;
         const auto now = Clock::now();
+        if (fresh) {
+            if (lastSentAt_ != distantPast() && now - lastSentAt_ < timer.interval) return;
+            {
+                std::lock_guard frameGuard(frameLock_);
+                if (!cachedFrameInfo_ || cachedFrameInfo_->frameCount == lastSentFrameCount_) return;
+            }
+            // The timer counts its intervals from this picture on.
+            if (timer.pending) timerQueue_.cancel(timer.pending);
+        }
         if (rate != lastScheduledFrameRate_) {
             // Scheduled anew: the first deadline is now.
             lastScheduledFrameRate_ = rate;
             timer.interval = tickInterval(rate);
             timer.nextDeadline = now;
+        } else if (fresh) {
+            timer.nextDeadline = now + timer.interval;
         } else {
             timer.nextDeadline += timer.interval;
             // Deadlines missed while late are skipped, never made up.
@@ -152,10 +179,14 @@ void VirtualCameraDeviceSource::sendNextFrame(std::uint32_t rate) {
         lastFresh = lastFreshFrameDate_;
     }
     if (!frameCount) {
-        if (lastFresh == distantPast() || Clock::now() - lastFresh > seconds(staleFrameInterval)) sendBlackFrame();
+        if (lastFresh == distantPast() || Clock::now() - lastFresh > seconds(staleFrameInterval)) {
+            sendBlackFrame();
+            lastSentAt_ = Clock::now();
+        }
         return;
     }
-    if (*frameCount == lastSentFrameCount_) {
+    const bool fresh = *frameCount != lastSentFrameCount_;
+    if (!fresh) {
         // Counted modulo 3: the held frame goes out again on every third tick, and the count never
         // overflows.
         idleResendCount_ = (idleResendCount_ + 1) % 3;
@@ -169,7 +200,10 @@ void VirtualCameraDeviceSource::sendNextFrame(std::uint32_t rate) {
         std::lock_guard guard(frameLock_);
         picture = buildPicture(rate);
     }
-    if (picture) sendSample(picture);
+    if (!picture) return;
+    if (fresh && FrameTrace::enabled()) FrameTrace::mark("write", *frameCount, HostClock::now());
+    sendSample(picture);
+    lastSentAt_ = Clock::now();
 }
 
 // Under frameLock_.
@@ -253,12 +287,14 @@ void VirtualCameraDeviceSource::pollPass(std::int64_t generation) {
             cachedFrameInfo_ = result.info;
             ++slotSerial_;
             lastFreshFrameDate_ = Clock::now();
+            timerQueue_.schedule(Clock::duration::zero(), guarded([this] { freshFrameArrived(); }));
             break;
         case Kind::decodedFrame:
             latestDecodedBuffer_ = std::move(result.pixelBuffer);
             cachedFrameInfo_ = result.info;
             ++slotSerial_;
             lastFreshFrameDate_ = Clock::now();
+            timerQueue_.schedule(Clock::duration::zero(), guarded([this] { freshFrameArrived(); }));
             break;
         case Kind::cleared:
             clearFrameSlot();

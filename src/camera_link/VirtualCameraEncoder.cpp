@@ -79,7 +79,7 @@ void VirtualCameraEncoder::teardownEncoder() {
 void VirtualCameraEncoder::encodeFrame(const PixelBufferRef& pixelBuffer, int frameRate, bool forceKeyframe) {
     if (!compressionSession_) return;
     const auto presentationTime = hostTimeToCMTime(HostClock::now());
-    const int status = compressionSession_->encodeFrame(*pixelBuffer, static_cast<std::int64_t>(presentationTime), forceKeyframe,
+    const int status = compressionSession_->encodeFrame(pixelBuffer, static_cast<std::int64_t>(presentationTime), forceKeyframe,
                                                         [&](const EncodedSample& sample) { handleEncodedSample(sample, frameRate); });
     if (status != 0) virtualCameraLog().error("encodeFrame failed: %d", status);
 }

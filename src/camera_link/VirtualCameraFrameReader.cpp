@@ -2,6 +2,8 @@
 
 #include "CameraLink.h"
 #include "PeerCredentials.h"
+#include "platform/foundation/FrameTrace.h"
+#include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/video/DecompressionSession.h"
 
@@ -257,6 +259,7 @@ std::optional<VirtualCameraPollResult> VirtualCameraFrameReader::exchange(int fd
         return VirtualCameraPollResult::idle();
     }
     if (!recvAll(fd, buffer, static_cast<std::size_t>(size))) return std::nullopt;
+    if (FrameTrace::enabled()) FrameTrace::mark("fetch", header.frameCount, HostClock::now());
     {
         std::lock_guard guard(lock_);
         lastHeader_ = header;
@@ -368,6 +371,7 @@ VirtualCameraPollResult VirtualCameraFrameReader::decodeCompressed(const Virtual
     }
     lastAcceptedFrameCount_ = header.frameCount;
     if (!picture) return VirtualCameraPollResult::idle();
+    if (FrameTrace::enabled()) FrameTrace::mark("decode", header.frameCount, HostClock::now());
     const VirtualCameraFrameInfo info{picture->width(), picture->height(), picture->bytesPerRow(),
                                       header.frameCount, header.timestamp, static_cast<std::int64_t>(length)};
     return VirtualCameraPollResult::decodedFrame(info, std::move(picture));

@@ -3,6 +3,7 @@
 #include "CameraLink.h"
 #include "PeerCredentials.h"
 #include "VirtualCameraEncoder.h"
+#include "platform/foundation/FrameTrace.h"
 #include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <new>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -56,7 +58,21 @@ bool sendAll(int fd, const std::uint8_t* bytes, std::size_t count, std::chrono::
 std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t size) {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
+
+std::int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+double secondsSince(std::int64_t then) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::duration(steadyNow() - then)).count();
+}
 } // namespace
+
+std::optional<std::size_t> VirtualCameraFrameWriter::connectionToReplace(const std::vector<std::chrono::nanoseconds>& sinceExchange,
+                                                                         std::chrono::nanoseconds replaceable) {
+    std::optional<std::size_t> longest;
+    for (std::size_t i = 0; i < sinceExchange.size(); ++i)
+        if (sinceExchange[i] >= replaceable && (!longest || sinceExchange[i] > sinceExchange[*longest])) longest = i;
+    return longest;
+}
 
 VirtualCameraFrameWriter& VirtualCameraFrameWriter::shared() {
     static VirtualCameraFrameWriter writer(cameraLinkPort());
@@ -66,8 +82,8 @@ VirtualCameraFrameWriter& VirtualCameraFrameWriter::shared() {
     return writer;
 }
 
-VirtualCameraFrameWriter::VirtualCameraFrameWriter(std::uint16_t port)
-    : port_(port), publishQueue_(std::make_unique<SerialQueue>(publishQueueLabel)) {
+VirtualCameraFrameWriter::VirtualCameraFrameWriter(std::uint16_t port, ConnectionLimits limits)
+    : port_(port), limits_(limits), publishQueue_(std::make_unique<SerialQueue>(publishQueueLabel)) {
     // Created first, so both outlive a writer that lives until exit.
     NotificationCenter::defaultCenter();
     virtualCameraLog();
@@ -110,7 +126,7 @@ void VirtualCameraFrameWriter::enqueuePublish(PixelBufferRef pixelBuffer, int fr
     bool schedule = false;
     {
         std::lock_guard guard(pendingMutex_);
-        pending_.push_back({std::move(pixelBuffer), frameRate});
+        pending_.push_back({std::move(pixelBuffer), frameRate, HostClock::now()});
         if (pending_.size() > maxPendingFrames) {
             pending_.pop_front();
             ++droppedFrameCount_;
@@ -132,7 +148,7 @@ void VirtualCameraFrameWriter::drainPendingFrames() {
             frame = std::move(pending_.front());
             pending_.pop_front();
         }
-        if (!stopping_) publish(frame.pixelBuffer, frame.frameRate);
+        if (!stopping_) publish(frame);
     }
 }
 
@@ -156,7 +172,9 @@ PixelFormat VirtualCameraFrameWriter::preferredPixelFormat() const {
     return encoderSessionOpen_ ? PixelFormat::yuv420p : PixelFormat::bgra;
 }
 
-void VirtualCameraFrameWriter::publish(const PixelBufferRef& pixelBuffer, int frameRate) {
+void VirtualCameraFrameWriter::publish(const PendingFrame& pending) {
+    const PixelBufferRef& pixelBuffer = pending.pixelBuffer;
+    const int frameRate = pending.frameRate;
     if (pixelBuffer->width() <= 0 || pixelBuffer->height() <= 0) return;
     bool passed = false, keyframe = false, warnNoConsumer = false;
     {
@@ -173,6 +191,7 @@ void VirtualCameraFrameWriter::publish(const PixelBufferRef& pixelBuffer, int fr
     if (warnNoConsumer) virtualCameraLog().info("publish skipped: no connected camera client");
     if (!passed) return;
 
+    publishTimes_ = {pixelBuffer->presentationTime(), pending.enqueuedAt, HostClock::now()};
     const auto rate = static_cast<std::uint32_t>(std::max(frameRate, 1));
     const bool encoded = encoder_ && encoder_->ensureEncoder(pixelBuffer->width(), pixelBuffer->height(), rate);
     encoderSessionOpen_ = encoded;
@@ -208,7 +227,7 @@ void VirtualCameraFrameWriter::publishRaw(const PixelBufferRef& picture, int fra
     }
     // Only writeGate_ is held during the copy: connections keep reading the front buffer.
     std::memcpy(back, pixelBuffer->baseAddress(), payloadSize);
-    std::uint64_t frameCount = 0;
+    std::uint64_t frameCount = 0, storedAt = 0;
     {
         std::lock_guard guard(lock_);
         // Serving may have ended during the copy; the frame must not come back as current.
@@ -222,7 +241,9 @@ void VirtualCameraFrameWriter::publishRaw(const PixelBufferRef& picture, int fra
         header.reserved = static_cast<std::uint32_t>(VirtualCameraFrameKind::ordinary);
         header.payloadSize = payloadSize;
         frameCount = commitBackBuffer(header);
+        storedAt = currentHeader_->timestamp;
     }
+    traceStored(frameCount, storedAt);
     if (frameCount % 60 == 0)
         virtualCameraLog().info("published frame %llu (%dx%d bpr=%d payload=%d)", static_cast<unsigned long long>(frameCount),
                                 width, height, bytesPerRow, static_cast<int>(payloadSize));
@@ -234,7 +255,7 @@ void VirtualCameraFrameWriter::storeEncodedFrame(const EncodedCameraFrame& frame
     if (frame.data.empty() || totalSize > virtualCameraMaxPayloadSize) return;
 
     std::lock_guard gate(writeGate_);
-    std::uint64_t frameCount = 0;
+    std::uint64_t frameCount = 0, storedAt = 0;
     {
         std::lock_guard guard(lock_);
         if (!isReady_ || !isServingFrames_) return;
@@ -253,7 +274,9 @@ void VirtualCameraFrameWriter::storeEncodedFrame(const EncodedCameraFrame& frame
                                                                     : VirtualCameraFrameKind::ordinary);
         header.payloadSize = totalSize;
         frameCount = commitBackBuffer(header);
+        storedAt = currentHeader_->timestamp;
     }
+    traceStored(frameCount, storedAt);
     if (frameCount % 60 == 0)
         virtualCameraLog().info("published H.%d frame %llu (%dx%d keyframe=%d payload=%d)",
                                 frame.codec == pixelFormatHEVC ? 265 : 264, static_cast<unsigned long long>(frameCount),
@@ -269,6 +292,15 @@ std::uint64_t VirtualCameraFrameWriter::commitBackBuffer(VirtualCameraWireHeader
     hasEverPublished_ = true;
     currentHeader_ = header;
     return header.frameCount;
+}
+
+// The publish queue (the encoder stores from within the encode it runs there).
+void VirtualCameraFrameWriter::traceStored(std::uint64_t frameCount, std::uint64_t storedAt) {
+    if (!FrameTrace::enabled()) return;
+    if (publishTimes_.captured) FrameTrace::mark("grab", frameCount, publishTimes_.captured);
+    FrameTrace::mark("render", frameCount, publishTimes_.enqueued);
+    FrameTrace::mark("publish", frameCount, publishTimes_.published);
+    FrameTrace::mark("store", frameCount, storedAt);
 }
 
 void VirtualCameraFrameWriter::requestKeyframe() {
@@ -414,14 +446,15 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
         ::close(fd);
         return;
     }
-    int active = 0;
-    {
+    auto admit = [&] {
         std::lock_guard guard(lock_);
-        if (activeClientCount_ < maxConnections) {
-            active = ++activeClientCount_;
-            forceKeyframeNext_ = true;
-        }
-    }
+        if (activeClientCount_ >= maxConnections) return 0;
+        forceKeyframeNext_ = true;
+        return ++activeClientCount_;
+    };
+    int active = admit();
+    // A connection that hangs, stops or never reads must not keep the helper out.
+    if (active == 0 && replaceStalledConnection()) active = admit();
     if (active == 0) {
         virtualCameraLog().error("camera client refused: %d connections open", maxConnections);
         ::close(fd);
@@ -435,6 +468,7 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
     std::lock_guard guard(connectionsMutex_);
     auto& connection = *connections_.emplace_back(std::make_unique<Connection>());
     connection.fd = fd;
+    connection.lastExchange = steadyNow();
     connection.thread = std::thread([this, &connection] {
         ThreadNames::nameCurrentThread(clientThreadLabel);
         handleClient(connection);
@@ -442,6 +476,32 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
         std::lock_guard finishedGuard(connectionsMutex_);
         connection.finished = true;
     });
+}
+
+bool VirtualCameraFrameWriter::replaceStalledConnection() {
+    std::list<std::unique_ptr<Connection>> replaced;
+    double stalledFor = 0;
+    {
+        std::lock_guard guard(connectionsMutex_);
+        std::vector<std::list<std::unique_ptr<Connection>>::iterator> open;
+        std::vector<std::chrono::nanoseconds> sinceExchange;
+        const std::int64_t now = steadyNow();
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            if ((*it)->finished || (*it)->fd < 0) continue;
+            open.push_back(it);
+            sinceExchange.emplace_back(std::chrono::steady_clock::duration(now - (*it)->lastExchange));
+        }
+        const auto chosen = connectionToReplace(sinceExchange, limits_.replaceable);
+        if (!chosen) return false;
+        Connection& connection = **open[*chosen];
+        stalledFor = secondsSince(connection.lastExchange);
+        // Its own thread closes it: woken here from its wait for a request or its blocked send.
+        ::shutdown(connection.fd, SHUT_RDWR);
+        replaced.splice(replaced.end(), connections_, open[*chosen]);
+    }
+    virtualCameraLog().info("camera client closed for a new one: no exchange for %.1f s", stalledFor);
+    replaced.front()->thread.join();
+    return true;
 }
 
 void VirtualCameraFrameWriter::reapFinishedConnections() {
@@ -457,12 +517,31 @@ void VirtualCameraFrameWriter::reapFinishedConnections() {
     for (const auto& connection : finished) connection->thread.join();
 }
 
+// Waits for the next request byte within the idle limit, counted from the last finished exchange
+// (bytes that are no request do not keep a connection open).
+bool VirtualCameraFrameWriter::waitForRequest(Connection& connection) {
+    for (;;) {
+        const auto left = limits_.idle - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::duration(steadyNow() - connection.lastExchange));
+        if (left <= std::chrono::milliseconds::zero()) {
+            virtualCameraLog().info("camera client closed: no request for %.1f s", secondsSince(connection.lastExchange));
+            return false;
+        }
+        pollfd readable{connection.fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready > 0) return true;
+    }
+}
+
 void VirtualCameraFrameWriter::handleClient(Connection& connection) {
     const int fd = connection.fd;
     std::uint64_t lastSentFrameCount = 0;
     std::unique_ptr<std::uint8_t[]> copy;
     std::size_t copyCapacity = 0;
     for (;;) {
+        if (!waitForRequest(connection)) break;
         std::uint8_t request = 0;
         const ssize_t received = ::recv(fd, &request, 1, 0);
         if (received < 0 && errno == EINTR) continue;
@@ -498,6 +577,7 @@ void VirtualCameraFrameWriter::handleClient(Connection& connection) {
             if (!sendAll(fd, copy.get(), payloadSize, deadline)) break;
             lastSentFrameCount = header.frameCount;
         }
+        connection.lastExchange = steadyNow();
     }
     closeConnection(connection);
 }

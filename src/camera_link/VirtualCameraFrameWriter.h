@@ -5,6 +5,7 @@
 #include "platform/video/PixelBuffer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace orvessa {
 
@@ -48,15 +50,31 @@ public:
     virtual bool hasSession() const = 0;
 };
 
+// How long connections may go without a finished exchange (a request answered in full). A helper
+// that streams asks every few milliseconds; a process that hangs, stops or never reads does not.
+struct ConnectionLimits {
+    // Waiting this long for a request closes a connection.
+    std::chrono::milliseconds idle{5000};
+    // At the connection limit, the connection longest without a finished exchange gives way to a
+    // new one once it has gone this long without (idle, or stuck sending a reply nobody reads).
+    std::chrono::milliseconds replaceable{500};
+};
+
 class VirtualCameraFrameWriter {
 public:
     static constexpr int maxConnections = 8;
-    static constexpr std::size_t maxPendingFrames = 2;
+    // Only the newest frame waits for the publish queue: an older one would only add delay.
+    static constexpr std::size_t maxPendingFrames = 1;
 
     // The one instance, on the configured camera-link port; created on first use.
     static VirtualCameraFrameWriter& shared();
 
-    explicit VirtualCameraFrameWriter(std::uint16_t port);
+    explicit VirtualCameraFrameWriter(std::uint16_t port, ConnectionLimits limits = {});
+
+    // Of connections that went `sinceExchange` without a finished exchange, the one a new
+    // connection replaces at the limit: the longest, once at least `replaceable`; none otherwise.
+    static std::optional<std::size_t> connectionToReplace(const std::vector<std::chrono::nanoseconds>& sinceExchange,
+                                                          std::chrono::nanoseconds replaceable);
     // Closes the listener and every connection, and waits for the writer's threads.
     ~VirtualCameraFrameWriter();
     VirtualCameraFrameWriter(const VirtualCameraFrameWriter&) = delete;
@@ -92,15 +110,23 @@ private:
     struct PendingFrame {
         PixelBufferRef pixelBuffer;
         int frameRate = 0;
+        std::uint64_t enqueuedAt = 0; // host clock
     };
+    // When the frame being published was captured, handed in and taken up (for the frame trace).
+    struct PublishTimes {
+        std::uint64_t captured = 0, enqueued = 0, published = 0;
+    };
+    void traceStored(std::uint64_t frameCount, std::uint64_t storedAt);
     struct Connection {
         int fd = -1;
         bool finished = false;
         std::thread thread;
+        // When the connection was accepted or last finished an exchange (steady clock).
+        std::atomic<std::int64_t> lastExchange{0};
     };
 
     void drainPendingFrames();
-    void publish(const PixelBufferRef& pixelBuffer, int frameRate);
+    void publish(const PendingFrame& frame);
     void publishRaw(const PixelBufferRef& picture, int frameRate);
     bool growPayloadBuffers(std::size_t size);
     std::uint64_t commitBackBuffer(VirtualCameraWireHeader header);
@@ -109,12 +135,16 @@ private:
     void acceptLoop();
     void closeListenerAfterFailure(int server, int error);
     void acceptConnection(int fd);
+    // At the limit: closes the connection that gives way to a new one and waits for its thread.
+    bool replaceStalledConnection();
+    bool waitForRequest(Connection& connection);
     void reapFinishedConnections();
     void handleClient(Connection& connection);
     void closeConnection(Connection& connection);
     void clientDisconnected();
 
     const std::uint16_t port_;
+    const ConnectionLimits limits_;
 
     // Guards every field below up to writeGate_, and the stop flag's waits.
     mutable std::mutex lock_;
@@ -152,6 +182,7 @@ private:
     std::unique_ptr<VirtualCameraFrameEncoder> encoder_;
     std::atomic<bool> encoderSessionOpen_{false};
     std::unique_ptr<ColorConverter> toBgra_; // a YUV picture that ends up on the raw path
+    PublishTimes publishTimes_;
     std::unique_ptr<SerialQueue> publishQueue_;
 };
 

@@ -18,13 +18,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -146,7 +151,7 @@ bool windowShown(const std::string& title) {
 class Product {
 public:
     enum class Output { camera, preview };
-    explicit Product(Output output = Output::camera) {
+    explicit Product(Output output = Output::camera, const std::string& ratio = "Custom") {
         std::filesystem::create_directories(config.path() / "orvessa");
         std::ofstream(config.path() / "orvessa" / "defaults.json")
             << R"({"$format": 1, "values": {
@@ -154,7 +159,7 @@ public:
             "virtualCameraEnabled": )"
             << (output == Output::camera ? "true" : R"(false, "showPipWindow": true)") << R"(,
             "hotkeyLetter": {"$dict": {"mirroring_shortcut": "M", "open_menu": "O"}},
-            "selectedAspectRatioName": "Custom", "customWidth": "970", "customHeight": "550"}})";
+            "selectedAspectRatioName": ")" << ratio << R"(", "customWidth": "970", "customHeight": "550"}})";
         camera.setSystemctl({1, 0, "Failed to connect to bus: No medium found"});
         if (::mkfifo(fifo().c_str(), 0600) != 0) throw std::runtime_error("no FIFO");
     }
@@ -165,13 +170,29 @@ public:
                                              {"XDG_CONFIG_HOME", config.path().string()},
                                              {"ORVESSA_CAMERA_LINK_PORT", std::to_string(unusedLoopbackPort())},
                                              {"ORVESSA_TEST_CAMERA_SYSTEM", camera.path().string()},
+                                             {"ORVESSA_FRAME_TRACE", trace().string()},
                                          });
     }
+    std::filesystem::path trace() const { return config.path() / "frames.trace"; }
     std::filesystem::path fifo() const { return camera.path() / "camera.y4m"; }
 
     TempDir config;
     FakeCameraSystem camera{true};
 };
+
+// Per stored frame: when it was handed to the frame writer ("render") and taken up by its encoder
+// ("publish").
+std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> handOvers(const std::filesystem::path& trace) {
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> frames;
+    std::ifstream in(trace);
+    std::string stage;
+    std::uint64_t frame = 0, at = 0;
+    while (in >> stage >> frame >> at) {
+        if (stage == "render") frames[frame].first = at;
+        if (stage == "publish") frames[frame].second = at;
+    }
+    return frames;
+}
 
 // The capture rectangle on the root: the 960 x 540 inside the frame centred on the 3840 x 1080 screen.
 constexpr PixelRect kCapture{1440, 270, 960, 540};
@@ -211,6 +232,22 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
         return best > 35;
     })) << "best PSNR " << best << "\n" << app->out() << app->err() << shownWindows();
     RecordProperty("camera_psnr_db", std::to_string(best));
+
+    // A change on the screen reaches the camera (how fast is the benchmark's business), and on its
+    // way no picture waits behind another: each frame is handed to the frame writer only after the
+    // one before it was taken up by the encoder.
+    const double gradient = meanLuma(camera.newest());
+    pattern.showCheckerboard(4000); // one square over all of the window: black or white
+    const auto changed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return std::abs(meanLuma(camera.newest()) - gradient) > 60; }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - changed, 2s) << "the change reached the camera late";
+    pattern.animate(20);
+    std::this_thread::sleep_for(1s);
+    pattern.animate(0);
+    const auto frames = handOvers(product.trace());
+    EXPECT_GE(frames.size(), 5u);
+    for (auto it = frames.begin(); it != frames.end() && std::next(it) != frames.end(); ++it)
+        EXPECT_GE(std::next(it)->second.first, it->second.second) << "frame " << std::next(it)->first << " waited behind " << it->first;
 
     ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
     EXPECT_TRUE(eventually([&] { return isBlack(camera.newest()); }, 10s)) << "black again";
@@ -269,4 +306,161 @@ TEST(Product, WithoutATrayTheOpenMenuHotkeyHidesAndShowsThePopup) {
     EXPECT_TRUE(eventually([] { return windowShown("Orvessa"); })) << app->err();
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(20s), 0) << app->err();
+}
+
+namespace {
+
+// The desktop's background as a plain X desktop sets it (xsetroot: no published pixmap), or as a
+// wallpaper setter leaves it (a pixmap published in _XROOTPMAP_ID); black again afterwards.
+class Desktop {
+public:
+    enum class Background { solid, wallpaper };
+    explicit Desktop(Background kind) : kind_(kind), x_(XConnection::open(nullptr)) {}
+    ~Desktop() {
+        setSolid(0x000000);
+        const xcb_atom_t property = atom("_XROOTPMAP_ID");
+        xcb_delete_property(x_->get(), x_->root(), property);
+        sync(x_->get());
+    }
+    void set(std::uint32_t rgb) {
+        if (kind_ == Background::solid) return setSolid(rgb);
+        xcb_connection_t* c = x_->get();
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, screen->width_in_pixels, screen->height_in_pixels);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &rgb);
+        const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+        xcb_free_gc(c, gc);
+        xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+        const xcb_atom_t property = atom("_XROOTPMAP_ID");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, property, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+        xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+        if (pixmap_) xcb_free_pixmap(c, pixmap_);
+        pixmap_ = pixmap;
+        sync(c);
+    }
+
+private:
+    void setSolid(std::uint32_t rgb) {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%06x", rgb & 0xFFFFFF);
+        Process xsetroot({"xsetroot", "-solid", colour});
+        xsetroot.wait(10s);
+    }
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(x_->get(), xcb_intern_atom(x_->get(), 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+    void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    Background kind_;
+    std::unique_ptr<XConnection> x_;
+    xcb_pixmap_t pixmap_ = 0;
+};
+
+double luma601(const std::uint8_t* bgra) { return 16 + (65.481 * bgra[2] + 128.553 * bgra[1] + 24.966 * bgra[0]) / 255; }
+
+// Compares the camera picture of a frame over the whole 3840 x 1080 screen (its 3830 x 1070 inside
+// the 5-pixel inset, 1920 x 536 at row 272 of the picture) with two screens: the one expected
+// (without our windows) and the one shown now. Every other camera pixel of every other row is
+// compared with the mean of the screen pixels it covers; pixels near edges of the screens and in
+// `skip` are not judged.
+struct CameraComparison {
+    int judged = 0, wrong = 0;          // camera pixels, and those more than 12 away from expected
+    int oursJudged = 0, oursWrong = 0;  // of them, where our windows are on the screen now
+};
+
+CameraComparison compareCamera(const CameraFifo::Picture& camera, const PixelBuffer& expected, const PixelBuffer& now,
+                               const PixelRect& skip) {
+    constexpr double scaleX = 3830.0 / 1920, scaleY = 1070.0 / 536;
+    auto lumaOf = [](const PixelBuffer& screen) {
+        std::vector<float> luma(std::size_t(screen.width()) * screen.height());
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                luma[std::size_t(y) * screen.width() + x] = float(luma601(screen.baseAddress() + std::size_t(y) * screen.bytesPerRow() + 4 * x));
+        return luma;
+    };
+    const auto expectedLuma = lumaOf(expected), nowLuma = lumaOf(now);
+    auto meanLuma = [](const std::vector<float>& luma, int x0, int y0, int x1, int y1, double* spread) {
+        double sum = 0, low = 255, high = 0;
+        int count = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const double l = luma[std::size_t(y) * 3840 + x];
+                sum += l, ++count, low = std::min(low, l), high = std::max(high, l);
+            }
+        if (spread) *spread = high - low;
+        return sum / count;
+    };
+    CameraComparison result;
+    for (int cy = 273; cy < 272 + 535; cy += 2)
+        for (int cx = 1; cx < 1919; cx += 2) {
+            const int x0 = 5 + int(std::floor(cx * scaleX)) - 2, x1 = 5 + int(std::ceil((cx + 1) * scaleX)) + 1;
+            const int y0 = 5 + int(std::floor((cy - 272) * scaleY)) - 2, y1 = 5 + int(std::ceil((cy - 271) * scaleY)) + 1;
+            if (x1 >= 3840 || y1 >= 1080 || PixelRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1}.intersects(skip)) continue;
+            double spread = 0, nowSpread = 0;
+            const double want = meanLuma(expectedLuma, x0, y0, x1, y1, &spread);
+            const double shown = meanLuma(nowLuma, x0, y0, x1, y1, &nowSpread);
+            if (spread > 6) continue; // an edge of the expected screen: scaling blurs it
+            const double got = camera.i420[std::size_t(cy) * camera.width + cx];
+            const bool wrong = std::abs(got - want) > 12;
+            ++result.judged;
+            result.wrong += wrong;
+            if (std::abs(shown - want) > 12 || nowSpread > 6) {
+                ++result.oursJudged;
+                result.oursWrong += wrong;
+            }
+        }
+    return result;
+}
+
+} // namespace
+
+// The frame over the whole screen: the popup, the toolbar and the frame's outline are on the screen
+// inside it, beside a client's pattern and the bare desktop. The camera shows the desktop's colour
+// and the pattern, and none of our windows, whether the colour was set with xsetroot or as a
+// published wallpaper.
+TEST(Product, TheCameraPictureIsTheScreenWithoutOurWindows) {
+    for (const auto kind : {Desktop::Background::solid, Desktop::Background::wallpaper}) {
+        SCOPED_TRACE(kind == Desktop::Background::solid ? "xsetroot" : "wallpaper pixmap");
+        Desktop desktop(kind);
+        desktop.set(0x2A5FA0);
+        XClient pattern(XClientWindow{300, 300, 1000, 500, 0x000000, "pattern", "OrvessaTestPattern"});
+        pattern.showPattern();
+        std::string error;
+        auto x = XConnection::open(&error);
+        ASSERT_TRUE(x) << error;
+        const PixelRect patternArea = clientArea(x->get(), x->root(), pattern.window());
+        // The pointer rests on the pattern; the camera shows it there.
+        const int pointerX = patternArea.x + 500, pointerY = patternArea.y + 250;
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(pointerX), std::to_string(pointerY)}), 0);
+        const PixelRect pointer{pointerX - 40, pointerY - 40, 80, 80};
+        const auto expected = grab(x->get(), x->root(), {0, 0, 3840, 1080});
+        ASSERT_TRUE(expected);
+
+        Product product(Product::Output::camera, "Full Screen");
+        CameraFifo camera(product.fifo());
+        auto app = product.start();
+        ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << "the popup opens once at start\n" << app->err();
+        ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
+        CameraComparison comparison;
+        std::shared_ptr<PixelBuffer> now;
+        EXPECT_TRUE(eventually([&] {
+            now = grab(x->get(), x->root(), {0, 0, 3840, 1080});
+            const auto picture = camera.newest();
+            if (!now || isBlack(picture)) return false;
+            comparison = compareCamera(picture, *expected, *now, pointer);
+            return comparison.oursJudged > 500 && comparison.oursWrong <= comparison.oursJudged / 1000 &&
+                   comparison.wrong <= comparison.judged / 1000;
+        })) << comparison.wrong << " of " << comparison.judged << " camera pixels differ from the screen without our windows, "
+            << comparison.oursWrong << " of " << comparison.oursJudged << " where our windows are\n"
+            << app->out() << app->err() << shownWindows();
+        EXPECT_TRUE(windowShown("Orvessa")) << "the popup stays on the screen";
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(20s), 0) << app->err();
+    }
 }

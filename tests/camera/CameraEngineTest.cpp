@@ -50,6 +50,14 @@ protected:
         device_.startStreaming();
         scheduler_.runPending();
     }
+    // Advances the clock a millisecond at a time until a picture goes out; how long that took.
+    std::chrono::milliseconds untilSent(std::string& what) {
+        for (std::chrono::milliseconds waited{1}; waited < std::chrono::milliseconds(200); ++waited) {
+            scheduler_.advance(std::chrono::milliseconds(1));
+            if (!(what = sent()).empty()) return waited;
+        }
+        return std::chrono::milliseconds::max();
+    }
 
     test::LogLines log_;
     ManualScheduler scheduler_;
@@ -99,6 +107,31 @@ TEST_F(CameraEngineTest, EachTickSendsTheNewFrameTheHeldOneEveryThirdTickOrBlack
     EXPECT_EQ(later.find('F'), std::string::npos) << later;
     EXPECT_EQ(afterTick(), "B");
     EXPECT_GE(server_.connections(), 2);
+}
+
+TEST_F(CameraEngineTest, ANewFrameAfterAQuietIntervalGoesOutAtOnceAndTheTimerCountsFromIt) {
+    using namespace std::chrono_literals;
+    server_.reply(rawFrameReply(1));
+    start();
+    EXPECT_EQ(sent(), "B");
+    EXPECT_EQ(afterTick(), "F1") << "fetched within a frame interval of the black picture: sent on its tick";
+    EXPECT_EQ(afterTick(), "") << "held";
+    scheduler_.advance(10ms);
+
+    // More than a frame interval since the last picture: the next frame does not wait for its tick
+    // (23 ms away).
+    server_.reply(rawFrameReply(2));
+    std::string what;
+    EXPECT_LE(untilSent(what), 3ms);
+    EXPECT_EQ(what, "F2");
+    // One right behind it waits a whole frame interval from it, not for the tick of the old phase.
+    server_.reply(rawFrameReply(3));
+    const auto waited = untilSent(what);
+    EXPECT_EQ(what, "F3");
+    EXPECT_GE(waited, std::chrono::duration_cast<std::chrono::milliseconds>(tick30) - 3ms);
+    EXPECT_LE(waited, std::chrono::duration_cast<std::chrono::milliseconds>(tick30) + 1ms);
+    // The held frame goes out again on every third tick from there.
+    EXPECT_EQ(afterTick() + afterTick() + afterTick(), "F3");
 }
 
 TEST_F(CameraEngineTest, FrameRateOf120RunsAt60AndAChangeReschedulesAtTheNextTick) {

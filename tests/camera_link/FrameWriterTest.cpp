@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <set>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -127,6 +129,9 @@ int listeningSocketOnPort(std::uint16_t port) {
     return -1;
 }
 
+// The cases hold connections open while they work: no limit closes one meanwhile.
+constexpr ConnectionLimits patientLimits{std::chrono::seconds(60), std::chrono::seconds(60)};
+
 class FrameWriterTest : public testing::Test {
 protected:
     FrameWriterTest()
@@ -185,7 +190,7 @@ protected:
     std::vector<bool> statuses_;
     test::LogLines logLines_;
     ObserverToken statusToken_;
-    VirtualCameraFrameWriter writer_{port_};
+    VirtualCameraFrameWriter writer_{port_, patientLimits};
 };
 
 TEST_F(FrameWriterTest, NothingListensBeforeTheFirstFrame) {
@@ -402,6 +407,116 @@ TEST_F(FrameWriterTest, NinthConnectionIsRefused) {
     EXPECT_TRUE(another.request());
 }
 
+TEST(CameraLinkConnections, AtTheLimitTheConnectionLongestWithoutAnExchangeGivesWay) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::vector<std::chrono::nanoseconds> sinceExchange;
+        std::optional<std::size_t> replaced;
+    };
+    const Case cases[] = {
+        {"none open", {}, std::nullopt},
+        {"all exchanging lately", {100ms, 499ms}, std::nullopt},
+        {"exactly the limit", {200ms, 500ms}, 1},
+        {"the longest of several", {600ms, 2s, 1s}, 1},
+        {"the first of equals", {1s, 1s}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VirtualCameraFrameWriter::connectionToReplace(c.sinceExchange, 500ms), c.replaced) << c.what;
+}
+
+// A client that polls as the camera helper does, on a thread of its own: a request every 2 ms,
+// connecting again 50 ms after the link fails.
+class PollingClient {
+public:
+    explicit PollingClient(std::uint16_t port) : port_(port), thread_([this] { run(); }) {}
+    ~PollingClient() {
+        stopping_ = true;
+        thread_.join();
+    }
+    int served() const { return served_; }
+    int connections() const { return connections_; }
+
+private:
+    void run() {
+        std::optional<LinkTestClient> client;
+        while (!stopping_) {
+            if (!client) {
+                client.emplace(port_);
+                ++connections_;
+            }
+            if (client->connected() && client->request()) {
+                ++served_;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                client.reset();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    const std::uint16_t port_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> served_{0}, connections_{0};
+    std::thread thread_;
+};
+
+TEST(CameraLinkConnections, IdleAndStalledConnectionsNeverKeepAPollingClientOut) {
+    using namespace std::chrono_literals;
+    test::LogLines log;
+    const auto port = test::unusedLoopbackPort();
+    VirtualCameraFrameWriter writer(port, ConnectionLimits{1500ms, 300ms});
+    writer.beginFrameServing();
+    writer.ensureReady();
+    std::vector<LinkTestClient> idle;
+    idle.emplace_back(port);
+    ASSERT_TRUE(waitUntil([&] { return writer.activeClientCount() == 1; }));
+    writer.enqueuePublish(picture(1920, 1080, 1), 30);
+    writer.waitUntilPublished();
+    for (int i = 1; i < 16; ++i) idle.emplace_back(port);
+    // Asks for the large frame and never reads it: the server's send blocks.
+    LinkTestClient stalled(port, 4096);
+    ASSERT_TRUE(stalled.send(1));
+
+    const auto start = std::chrono::steady_clock::now();
+    PollingClient helper(port);
+    ASSERT_TRUE(waitUntil([&] { return helper.served() > 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "served within a second";
+    EXPECT_GE(log.countStartingWith("camera client closed for a new one: no exchange for "), 1u);
+
+    // The idle limit closes what is left of the crowd; the polling client stays served on the
+    // connection it made, whoever else comes and goes.
+    const int connections = helper.connections();
+    std::vector<LinkTestClient> more;
+    for (int i = 0; i < 12; ++i) {
+        more.emplace_back(port);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(waitUntil([&] { return writer.activeClientCount() == 1; }));
+    EXPECT_GE(log.countStartingWith("camera client closed: no request for "), 1u);
+    const int served = helper.served();
+    EXPECT_TRUE(waitUntil([&] { return helper.served() > served + 10; }));
+    EXPECT_EQ(helper.connections(), connections);
+}
+
+TEST(CameraLinkConnections, BytesThatAreNoRequestDoNotKeepAConnectionOpen) {
+    using namespace std::chrono_literals;
+    const auto port = test::unusedLoopbackPort();
+    VirtualCameraFrameWriter writer(port, ConnectionLimits{300ms, 60s});
+    writer.beginFrameServing();
+    writer.ensureReady();
+    LinkTestClient chatty(port), asking(port);
+    ASSERT_TRUE(waitUntil([&] { return writer.activeClientCount() == 2; }));
+    // One sends a byte that is no request every 50 ms, the other a request: only the other stays.
+    for (int i = 0; i < 12; ++i) {
+        chatty.send(0);
+        ASSERT_TRUE(asking.request());
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(waitUntil([&] { return writer.activeClientCount() == 1; }));
+    EXPECT_TRUE(chatty.requestIsRefused());
+    EXPECT_TRUE(asking.request());
+}
+
 TEST_F(FrameWriterTest, PeerOfAnotherUserIsRefusedBeforeItCounts) {
     const int foreignSocket = test::tcpSocketOwnedBy(65534);
     if (foreignSocket < 0) GTEST_SKIP() << "needs root to connect as another user (uid 65534)";
@@ -441,20 +556,20 @@ TEST_F(FrameWriterTest, EncodedFrameAboveTheLimitIsDropped) {
     EXPECT_EQ(reply->payload, std::vector<std::uint8_t>(std::begin(small), std::end(small)));
 }
 
-TEST_F(FrameWriterTest, PublishQueueKeepsOnlyTheNewestFrames) {
+TEST_F(FrameWriterTest, PublishQueueKeepsOnlyTheNewestFrame) {
     auto& encoder = installRecordingEncoder();
     auto client = startServing();
     encoder.hold();
     writer_.enqueuePublish(picture(64, 32, 1), 1);
     ASSERT_TRUE(encoder.waitForCalls(1)); // the publish queue is now stuck in the encoder
     for (int rate = 2; rate <= 6; ++rate) writer_.enqueuePublish(picture(64, 32, 1), rate);
-    EXPECT_EQ(writer_.droppedFrameCount(), 3u);
+    EXPECT_EQ(writer_.droppedFrameCount(), 4u);
     encoder.release();
     writer_.waitUntilPublished();
 
     std::vector<int> rates;
     for (const auto& call : encoder.calls()) rates.push_back(call.frameRate);
-    EXPECT_EQ(rates, (std::vector<int>{1, 5, 6}));
+    EXPECT_EQ(rates, (std::vector<int>{1, 6}));
 }
 
 TEST_F(FrameWriterTest, FailedAcceptClosesTheListenerAndTheNextFrameReopensIt) {

@@ -194,7 +194,8 @@ OurRun runOurPath() {
     std::string error;
     auto displays = X11DisplayList::open(&error);
     if (!displays) throw std::runtime_error(error);
-    VirtualCameraFrameWriter writer(test::unusedLoopbackPort());
+    // The idle client stands for a helper that pulls every frame: no idle limit closes it.
+    VirtualCameraFrameWriter writer(test::unusedLoopbackPort(), ConnectionLimits{std::chrono::hours(1), std::chrono::hours(1)});
     auto encoder = std::make_unique<TimedEncoder>(writer);
     TimedEncoder& timed = *encoder;
     writer.setEncoder(std::move(encoder));

@@ -3,6 +3,7 @@
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
+#include "platform/foundation/HostClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XProperties.h"
@@ -153,6 +154,25 @@ struct Cursor {
 };
 
 constexpr auto clientResolutionGrace = std::chrono::seconds(2);
+constexpr int probeOffset = 16384;
+
+// Pixels of the picture that a left-out window paints: a rectangle, and which of its pixels (all
+// when `painted` is empty); while repairing, what lies beneath them.
+struct Repair {
+    PixelRect rect;
+    std::vector<std::uint8_t> painted;
+    std::vector<std::uint32_t> beneath;
+};
+
+// A left-out window's painted pixels as last read, with what they were read for; its damage
+// object says when it is drawn on.
+struct PaintedPixels {
+    bool valid = false;
+    PixelRect rect, visible;
+    bool blended = false;
+    std::vector<Repair> repairs;
+    xcb_damage_damage_t damage = 0;
+};
 
 // Opaque or premultiplied-alpha rows into a BGRA picture.
 inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
@@ -177,6 +197,7 @@ struct CaptureEngine::State {
     bool hasComposite = false, hasShape = false;
     std::uint8_t damageEvent = 0, xfixesEvent = 0;
     xcb_damage_damage_t damage = 0;
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE; // _NET_WM_CM_S<screen>
     xcb_xfixes_region_t damageRegion = 0;
     std::unique_ptr<ShmSegment> grabSegment, pixmapSegment;
 
@@ -188,7 +209,12 @@ struct CaptureEngine::State {
 
     bool damaged = true, windowsDirty = true, cursorDirty = true, redirected = false, recomposeFailureLogged = false;
     bool rootFallback = false, degraded = false;
+    bool compositorActive = false;
+    std::string redirectError;
     std::vector<RootChild> children;
+    std::map<xcb_window_t, PaintedPixels> painted;
+    xcb_window_t probe = 0;             // shows the root's background (backgroundProbe)
+    PixelRect probeRect;
     std::vector<xcb_window_t> lastLeftOut;
     Cursor cursor;
     int pointerX = -1, pointerY = -1;
@@ -198,6 +224,7 @@ struct CaptureEngine::State {
         : connection(std::move(conn)), c(connection->get()), root(connection->root()), atoms(c) {}
 
     ~State() {
+        destroyProbe();
         if (redirected) xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         grabSegment.reset();
         pixmapSegment.reset();
@@ -209,7 +236,11 @@ struct CaptureEngine::State {
     void drainEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const std::uint8_t type = event->response_type & 0x7f;
-            if (type == damageEvent + XCB_DAMAGE_NOTIFY) damaged = true;
+            if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                if (notify->drawable == root) damaged = true;
+                else if (auto it = painted.find(notify->drawable); it != painted.end()) it->second.valid = false;
+            }
             else if (type == xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY) cursorDirty = true;
             else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
                      type == XCB_CREATE_NOTIFY || type == XCB_DESTROY_NOTIFY || type == XCB_REPARENT_NOTIFY ||
@@ -221,6 +252,9 @@ struct CaptureEngine::State {
 
     void refreshChildren() {
         windowsDirty = false;
+        // A compositing manager blends windows with alpha: then only their opaque parts paint.
+        auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
+        compositorActive = owner && owner->owner != XCB_NONE;
         auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
         if (!tree) return;
         const xcb_window_t* ids = xcb_query_tree_children(tree.get());
@@ -407,51 +441,133 @@ struct CaptureEngine::State {
         return std::nullopt;
     }
 
-    // Paints the visible parts of left-out windows with what lies beneath them.
-    void recompose(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
-        std::vector<PixelRect> areas;
-        for (const auto& child : children)
-            if (child.mapped && std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end())
-                if (auto area = child.rect.intersection(visible); !area.isEmpty()) areas.push_back(area);
-        if (areas.empty()) {
-            if (redirected) {
-                xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-                redirected = false;
-            }
-            return;
+    // The pixels a left-out window paints inside the picture: its shape's rectangles, and under a
+    // compositing manager of a window with alpha only where it is not transparent. Kept until the
+    // window moves or is drawn on.
+    const std::vector<Repair>& paintedBy(const RootChild& child) {
+        auto& cached = painted[child.id];
+        if (cached.valid && cached.rect == child.rect && cached.visible == visible && cached.blended == compositorActive)
+            return cached.repairs;
+        if (!cached.damage) {
+            cached.damage = xcb_generate_id(c);
+            xcb_damage_create(c, cached.damage, child.id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         }
-        PixelRect box = areas.front();
-        for (const auto& a : areas) {
+        cached.valid = false;
+        cached.repairs.clear();
+        cached.rect = child.rect, cached.visible = visible, cached.blended = compositorActive;
+        for (const auto& shape : shapeOf(child))
+            if (const auto area = shape.intersection(child.rect).intersection(visible); !area.isEmpty())
+                cached.repairs.push_back(Repair{area, {}, {}});
+        if (child.depth == 32 && compositorActive && !cached.repairs.empty()) keepOpaqueParts(child, cached.repairs);
+        cached.valid = true;
+        return cached.repairs;
+    }
+
+    // Narrows `repairs` to the pixels of `child` that are not fully transparent.
+    void keepOpaqueParts(const RootChild& child, std::vector<Repair>& repairs) {
+        const PixelRect box = bounds(repairs);
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        auto named = [&] {
+            auto* e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, child.id, pixmap));
+            const bool ok = e == nullptr;
+            std::free(e);
+            return ok;
+        };
+        // Pixmaps are named only while the window is redirected (the compositing manager's own
+        // redirection does).
+        if (!named() && !(redirect() && named())) return; // unreadable: all of its shape counts
+        const auto failed = grabInto(*pixmapSegment, pixmap, {box.x - child.rect.x, box.y - child.rect.y, box.width, box.height});
+        xcb_free_pixmap(c, pixmap);
+        if (failed) return;
+        const auto* src = reinterpret_cast<const std::uint32_t*>(pixmapSegment->data());
+        for (auto& repair : repairs) {
+            repair.painted.assign(std::size_t(repair.rect.width) * repair.rect.height, 0);
+            for (int y = 0; y < repair.rect.height; ++y) {
+                const std::uint32_t* in = src + std::size_t(repair.rect.y + y - box.y) * box.width + (repair.rect.x - box.x);
+                std::uint8_t* out = repair.painted.data() + std::size_t(y) * repair.rect.width;
+                for (int x = 0; x < repair.rect.width; ++x) out[x] = (in[x] >> 24) != 0;
+            }
+        }
+        std::erase_if(repairs, [](const Repair& repair) {
+            return std::find(repair.painted.begin(), repair.painted.end(), 1) == repair.painted.end();
+        });
+    }
+
+    static PixelRect bounds(const std::vector<Repair>& repairs) {
+        PixelRect box = repairs.front().rect;
+        for (const auto& repair : repairs) {
+            const PixelRect& a = repair.rect;
             const int right = std::max(box.maxX(), a.maxX()), bottom = std::max(box.maxY(), a.maxY());
             box.x = std::min(box.x, a.x), box.y = std::min(box.y, a.y);
             box.width = right - box.x, box.height = bottom - box.y;
         }
-        const auto boxSize = static_cast<std::size_t>(box.width) * box.height;
-        std::vector<std::uint8_t> mask(boxSize, 0);
-        for (const auto& a : areas)
-            for (int y = a.y; y < a.maxY(); ++y)
-                std::memset(mask.data() + static_cast<std::size_t>(y - box.y) * box.width + (a.x - box.x), 1,
-                            static_cast<std::size_t>(a.width));
-        std::vector<std::uint32_t> picture(boxSize, 0xFF000000u);
-        if (!repaintBeneath(box, mask, picture, leftOut)) {
+        return box;
+    }
+
+    // Repairs the pixels that left-out windows paint with what lies beneath them; every other pixel
+    // stays as the screen shows it.
+    void recompose(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
+        std::vector<Repair> repairs;
+        for (const auto& child : children)
+            if (child.mapped && child.rect.intersects(visible) &&
+                std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end()) {
+                const auto& own = paintedBy(child);
+                repairs.insert(repairs.end(), own.begin(), own.end());
+            }
+        // Windows no longer left out are forgotten (a destroyed window takes its damage object along).
+        for (auto it = painted.begin(); it != painted.end();) {
+            if (std::find(leftOut.begin(), leftOut.end(), it->first) != leftOut.end()) {
+                ++it;
+                continue;
+            }
+            if (it->second.damage &&
+                std::any_of(children.begin(), children.end(), [&](const RootChild& child) { return child.id == it->first; }))
+                xcb_damage_destroy(c, it->second.damage);
+            it = painted.erase(it);
+        }
+        if (repairs.empty()) {
+            destroyProbe();
+            if (redirected) {
+                xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+                redirected = false;
+                for (auto& [window, pixels] : painted) pixels.valid = false; // contents read while redirected
+            }
+            return;
+        }
+        for (auto& repair : repairs) repair.beneath.assign(std::size_t(repair.rect.width) * repair.rect.height, 0xFF000000u);
+        if (!repaintBeneath(repairs, leftOut)) {
             if (rootFallback) {
                 degraded = true;
                 return;
             }
-            picture.assign(boxSize, 0xFF000000u);
+            for (auto& repair : repairs) std::fill(repair.beneath.begin(), repair.beneath.end(), 0xFF000000u);
         }
-        for (int y = 0; y < box.height; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(frame.baseAddress() +
-                                                         static_cast<std::size_t>(y + box.y - source.y) * frame.bytesPerRow()) +
-                        (box.x - source.x);
-            const std::size_t row = static_cast<std::size_t>(y) * box.width;
-            for (int x = 0; x < box.width; ++x)
-                if (mask[row + x]) out[x] = picture[row + x];
+        for (const auto& repair : repairs) {
+            const PixelRect& r = repair.rect;
+            for (int y = 0; y < r.height; ++y) {
+                auto* out = reinterpret_cast<std::uint32_t*>(frame.baseAddress() +
+                                                             std::size_t(r.y + y - source.y) * frame.bytesPerRow()) + (r.x - source.x);
+                const std::size_t row = std::size_t(y) * r.width;
+                for (int x = 0; x < r.width; ++x)
+                    if (repair.painted.empty() || repair.painted[row + x]) out[x] = repair.beneath[row + x];
+            }
         }
     }
 
-    bool repaintBeneath(const PixelRect& box, const std::vector<std::uint8_t>& mask, std::vector<std::uint32_t>& picture,
-                        const std::vector<xcb_window_t>& leftOut) {
+    bool redirect() {
+        if (redirected) return true;
+        if (!hasComposite) return false;
+        if (auto* e = xcb_request_check(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+            redirectError = takeError(e);
+            return false;
+        }
+        redirected = true;
+        return true;
+    }
+
+    // Paints into each repair, bottom to top, every window that is not left out, over the desktop
+    // background. False when windows cannot be read at all.
+    bool repaintBeneath(std::vector<Repair>& repairs, const std::vector<xcb_window_t>& leftOut) {
         auto fail = [&](const std::string& why) {
             if (!recomposeFailureLogged) {
                 recomposeFailureLogged = true;
@@ -461,16 +577,21 @@ struct CaptureEngine::State {
             return false;
         };
         if (!hasComposite) return fail("the X server has no Composite extension");
-        if (!redirected) {
-            if (auto* e = xcb_request_check(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
-                return fail(takeError(e));
-            redirected = true;
-        }
-        paintBackground(box, picture);
+        if (!redirect()) return fail(redirectError);
+        paintBackground(repairs);
         for (const auto& child : children) {
             if (!child.mapped || std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end()) continue;
-            const PixelRect area = child.rect.intersection(box);
-            if (area.isEmpty()) continue;
+            std::vector<Repair*> under;
+            for (auto& repair : repairs)
+                if (repair.rect.intersects(child.rect)) under.push_back(&repair);
+            if (under.empty()) continue;
+            PixelRect area = under.front()->rect.intersection(child.rect);
+            for (const Repair* repair : under) {
+                const PixelRect a = repair->rect.intersection(child.rect);
+                const int right = std::max(area.maxX(), a.maxX()), bottom = std::max(area.maxY(), a.maxY());
+                area.x = std::min(area.x, a.x), area.y = std::min(area.y, a.y);
+                area.width = right - area.x, area.height = bottom - area.y;
+            }
             const xcb_pixmap_t pixmap = xcb_generate_id(c);
             if (auto* e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, child.id, pixmap))) {
                 std::free(e); // unmapped meanwhile: nothing of it to show
@@ -480,16 +601,16 @@ struct CaptureEngine::State {
             xcb_free_pixmap(c, pixmap);
             if (grabbed) continue;
             const auto* src = reinterpret_cast<const std::uint32_t*>(pixmapSegment->data());
-            for (const auto& shape : shapeOf(child)) {
-                const PixelRect part = shape.intersection(area);
-                for (int y = part.y; y < part.maxY(); ++y) {
-                    const std::size_t row = static_cast<std::size_t>(y - box.y) * box.width;
-                    const std::uint32_t* in = src + static_cast<std::size_t>(y - area.y) * area.width;
-                    for (int x = part.x; x < part.maxX(); ++x) {
-                        const std::size_t at = row + (x - box.x);
-                        if (!mask[at]) continue;
-                        const std::uint32_t pixel = in[x - area.x];
-                        picture[at] = child.depth == 32 ? over(pixel, picture[at]) : (pixel | 0xFF000000u);
+            const auto shape = shapeOf(child);
+            for (Repair* repair : under) {
+                const PixelRect& r = repair->rect;
+                for (const auto& part : shape) {
+                    const PixelRect p = part.intersection(area).intersection(r);
+                    for (int y = p.y; y < p.maxY(); ++y) {
+                        const std::uint32_t* in = src + std::size_t(y - area.y) * area.width + (p.x - area.x);
+                        const std::size_t at = std::size_t(y - r.y) * r.width + (p.x - r.x);
+                        std::uint32_t* out = repair->beneath.data() + at;
+                        for (int x = 0; x < p.width; ++x) out[x] = child.depth == 32 ? over(in[x], out[x]) : (in[x] | 0xFF000000u);
                     }
                 }
             }
@@ -497,22 +618,81 @@ struct CaptureEngine::State {
         return true;
     }
 
-    // The desktop background under everything: the root pixmap a wallpaper setter published, else black.
-    void paintBackground(const PixelRect& box, std::vector<std::uint32_t>& picture) {
+    // The desktop background under everything: the root pixmap a wallpaper setter published (as
+    // compositing managers paint it), else the root window's own background (a plain colour or a
+    // tile, as xsetroot sets it); black when neither can be read.
+    void paintBackground(std::vector<Repair>& repairs) {
+        const PixelRect box = bounds(repairs);
         auto pixmap = PropertyRequest(c, root, atoms["_XROOTPMAP_ID"], XCB_ATOM_PIXMAP).cardinals();
-        if (!pixmap || pixmap->empty() || (*pixmap)[0] == 0) return;
-        xcb_generic_error_t* error = nullptr;
-        auto image = own(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, (*pixmap)[0], static_cast<std::int16_t>(box.x),
-                             static_cast<std::int16_t>(box.y), static_cast<std::uint16_t>(box.width),
-                             static_cast<std::uint16_t>(box.height), ~0u),
-            &error));
-        std::free(error);
-        if (!image || image->depth < 24 ||
-            xcb_get_image_data_length(image.get()) < static_cast<int>(picture.size() * 4))
-            return;
-        const auto* src = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-        for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = src[i] | 0xFF000000u;
+        if (!pixmap || pixmap->empty() || (*pixmap)[0] == 0)
+            pixmap = PropertyRequest(c, root, atoms["_XSETROOT_ID"], XCB_ATOM_PIXMAP).cardinals();
+        if (pixmap && !pixmap->empty() && (*pixmap)[0] != 0) {
+            xcb_generic_error_t* error = nullptr;
+            auto image = own(xcb_get_image_reply(
+                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, (*pixmap)[0], static_cast<std::int16_t>(box.x),
+                                 static_cast<std::int16_t>(box.y), static_cast<std::uint16_t>(box.width),
+                                 static_cast<std::uint16_t>(box.height), ~0u),
+                &error));
+            std::free(error);
+            if (image && image->depth >= 24 &&
+                xcb_get_image_data_length(image.get()) >= static_cast<int>(std::size_t(box.width) * box.height * 4)) {
+                copyBackground(repairs, box, reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get())));
+                return;
+            }
+        }
+        if (auto probe = backgroundProbe()) {
+            // The probe shows the root's background as it is now, over the box.
+            xcb_clear_area(c, 0, probe, 0, 0, 0, 0);
+            const xcb_pixmap_t contents = xcb_generate_id(c);
+            if (auto* e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, probe, contents))) {
+                std::free(e);
+                return;
+            }
+            const auto failed = grabInto(*pixmapSegment, contents, {box.x - visible.x, box.y - visible.y, box.width, box.height});
+            xcb_free_pixmap(c, contents);
+            if (!failed) copyBackground(repairs, box, reinterpret_cast<const std::uint32_t*>(pixmapSegment->data()));
+        }
+    }
+
+    static void copyBackground(std::vector<Repair>& repairs, const PixelRect& box, const std::uint32_t* src) {
+        for (auto& repair : repairs)
+            for (int y = 0; y < repair.rect.height; ++y)
+                for (int x = 0; x < repair.rect.width; ++x)
+                    repair.beneath[std::size_t(y) * repair.rect.width + x] =
+                        src[std::size_t(repair.rect.y + y - box.y) * box.width + (repair.rect.x + x - box.x)] | 0xFF000000u;
+    }
+
+    // A window of the picture's size that shows the root's background and nothing else: its
+    // background is its parent's, and it lies off the screen, 16384 pixels to the left of the
+    // picture (a whole number of any tile's widths, so the tile lines up), where nobody sees it.
+    // Read through the redirection that repairs need anyway. 0 when it cannot be made.
+    xcb_window_t backgroundProbe() {
+        if (probe && probeRect == visible) return probe;
+        destroyProbe();
+        const xcb_screen_t* screen = nullptr;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+            if (it.data->root == root) screen = it.data;
+        if (!screen || visible.isEmpty() || visible.maxX() > probeOffset) return 0;
+        const xcb_window_t window = xcb_generate_id(c);
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+        auto* e = xcb_request_check(
+            c, xcb_create_window_checked(c, screen->root_depth, window, root, static_cast<std::int16_t>(visible.x - probeOffset),
+                                         static_cast<std::int16_t>(visible.y), static_cast<std::uint16_t>(visible.width),
+                                         static_cast<std::uint16_t>(visible.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                         screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values));
+        if (e) {
+            std::free(e);
+            return 0;
+        }
+        xcb_map_window(c, window);
+        probe = window;
+        probeRect = visible;
+        return probe;
+    }
+
+    void destroyProbe() {
+        if (probe) xcb_destroy_window(c, probe);
+        probe = 0;
     }
 
     std::vector<PixelRect> shapeOf(const RootChild& child) {
@@ -573,6 +753,12 @@ std::unique_ptr<CaptureEngine> CaptureEngine::open(std::string* error) {
     s->damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
     s->xfixesEvent = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event;
 
+    int screen = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data->root != s->root; xcb_screen_next(&it)) ++screen;
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(screen);
+    if (auto atom = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(selection.size()), selection.c_str()), nullptr)))
+        s->compositorSelection = atom->atom;
+
     s->damage = xcb_generate_id(c);
     xcb_damage_create(c, s->damage, s->root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     s->damageRegion = xcb_generate_id(c);
@@ -628,6 +814,7 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
     changed = s.cursorChanged() || changed;
     if (!changed) return nullptr;
     s.degraded = false;
+    frame->setPresentationTime(HostClock::now());
     if (auto failure = s.compose(*frame, leftOut)) {
         if (error) *error = *failure;
         return nullptr;
@@ -637,6 +824,15 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
 }
 
 PixelBufferRef CaptureEngine::grab(std::string* error) { return nextFrame(true, error); }
+
+bool CaptureEngine::isConnected() const { return !xcb_connection_has_error(s_->c); }
+
+int CaptureEngine::eventDescriptor() const { return xcb_get_file_descriptor(s_->c); }
+
+bool CaptureEngine::readEvents() {
+    s_->drainEvents();
+    return s_->damaged || s_->cursorDirty || xcb_connection_has_error(s_->c);
+}
 
 void CaptureEngine::setRootFallback(bool rootFallback) { s_->rootFallback = rootFallback; }
 

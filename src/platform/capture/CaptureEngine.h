@@ -32,6 +32,14 @@ public:
     // The picture now, unconditionally (benchmarks, single pictures).
     PixelBufferRef grab(std::string* error);
 
+    // The connection's descriptor: readable when the server has sent something (drawing, a new
+    // cursor, windows changing).
+    int eventDescriptor() const;
+    // Takes in what the server sent; true when something was drawn or the cursor changed since
+    // the last frame, or the connection is lost (the next frame reports it).
+    bool readEvents();
+    bool isConnected() const;
+
     // Where left-out windows cannot be repainted (no Composite, a pixmap that fails): black (the
     // default, nothing left out shows), or the plain root picture for a caller that checks
     // `lastFrameDegraded` and keeps its previous picture instead.

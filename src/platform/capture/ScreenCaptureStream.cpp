@@ -2,7 +2,68 @@
 
 #include "CaptureEngine.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
 namespace orvessa {
+
+// Calls `wake` from a thread of its own when `fd` becomes readable; then not again until rearm().
+class EventWatch {
+public:
+    EventWatch(int fd, std::function<void()> wake)
+        : fd_(fd), control_(::eventfd(0, EFD_CLOEXEC)), wake_(std::move(wake)), thread_([this] { run(); }) {}
+    ~EventWatch() {
+        stopping_ = true;
+        signal();
+        thread_.join();
+        if (control_ >= 0) ::close(control_);
+    }
+    EventWatch(const EventWatch&) = delete;
+    EventWatch& operator=(const EventWatch&) = delete;
+
+    void rearm() {
+        armed_ = true;
+        signal();
+    }
+
+private:
+    void signal() {
+        const std::uint64_t one = 1;
+        if (control_ >= 0) (void)!::write(control_, &one, sizeof one);
+    }
+    void run() {
+        if (control_ < 0) return;
+        while (!stopping_) {
+            pollfd fds[2] = {{control_, POLLIN, 0}, {fd_, POLLIN, 0}};
+            const bool armed = armed_;
+            if (::poll(fds, armed ? 2 : 1, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[0].revents) {
+                std::uint64_t count = 0;
+                (void)!::read(control_, &count, sizeof count);
+                continue;
+            }
+            if (armed && fds[1].revents) {
+                armed_ = false;
+                wake_();
+            }
+        }
+    }
+
+    const int fd_;
+    const int control_;
+    std::function<void()> wake_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> armed_{true};
+    std::thread thread_;
+};
 
 ScreenCaptureStream::ScreenCaptureStream(ContentFilter filter, StreamConfiguration configuration)
     : filter_(std::move(filter)), configuration_(std::move(configuration)) {}
@@ -11,6 +72,7 @@ ScreenCaptureStream::~ScreenCaptureStream() {
     queue_.sync([this] {
         running_ = false;
         ++generation_;
+        watch_.reset();
         engine_.reset();
     });
 }
@@ -62,7 +124,8 @@ std::optional<std::string> ScreenCaptureStream::start() {
     if (auto failure = engine_->configure(filter_, configuration_)) return failure;
     running_ = true;
     forceFrame_ = true;
-    lastTick_ = {};
+    lastTick_ = lastGrab_ = {};
+    watch_ = std::make_unique<EventWatch>(engine_->eventDescriptor(), [this] { queue_.async([this] { eventsArrived(); }); });
     scheduleTick(++generation_);
     return std::nullopt;
 }
@@ -71,6 +134,7 @@ std::optional<std::string> ScreenCaptureStream::stop() {
     if (!running_) return "the stream is not running";
     running_ = false;
     ++generation_;
+    watch_.reset();
     engine_.reset(); // gives the server its segments and redirections back
     return std::nullopt;
 }
@@ -104,8 +168,21 @@ void ScreenCaptureStream::scheduleTick(std::uint64_t generation) {
     const auto interval = configuration_.minimumFrameInterval.duration();
     const auto due = lastTick_ + interval;
     const auto now = std::chrono::steady_clock::now();
-    queue_.asyncAfter(due > now ? due - now : std::chrono::steady_clock::duration::zero(),
-                      [this, generation] { tick(generation); });
+    const auto serial = ++tickSerial_;
+    queue_.asyncAfter(due > now ? due - now : std::chrono::steady_clock::duration::zero(), [this, generation, serial] {
+        if (serial == tickSerial_) tick(generation);
+    });
+}
+
+// Drawing that comes a frame interval or more after the last grab is grabbed at once; sooner, its
+// tick takes it.
+void ScreenCaptureStream::eventsArrived() {
+    if (!running_) return;
+    const bool changed = engine_->readEvents();
+    const bool quiet = std::chrono::steady_clock::now() - lastGrab_ >= configuration_.minimumFrameInterval.duration();
+    // A lost connection keeps the descriptor readable: the tick reports it and stops the stream.
+    if (changed && (quiet || !engine_->isConnected())) tick(generation_);
+    if (running_ && watch_) watch_->rearm();
 }
 
 void ScreenCaptureStream::tick(std::uint64_t generation) {
@@ -118,6 +195,7 @@ void ScreenCaptureStream::tick(std::uint64_t generation) {
         return;
     }
     if (frame) {
+        lastGrab_ = lastTick_;
         forceFrame_ = false;
         const auto earliest = lastDelivery_ + configuration_.minimumFrameInterval.duration();
         const auto now = std::chrono::steady_clock::now();
@@ -142,6 +220,7 @@ void ScreenCaptureStream::deliver(std::uint64_t generation, const PixelBufferRef
 void ScreenCaptureStream::fail(const std::string& error) {
     running_ = false;
     ++generation_;
+    watch_.reset();
     engine_.reset();
     if (stopHandler_) stopHandler_(error);
 }

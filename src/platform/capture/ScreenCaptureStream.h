@@ -1,7 +1,9 @@
 #pragma once
 // A running capture of one display region: frames as BGRA pixel buffers on the capture queue
 // "com.orvessa.screencapture", at most one per minimum frame interval and only when something in the
-// picture changed. Every command runs in order on that queue; the calls below wait for it.
+// picture changed. The queue looks at the screen once per frame interval, and at once when the X
+// server reports drawing after a quiet time. Every command runs in order on that queue; the calls
+// below wait for it.
 #include "ContentFilter.h"
 #include "StreamConfiguration.h"
 
@@ -16,6 +18,7 @@
 namespace orvessa {
 
 class CaptureEngine;
+class EventWatch;
 
 class ScreenCaptureStream {
 public:
@@ -50,6 +53,7 @@ private:
     std::optional<std::string> stop();
     void tick(std::uint64_t generation);
     void scheduleTick(std::uint64_t generation);
+    void eventsArrived();
     void deliver(std::uint64_t generation, const PixelBufferRef& frame);
     void fail(const std::string& error);
 
@@ -59,10 +63,13 @@ private:
     FrameHandler output_;
     StopHandler stopHandler_;
     std::unique_ptr<CaptureEngine> engine_;
+    std::unique_ptr<EventWatch> watch_; // while running
     bool running_ = false;
     bool forceFrame_ = false;
     std::uint64_t generation_ = 0; // ticks of an earlier start or interval are dropped
+    std::uint64_t tickSerial_ = 0; // a tick taken early drops the one that was scheduled
     std::chrono::steady_clock::time_point lastTick_{};
+    std::chrono::steady_clock::time_point lastGrab_{};
     std::chrono::steady_clock::time_point lastDelivery_{};
     SerialQueue queue_{queueLabel};
 };

@@ -210,23 +210,59 @@ std::unique_ptr<CompressionSession> CompressionSession::create(VideoCodec codec,
     return session;
 }
 
+int CompressionSession::encodeFrame(const PixelBufferRef& frame, std::int64_t presentationTimeNs, bool forceKeyframe,
+                                    const OutputHandler& output) {
+    Impl& impl = *impl_;
+    if (!frame) return AVERROR(EINVAL);
+    if (impl.device || frame->pixelFormat() != PixelFormat::yuv420p || frame->width() != settings_.width ||
+        frame->height() != settings_.height || frame->width() % 2 != 0 || frame->height() % 2 != 0)
+        return encodeFrame(*frame, presentationTimeNs, forceKeyframe, output);
+    // The frame's planes, each buffer holding a reference to the picture until the encoder lets go.
+    AVFrame* wrapped = av_frame_alloc();
+    if (!wrapped) return AVERROR(ENOMEM);
+    wrapped->format = AV_PIX_FMT_YUV420P;
+    wrapped->width = frame->width();
+    wrapped->height = frame->height();
+    for (int plane = 0; plane < 3; ++plane) {
+        wrapped->data[plane] = frame->baseAddress(plane);
+        wrapped->linesize[plane] = frame->bytesPerRow(plane);
+        auto* owner = new PixelBufferRef(frame);
+        wrapped->buf[plane] = av_buffer_create(
+            frame->baseAddress(plane), std::size_t(frame->bytesPerRow(plane)) * std::size_t(frame->planeHeight(plane)),
+            [](void* opaque, std::uint8_t*) { delete static_cast<PixelBufferRef*>(opaque); }, owner, AV_BUFFER_FLAG_READONLY);
+        if (!wrapped->buf[plane]) {
+            delete owner;
+            av_frame_free(&wrapped);
+            return AVERROR(ENOMEM);
+        }
+    }
+    const int status = submit(forceKeyframe, output, wrapped);
+    av_frame_free(&wrapped);
+    return status;
+}
+
 int CompressionSession::encodeFrame(const PixelBuffer& frame, std::int64_t /*presentationTimeNs*/, bool forceKeyframe,
                                     const OutputHandler& output) {
     Impl& impl = *impl_;
     if (frame.width() != settings_.width || frame.height() != settings_.height) return AVERROR(EINVAL);
-    int status = av_frame_make_writable(impl.picture);
+    const int status = av_frame_make_writable(impl.picture);
     if (status < 0) return status;
     impl.converter.convert(frame, PixelFormat::yuv420p, impl.picture->data, impl.picture->linesize);
     padToEvenSize(impl.picture->data[0], impl.picture->linesize[0], settings_.width, settings_.height);
+    return submit(forceKeyframe, output, impl.picture);
+}
 
-    AVFrame* submitted = impl.picture;
+int CompressionSession::submit(bool forceKeyframe, const OutputHandler& output, AVFrame* picture) {
+    Impl& impl = *impl_;
+    int status = 0;
+    AVFrame* submitted = picture;
     AVFrame* surface = nullptr;
     if (impl.device) {
         impl.toNv12 = sws_getCachedContext(impl.toNv12, impl.picture->width, impl.picture->height, AV_PIX_FMT_YUV420P,
                                            impl.picture->width, impl.picture->height, AV_PIX_FMT_NV12, SWS_POINT, nullptr,
                                            nullptr, nullptr);
         if (!impl.toNv12) return AVERROR(ENOMEM);
-        sws_scale(impl.toNv12, impl.picture->data, impl.picture->linesize, 0, impl.picture->height, impl.surfaceInput->data,
+        sws_scale(impl.toNv12, picture->data, picture->linesize, 0, picture->height, impl.surfaceInput->data,
                   impl.surfaceInput->linesize);
         surface = av_frame_alloc();
         if (!surface) return AVERROR(ENOMEM);

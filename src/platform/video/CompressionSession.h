@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+struct AVFrame;
+
 namespace orvessa {
 
 struct CompressionSettings {
@@ -51,6 +53,10 @@ public:
     // Encodes a BGRA picture or a YUV 4:2:0 one of the session's size. Returns 0 or the error code.
     int encodeFrame(const PixelBuffer& frame, std::int64_t presentationTimeNs, bool forceKeyframe,
                     const OutputHandler& output);
+    // The same; a YUV 4:2:0 picture of an even size goes to a software encoder as it is, without a
+    // copy (the encoder holds it while it needs it).
+    int encodeFrame(const PixelBufferRef& frame, std::int64_t presentationTimeNs, bool forceKeyframe,
+                    const OutputHandler& output);
 
     VideoCodec codec() const { return codec_; }
     const std::string& encoderName() const;
@@ -60,6 +66,7 @@ public:
 private:
     struct Impl;
     CompressionSession(VideoCodec codec, const CompressionSettings& settings);
+    int submit(bool forceKeyframe, const OutputHandler& output, ::AVFrame* picture);
 
     VideoCodec codec_;
     CompressionSettings settings_;

@@ -50,6 +50,10 @@ public:
     int rowBytes(int plane) const;
     // The memory of a picture made by create() (0 for a wrapped one).
     std::size_t dataSize() const { return size_; }
+    // When what the picture shows was captured (host clock nanoseconds, 0 when unknown); pictures
+    // made from it carry it on.
+    std::uint64_t presentationTime() const { return presentationTime_; }
+    void setPresentationTime(std::uint64_t time) { presentationTime_ = time; }
 
 private:
     struct Free {
@@ -61,6 +65,7 @@ private:
     int stride_[3] = {};
     std::uint8_t* planes_[3] = {};
     std::size_t size_ = 0;
+    std::uint64_t presentationTime_ = 0;
     std::unique_ptr<std::uint8_t[], Free> data_;
     std::shared_ptr<const void> owner_;
 };

@@ -40,6 +40,7 @@ PartialScreenCaptureController::~PartialScreenCaptureController() {
 void PartialScreenCaptureController::setAppState(CaptureAppState* appState) {
     appState_ = appState;
     cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
+    updateRenderSettings();
 }
 
 void PartialScreenCaptureController::updateInsets(double insetInPixels) { insetInPixels_ = insetInPixels; }
@@ -107,10 +108,12 @@ void PartialScreenCaptureController::updateFrameRate(int framesPerSecond) {
     if (!streamConfiguration_) return;
     streamConfiguration_->minimumFrameInterval = {1, framesPerSecond};
     updateStreamConfiguration(*streamConfiguration_);
+    updateRenderSettings();
 }
 
 void PartialScreenCaptureController::updateCaptureRect(RectL rect) {
     captureRect_ = rect;
+    updateRenderSettings();
     scheduleContentFilterUpdate();
     if (streamConfiguration_) {
         applySourceRect(*streamConfiguration_);
@@ -178,6 +181,7 @@ bool PartialScreenCaptureController::hasPipWindow() const { return pipWindow_ !=
 void PartialScreenCaptureController::updateDisplay(DisplayID displayID, RectL captureRect) {
     displayID_ = displayID;
     captureRect_ = captureRect;
+    updateRenderSettings();
     hasCustomPreviewPosition_ = false;
     repositionPreviewWindowForDisplayChange();
     if (hasPipWindow()) {

@@ -12,6 +12,7 @@
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/video/BgraToYuv.h"
 #include "platform/video/ImageFilters.h"
 #include "platform/video/PixelBuffer.h"
 
@@ -52,6 +53,19 @@ struct CameraPictureLayout {
     int width = 0, height = 0;
     PictureArea picture;
     bool operator==(const CameraPictureLayout&) const = default;
+};
+
+// What a camera picture is rendered with: the application state's and the blur's settings, taken on
+// the main thread for the frames that the capture queue renders.
+struct CameraRenderSettings {
+    int frameRate = 30;
+    CameraOutputQuality quality = CameraOutputQuality::balanced;
+    bool sharpen = true;
+    bool blurAll = false;
+    // The rectangles to blur while chosen applications are blurred; nothing otherwise.
+    std::optional<std::vector<RectL>> blurRects;
+    RectL captureRect;
+    double scale = 1.0;
 };
 
 // Receives the stream's frames on the capture queue and hands them to the controller while it lives.
@@ -96,8 +110,9 @@ public:
     virtual void updateDisplay(DisplayID displayID, RectL captureRect);
     virtual void stopCapture();
 
-    // Every captured frame, on the capture queue: sharpened for the preview unless the camera
-    // output is on, then shown or rendered for the camera on the main queue.
+    // Every captured frame, on the capture queue: rendered for the camera and handed to the frame
+    // writer while the camera output is on, else sharpened for the preview; then shown on the main
+    // queue.
     virtual void handleSampleBuffer(const PixelBufferRef& frame);
     // Renders the camera picture again from the last source copy with the blur settings now in
     // force, unless a live frame came within 0.15 s. Any thread; the work runs on the main queue.
@@ -198,7 +213,7 @@ public:
     // The preview window's outer frame now; nothing without a window.
     std::optional<RectC> previewWindowFrame() const;
     const PixelBufferRef& lastContents() const { return lastContents_; }
-    int cameraPoolDrops() const { return cameraPoolDrops_; }
+    int cameraPoolDrops() const;
     const std::set<WindowID>& excludedWindowIDs() const { return excludedWindowIDs_; }
     bool hasStream() const { return static_cast<bool>(stream_); }
     // The filter of the running stream; nothing before the stream runs.
@@ -216,21 +231,32 @@ protected:
     // The displays with their visible frames (from the screens Qt reports, else the whole display).
     virtual std::vector<PreviewScreen> screens() const;
 
-    // Frame handling and camera rendering, main thread unless said otherwise.
+    // Frame handling and camera rendering. The camera rendering's state is under renderMutex_: the
+    // calls below without settings take it and read the application state (main thread).
     CameraOutputQuality cameraOutputQuality() const;
+    // The render settings from the application state now (main thread), and the ones taken last
+    // (any thread; nothing before the first).
+    CameraRenderSettings currentRenderSettings() const;
+    void updateRenderSettings();
+    std::shared_ptr<const CameraRenderSettings> renderSettings() const;
     // A buffer of the captured size for preview pictures and source copies. Any thread.
     PixelBufferRef scratchBuffer(int width, int height);
     // A camera buffer; none while 8 are out, a drop counted and logged at the 1st and every 60th.
+    // renderMutex_ held.
     PixelBufferRef cameraBuffer(int width, int height, PixelFormat format);
     // The camera picture of `picture` in `format`, sharpened on the picture area when asked.
     PixelBufferRef renderCameraBuffer(const PixelBufferRef& picture, int sourceWidth, int sourceHeight, bool sharpen,
                                       PixelFormat format);
     PixelBufferRef applyCameraEffects(const PixelBufferRef& picture);
-    PixelBufferRef blurred(const PixelBufferRef& picture);
-    void stashSourceFrame(const PixelBufferRef& picture, int width, int height);
     // White inside the blur rectangles (grown and rounded), black elsewhere, for a picture of
     // `width` × `height` pixels; cached by (rectangles, capture rectangle).
     std::shared_ptr<const Mask8> cameraBlurMaskImage(const std::vector<RectL>& rects, int width, int height);
+    // The same with given settings; renderMutex_ held.
+    PixelBufferRef renderCameraBuffer(const PixelBufferRef& picture, int sourceWidth, int sourceHeight, bool sharpen,
+                                      PixelFormat format, CameraOutputQuality quality);
+    PixelBufferRef applyCameraEffects(const PixelBufferRef& picture, const CameraRenderSettings& settings);
+    std::shared_ptr<const Mask8> cameraBlurMaskImage(const std::vector<RectL>& rects, RectL captureRect, double scale,
+                                                     int width, int height);
     // Hands a camera picture to the frame writer.
     virtual void publishCameraFrame(const PixelBufferRef& buffer, int frameRate);
     // The picture form the frame writer wants now (YUV while its encoder is open).
@@ -267,10 +293,12 @@ private:
     bool blursSpecificApps() const;
     void stopStreamForPause();
     double pipAspectRatio() const;
-    // The main-queue step of one frame; `isPreviewPicture` when the capture queue sharpened it.
-    void presentFrame(const PixelBufferRef& picture, bool isPreviewPicture);
+    // The main-queue steps of one frame: a preview picture shown, a camera picture that went out shown.
+    void presentFrame(const PixelBufferRef& picture);
+    void showCameraFrame(const PixelBufferRef& buffer);
     void showContents(const PixelBufferRef& contents);
-    void publishAndShowCameraFrame(const PixelBufferRef& buffer);
+    PixelBufferRef renderCameraPicture(const PixelBufferRef& source, const CameraRenderSettings& settings, PixelFormat format);
+    PixelBufferRef blurred(const PixelBufferRef& picture);
     // Preview window placement: frames in global points, read back from the window manager.
     void setPreviewWindowFrame(RectC frame);
     // The window's outer size for a content size: the decoration the window manager adds included.
@@ -323,18 +351,10 @@ private:
     std::shared_ptr<FilterTask> pendingContentFilterTask_;
     double contentFilterDebounceInterval_ = 0.3;
     PixelBufferRef lastContents_;
-    std::shared_ptr<const Mask8> cachedCameraMask_;
-    std::optional<std::pair<std::vector<RectL>, RectL>> cachedCameraMaskKey_;
-    PixelBufferRef lastSourceFrame_;
-    Clock::time_point lastSourceFrameCopyAt_ = Clock::time_point::min();
-    double sourceFrameCopyInterval_ = 0.1;
     Clock::time_point lastCameraFrameRenderedAt_ = Clock::time_point::min();
     double cameraFrameLiveWindow_ = 0.15;
     std::unique_ptr<PixelBufferPool> scratchPool_; // under scratchPoolMutex_ with its size
     SizeD scratchPoolSize_;
-    std::unique_ptr<PixelBufferPool> cameraPool_;
-    SizeD cameraPoolSize_;
-    int cameraPoolDrops_ = 0;
     PixelBufferRef lastDisplayedScratchBuffer_;
     PixelBufferRef lastDisplayedCameraBuffer_;
 
@@ -350,11 +370,23 @@ private:
     // What the capture queue reads of the main thread's state.
     std::atomic<bool> cameraOutputOn_{false};
     std::atomic<bool> hasPreviewView_{false};
+    mutable std::mutex renderSettingsMutex_;
+    std::shared_ptr<const CameraRenderSettings> renderSettings_;
     std::mutex capturedImageMutex_;
     std::mutex scratchPoolMutex_;
-    // Filters per thread, so that neither waits for the other; the scalers per camera format.
-    ImageFilters captureFilters_; // capture queue
-    ImageFilters renderFilters_;  // main thread
+    ImageFilters captureFilters_; // capture queue, preview pictures
+
+    // Camera rendering: on the capture queue for live frames, on the main thread for a re-render.
+    mutable std::mutex renderMutex_;
+    // The latest frame rendered for the camera, held for re-rendering it with new effects.
+    PixelBufferRef lastSourceFrame_;
+    std::shared_ptr<const Mask8> cachedCameraMask_;
+    std::optional<std::pair<std::vector<RectL>, RectL>> cachedCameraMaskKey_;
+    std::unique_ptr<PixelBufferPool> cameraPool_;
+    SizeD cameraPoolSize_;
+    int cameraPoolDrops_ = 0;
+    ImageFilters renderFilters_;
+    BgraToYuv yuvConverter_;
     std::unique_ptr<LanczosScaler> yuvScaler_;
     std::unique_ptr<LanczosScaler> bgraScaler_;
 

@@ -66,6 +66,7 @@ bool PartialScreenCaptureController::blursSpecificApps() const {
 void PartialScreenCaptureController::acceptBlurRects(std::optional<std::vector<RectL>> rects) {
     lastBlurRectUpdate_ = Clock::now();
     lastBlurRects_ = rects;
+    updateRenderSettings();
     if (blursSpecificApps()) refreshCameraFrameWithCurrentEffects();
     std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
     MainQueue::async([weak, rects = std::move(rects)] {
@@ -151,6 +152,7 @@ void PartialScreenCaptureController::updateBlurMode() {
 
 void PartialScreenCaptureController::updateBlur(bool enabled) {
     blurContent_ = enabled;
+    updateRenderSettings();
     updateBlurMode();
     refreshCameraFrameWithCurrentEffects();
 }
@@ -160,6 +162,7 @@ void PartialScreenCaptureController::updateBlurSpecificApps() {
     MainQueue::after(blurSpecificAppsDelay, [weak] {
         auto self = weak.lock();
         if (!self) return;
+        self->updateRenderSettings();
         self->updateBlurMode();
         self->refreshCameraFrameWithCurrentEffects();
     });

@@ -1,6 +1,6 @@
 // Frame handling and camera rendering: every captured frame is sharpened and shown in the preview,
 // or, with the camera output on, blurred where needed, fitted into a 16:9 picture and handed to the
-// camera frame writer.
+// camera frame writer on the capture queue, where it arrived; the main thread shows what went out.
 #include "PartialScreenCaptureController.h"
 
 #include "camera_link/CameraLink.h"
@@ -39,12 +39,6 @@ bool within(Clock::time_point since, double seconds) {
 // The nearest even number (4:2:0 chroma covers two pixels each way).
 int roundToEven(double value) { return 2 * static_cast<int>(std::lround(value / 2.0)); }
 
-void copyPicture(const PixelBuffer& source, PixelBuffer& destination) {
-    const std::size_t rowBytes = std::size_t(source.width()) * 4;
-    for (int y = 0; y < source.height(); ++y)
-        std::memcpy(destination.baseAddress() + std::size_t(y) * destination.bytesPerRow(),
-                    source.baseAddress() + std::size_t(y) * source.bytesPerRow(), rowBytes);
-}
 } // namespace
 
 CameraPictureLayout PartialScreenCaptureController::cameraPictureLayout(int w, int h, CameraOutputQuality quality) {
@@ -79,61 +73,99 @@ CameraOutputQuality PartialScreenCaptureController::cameraOutputQuality() const 
     return appState_ ? appState_->cameraOutputQuality() : CameraOutputQuality::balanced;
 }
 
+CameraRenderSettings PartialScreenCaptureController::currentRenderSettings() const {
+    CameraRenderSettings settings;
+    settings.frameRate = appState_ ? appState_->captureFPS() : framesPerSecondWithoutAppState;
+    settings.quality = cameraOutputQuality();
+    settings.sharpen = !appState_ || !appState_->blurContent();
+    settings.blurAll = blurContent_;
+    if (appState_ && appState_->blurSpecificApps() && lastBlurRects_ && !lastBlurRects_->empty()) {
+        const auto apps = appState_->blurredApps();
+        if (std::any_of(apps.begin(), apps.end(), [](const BlurredApp& app) { return app.enabled; }))
+            settings.blurRects = *lastBlurRects_;
+    }
+    settings.captureRect = captureRect_;
+    settings.scale = getCaptureScreen();
+    return settings;
+}
+
+void PartialScreenCaptureController::updateRenderSettings() {
+    auto settings = std::make_shared<const CameraRenderSettings>(currentRenderSettings());
+    std::lock_guard guard(renderSettingsMutex_);
+    renderSettings_ = std::move(settings);
+}
+
+std::shared_ptr<const CameraRenderSettings> PartialScreenCaptureController::renderSettings() const {
+    std::lock_guard guard(renderSettingsMutex_);
+    return renderSettings_;
+}
+
 void PartialScreenCaptureController::handleSampleBuffer(const PixelBufferRef& frame) {
     if (isPaused_ || !frame) return;
-    PixelBufferRef picture = frame;
-    const bool previewPicture = !cameraOutputOn_;
-    if (previewPicture) {
-        // Sharpened into a buffer of our own, so the stream has its buffer back at once.
-        auto sharpened = scratchBuffer(frame->width(), frame->height());
-        if (!sharpened) return;
-        captureFilters_.unsharpMask(*frame, *sharpened, previewSharpenIntensity);
-        picture = std::move(sharpened);
-    }
-    if (hasPreviewView_) {
-        // The pause snapshot; the stream's own buffer is copied rather than held.
-        PixelBufferRef snapshot = picture;
-        if (!previewPicture) {
-            snapshot = PixelBuffer::create(frame->width(), frame->height(), PixelFormat::bgra);
-            if (snapshot) copyPicture(*frame, *snapshot);
-        }
-        if (snapshot) {
-            std::lock_guard guard(capturedImageMutex_);
-            lastCapturedImage_ = std::move(snapshot);
-        }
-    }
     std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
-    MainQueue::async([weak, picture, previewPicture] {
-        if (auto self = weak.lock()) self->presentFrame(picture, previewPicture);
+    if (cameraOutputOn_) {
+        // Rendered and handed to the frame writer here, with the settings the main thread took
+        // last; the main thread only shows what went out.
+        auto settings = renderSettings();
+        if (!settings) return;
+        if (hasPreviewView_) {
+            // The pause snapshot: the frame is held (it is held for re-rendering anyway).
+            std::lock_guard guard(capturedImageMutex_);
+            lastCapturedImage_ = frame;
+        }
+        PixelBufferRef buffer;
+        {
+            std::lock_guard guard(renderMutex_);
+            lastSourceFrame_ = frame;
+            buffer = renderCameraPicture(frame, *settings, cameraPixelFormat());
+            if (buffer) publishCameraFrame(buffer, settings->frameRate);
+        }
+        if (buffer)
+            MainQueue::async([weak, buffer] {
+                if (auto self = weak.lock()) self->showCameraFrame(buffer);
+            });
+        return;
+    }
+    // Sharpened into a buffer of our own, so the stream has its buffer back at once.
+    auto picture = scratchBuffer(frame->width(), frame->height());
+    if (!picture) return;
+    captureFilters_.unsharpMask(*frame, *picture, previewSharpenIntensity);
+    if (hasPreviewView_) {
+        std::lock_guard guard(capturedImageMutex_);
+        lastCapturedImage_ = picture; // the pause snapshot
+    }
+    MainQueue::async([weak, picture] {
+        if (auto self = weak.lock()) self->presentFrame(picture);
     });
 }
 
-void PartialScreenCaptureController::presentFrame(const PixelBufferRef& picture, bool isPreviewPicture) {
-    const bool camera = appState_ && appState_->virtualCameraEnabled();
-    cameraOutputOn_ = camera;
-    const int w = picture->width(), h = picture->height();
-    if (camera) {
-        stashSourceFrame(picture, w, h);
-        const auto processed = applyCameraEffects(picture);
-        auto buffer = renderCameraBuffer(processed, w, h, !appState_->blurContent(), cameraPixelFormat());
-        if (buffer) publishAndShowCameraFrame(buffer);
+void PartialScreenCaptureController::presentFrame(const PixelBufferRef& picture) {
+    cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
+    if (cameraOutputOn_) {
+        // The camera output came on while the picture was under way: it goes to the camera as it
+        // is (the frames after it are rendered where they arrive).
+        updateRenderSettings();
+        PixelBufferRef buffer;
+        {
+            std::lock_guard guard(renderMutex_);
+            lastSourceFrame_ = picture;
+            buffer = renderCameraPicture(picture, currentRenderSettings(), cameraPixelFormat());
+            if (buffer) publishCameraFrame(buffer, currentRenderSettings().frameRate);
+        }
+        if (buffer) showCameraFrame(buffer);
         return;
     }
-    PixelBufferRef buffer = picture;
-    if (!isPreviewPicture) {
-        // The capture queue took it for a camera frame: it is sharpened here instead.
-        if (!(buffer = scratchBuffer(w, h))) return;
-        renderFilters_.unsharpMask(*picture, *buffer, previewSharpenIntensity);
-    }
-    showContents(buffer);
-    lastDisplayedScratchBuffer_ = buffer;
+    showContents(picture);
+    lastDisplayedScratchBuffer_ = picture;
 }
 
-void PartialScreenCaptureController::publishAndShowCameraFrame(const PixelBufferRef& buffer) {
-    publishCameraFrame(buffer, appState_ ? appState_->captureFPS() : framesPerSecondWithoutAppState);
+void PartialScreenCaptureController::showCameraFrame(const PixelBufferRef& buffer) {
+    cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
     lastCameraFrameRenderedAt_ = Clock::now();
     showContents(buffer);
     lastDisplayedCameraBuffer_ = buffer;
+    // What the application state says now goes into the next frame.
+    updateRenderSettings();
 }
 
 void PartialScreenCaptureController::showContents(const PixelBufferRef& contents) {
@@ -162,6 +194,11 @@ PixelBufferRef PartialScreenCaptureController::scratchBuffer(int width, int heig
     return scratchPool_ ? scratchPool_->create(status) : nullptr;
 }
 
+int PartialScreenCaptureController::cameraPoolDrops() const {
+    std::lock_guard guard(renderMutex_);
+    return cameraPoolDrops_;
+}
+
 PixelBufferRef PartialScreenCaptureController::cameraBuffer(int width, int height, PixelFormat format) {
     const SizeD size{double(width), double(height)};
     if (!cameraPool_ || cameraPoolSize_ != size || cameraPool_->pixelFormat() != format) {
@@ -182,17 +219,36 @@ PixelBufferRef PartialScreenCaptureController::cameraBuffer(int width, int heigh
 
 PixelBufferRef PartialScreenCaptureController::renderCameraBuffer(const PixelBufferRef& picture, int sourceWidth,
                                                                   int sourceHeight, bool sharpen, PixelFormat format) {
+    std::lock_guard guard(renderMutex_);
+    return renderCameraBuffer(picture, sourceWidth, sourceHeight, sharpen, format, cameraOutputQuality());
+}
+
+PixelBufferRef PartialScreenCaptureController::renderCameraBuffer(const PixelBufferRef& picture, int sourceWidth,
+                                                                  int sourceHeight, bool sharpen, PixelFormat format,
+                                                                  CameraOutputQuality quality) {
     if (!picture || sourceWidth < 1 || sourceHeight < 1) return nullptr;
-    const auto layout = cameraPictureLayout(sourceWidth, sourceHeight, cameraOutputQuality());
+    const auto layout = cameraPictureLayout(sourceWidth, sourceHeight, quality);
     auto buffer = cameraBuffer(layout.width, layout.height, format);
     if (!buffer) return nullptr;
+    buffer->setPresentationTime(picture->presentationTime());
+    ImageFilters::fillBlackOutside(*buffer, layout.picture);
+    const double intensity = sharpen ? cameraSharpenIntensity : 0.0;
+    // The usual case, a picture of its own size into YUV, in one pass with its sharpening.
+    if (format == PixelFormat::yuv420p && layout.picture.width == sourceWidth && layout.picture.height == sourceHeight &&
+        yuvConverter_.convert(*picture, *buffer, layout.picture, intensity))
+        return buffer;
     auto& scaler = format == PixelFormat::bgra ? bgraScaler_ : yuvScaler_;
     // The raw path has no encoder to wait for: its slower BGRA scale runs on two threads.
     if (!scaler) scaler = std::make_unique<LanczosScaler>(format == PixelFormat::bgra ? 2 : 1);
-    ImageFilters::fillBlackOutside(*buffer, layout.picture);
     if (!scaler->scale(*picture, *buffer, layout.picture)) return nullptr;
     if (sharpen) renderFilters_.unsharpMask(*buffer, layout.picture, cameraSharpenIntensity);
     return buffer;
+}
+
+PixelBufferRef PartialScreenCaptureController::renderCameraPicture(const PixelBufferRef& source,
+                                                                   const CameraRenderSettings& settings, PixelFormat format) {
+    const auto processed = applyCameraEffects(source, settings);
+    return renderCameraBuffer(processed, source->width(), source->height(), settings.sharpen, format, settings.quality);
 }
 
 PixelBufferRef PartialScreenCaptureController::blurred(const PixelBufferRef& picture) {
@@ -203,11 +259,16 @@ PixelBufferRef PartialScreenCaptureController::blurred(const PixelBufferRef& pic
 }
 
 PixelBufferRef PartialScreenCaptureController::applyCameraEffects(const PixelBufferRef& picture) {
-    if (blurContent_) return blurred(picture);
-    if (!appState_ || !appState_->blurSpecificApps() || !lastBlurRects_ || lastBlurRects_->empty()) return picture;
-    const auto apps = appState_->blurredApps();
-    if (std::none_of(apps.begin(), apps.end(), [](const BlurredApp& app) { return app.enabled; })) return picture;
-    const auto mask = cameraBlurMaskImage(*lastBlurRects_, picture->width(), picture->height());
+    std::lock_guard guard(renderMutex_);
+    return applyCameraEffects(picture, currentRenderSettings());
+}
+
+PixelBufferRef PartialScreenCaptureController::applyCameraEffects(const PixelBufferRef& picture,
+                                                                  const CameraRenderSettings& settings) {
+    if (settings.blurAll) return blurred(picture);
+    if (!settings.blurRects) return picture;
+    const auto mask = cameraBlurMaskImage(*settings.blurRects, settings.captureRect, settings.scale, picture->width(),
+                                          picture->height());
     if (!mask) return picture;
     auto blurredPicture = blurred(picture);
     auto out = scratchBuffer(picture->width(), picture->height());
@@ -218,25 +279,31 @@ PixelBufferRef PartialScreenCaptureController::applyCameraEffects(const PixelBuf
 
 std::shared_ptr<const Mask8> PartialScreenCaptureController::cameraBlurMaskImage(const std::vector<RectL>& rects,
                                                                                  int width, int height) {
+    std::lock_guard guard(renderMutex_);
+    return cameraBlurMaskImage(rects, captureRect_, getCaptureScreen(), width, height);
+}
+
+std::shared_ptr<const Mask8> PartialScreenCaptureController::cameraBlurMaskImage(const std::vector<RectL>& rects,
+                                                                                 RectL captureRect, double scale,
+                                                                                 int width, int height) {
     if (cachedCameraMask_ && cachedCameraMaskKey_ && cachedCameraMaskKey_->first == rects &&
-        cachedCameraMaskKey_->second == captureRect_)
+        cachedCameraMaskKey_->second == captureRect)
         return cachedCameraMask_;
     if (width <= 0 || height <= 0) return nullptr;
     auto mask = std::make_shared<Mask8>(Mask8{width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 0)});
     QImage image(mask->pixels.data(), width, height, width, QImage::Format_Grayscale8);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double scale = getCaptureScreen();
     const RectD bounds{0, 0, double(width), double(height)};
     for (const auto& r : rects) {
-        const double x0 = std::max(r.minX(), captureRect_.minX()), x1 = std::min(r.maxX(), captureRect_.maxX());
-        const double y0 = std::max(r.minY(), captureRect_.minY()), y1 = std::min(r.maxY(), captureRect_.maxY());
+        const double x0 = std::max(r.minX(), captureRect.minX()), x1 = std::min(r.maxX(), captureRect.maxX());
+        const double y0 = std::max(r.minY(), captureRect.minY()), y1 = std::min(r.maxY(), captureRect.maxY());
         if (!(x1 > x0) || !(y1 > y0)) continue;
         // Pixels from the picture's lower-left corner, grown by the buffers, inside the picture.
-        const double left = std::max(bounds.minX(), scale * (x0 - captureRect_.minX()) - horizontalBlurRectBuffer_);
-        const double right = std::min(bounds.maxX(), scale * (x1 - captureRect_.minX()) + horizontalBlurRectBuffer_);
-        const double bottom = std::max(bounds.minY(), scale * (y0 - captureRect_.minY()) - verticalBlurRectBuffer_);
-        const double top = std::min(bounds.maxY(), scale * (y1 - captureRect_.minY()) + verticalBlurRectBuffer_);
+        const double left = std::max(bounds.minX(), scale * (x0 - captureRect.minX()) - horizontalBlurRectBuffer_);
+        const double right = std::min(bounds.maxX(), scale * (x1 - captureRect.minX()) + horizontalBlurRectBuffer_);
+        const double bottom = std::max(bounds.minY(), scale * (y0 - captureRect.minY()) - verticalBlurRectBuffer_);
+        const double top = std::min(bounds.maxY(), scale * (y1 - captureRect.minY()) + verticalBlurRectBuffer_);
         if (!(right > left) || !(top > bottom)) continue;
         QPainterPath path;
         // The image's rows run downward: y flips about the picture's height.
@@ -245,17 +312,8 @@ std::shared_ptr<const Mask8> PartialScreenCaptureController::cameraBlurMaskImage
     }
     painter.end();
     cachedCameraMask_ = mask;
-    cachedCameraMaskKey_ = std::make_pair(rects, captureRect_);
+    cachedCameraMaskKey_ = std::make_pair(rects, captureRect);
     return mask;
-}
-
-void PartialScreenCaptureController::stashSourceFrame(const PixelBufferRef& picture, int width, int height) {
-    if (lastSourceFrame_ && within(lastSourceFrameCopyAt_, sourceFrameCopyInterval_)) return;
-    auto copy = scratchBuffer(width, height);
-    if (!copy) return;
-    copyPicture(*picture, *copy);
-    lastSourceFrame_ = std::move(copy);
-    lastSourceFrameCopyAt_ = Clock::now();
 }
 
 void PartialScreenCaptureController::refreshCameraFrameWithCurrentEffects() {
@@ -263,16 +321,21 @@ void PartialScreenCaptureController::refreshCameraFrameWithCurrentEffects() {
     MainQueue::async([weak] {
         auto self = weak.lock();
         if (!self || self->isPaused_ || !self->appState_ || !self->appState_->virtualCameraEnabled() ||
-            !self->appState_->isMirroring() || !self->lastSourceFrame_)
+            !self->appState_->isMirroring())
             return;
         // A live frame came in lately: the next one carries the new effects.
         if (within(self->lastCameraFrameRenderedAt_, self->cameraFrameLiveWindow_)) return;
-        const auto source = self->lastSourceFrame_;
-        const int w = source->width(), h = source->height();
-        if (w < 1 || h < 1) return;
-        const auto processed = self->applyCameraEffects(source);
-        auto buffer = self->renderCameraBuffer(processed, w, h, !self->appState_->blurContent(), self->cameraPixelFormat());
-        if (buffer) self->publishAndShowCameraFrame(buffer);
+        self->updateRenderSettings();
+        const auto settings = self->currentRenderSettings();
+        PixelBufferRef buffer;
+        {
+            std::lock_guard guard(self->renderMutex_);
+            const auto source = self->lastSourceFrame_;
+            if (!source || source->width() < 1 || source->height() < 1) return;
+            buffer = self->renderCameraPicture(source, settings, self->cameraPixelFormat());
+            if (buffer) self->publishCameraFrame(buffer, settings.frameRate);
+        }
+        if (buffer) self->showCameraFrame(buffer);
     });
 }
 

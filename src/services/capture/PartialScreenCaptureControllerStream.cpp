@@ -33,6 +33,7 @@ void PartialScreenCaptureController::setupCapture(RectL captureRect, bool captur
     captureMouseClicks_ = captureMouseClicks;
     blurContent_ = blurContent;
     cameraOutputOn_ = appState_ && appState_->virtualCameraEnabled();
+    updateRenderSettings();
     if (cameraOutputOn_) beginFrameServing();
     setupStreamCapture(++setupGeneration_);
 }
@@ -250,10 +251,12 @@ void PartialScreenCaptureController::stopCapture() {
     if (pendingBlurRectsItem_) MainQueue::cancel(std::exchange(pendingBlurRectsItem_, 0));
     pendingBlurRects_.reset();
     lastBlurRects_.reset();
-    cachedCameraMask_.reset();
-    cachedCameraMaskKey_.reset();
-    lastSourceFrame_.reset();
-    lastSourceFrameCopyAt_ = Clock::time_point::min();
+    {
+        std::lock_guard guard(renderMutex_);
+        cachedCameraMask_.reset();
+        cachedCameraMaskKey_.reset();
+        lastSourceFrame_.reset();
+    }
     lastCameraFrameRenderedAt_ = Clock::time_point::min();
     isPaused_ = false;
     {

@@ -1,10 +1,12 @@
 #pragma once
 // A window of the test process itself, so of "our own" application: mapped on a connection of its
 // own, filled with one colour, override-redirect like the frame overlay and the toolbar.
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace orvessa::test {
 
@@ -25,6 +27,13 @@ public:
     OwnWindow(const OwnWindow&) = delete;
     OwnWindow& operator=(const OwnWindow&) = delete;
     std::uint32_t window() const { return window_; }
+    // Cuts the window to `rects` (its own coordinates), as the frame's windows are cut to what they
+    // paint without a compositing manager.
+    void setShape(const std::vector<xcb_rectangle_t>& rects) {
+        xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0,
+                             static_cast<std::uint32_t>(rects.size()), rects.data());
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
 
 private:
     xcb_connection_t* c_;

@@ -147,19 +147,21 @@ TEST_F(CameraRendering, TheNinthBufferIsRefusedAndDropsAreLoggedAtTheFirstAndEve
     EXPECT_TRUE(controller->cameraBuffer(178, 100, PixelFormat::yuv420p)) << "one given back, one to be had";
 }
 
-TEST_F(CameraRendering, CameraFramesArePublishedAndReRenderedFromTheSourceCopy) {
+TEST_F(CameraRendering, CameraFramesArePublishedAsTheyArriveAndReRenderedFromTheLatest) {
     state.camera = true;
     state.fps = 24;
     controller->setAppState(&state);
     const auto first = gradientPattern(320, 180), second = testPattern(320, 180, 3);
+    first->setPresentationTime(1234);
+    // Published on the capture queue (here the test's thread) as the frame arrives.
     controller->handleSampleBuffer(first);
-    scheduler.runPending();
     ASSERT_EQ(controller->published.size(), 1u);
     EXPECT_EQ(controller->published[0].frameRate, 24);
     EXPECT_EQ(controller->published[0].buffer->width(), 320) << "16:9 already: no bars, no scaling";
+    EXPECT_EQ(controller->published[0].buffer->presentationTime(), 1234u) << "the capture time travels along";
+    scheduler.runPending();
     EXPECT_EQ(controller->lastContents(), controller->published[0].buffer);
 
-    // Within 0.1 s of the copy the second frame is published but not copied.
     scheduler.advance(0.05);
     controller->handleSampleBuffer(second);
     scheduler.runPending();
@@ -170,12 +172,14 @@ TEST_F(CameraRendering, CameraFramesArePublishedAndReRenderedFromTheSourceCopy) 
     scheduler.runPending();
     EXPECT_EQ(controller->published.size(), 2u);
 
+    // The whole picture blurred on a still screen: the latest frame again, blurred.
     scheduler.advance(0.2);
-    controller->refreshCameraFrameWithCurrentEffects();
+    controller->updateBlur(true);
     scheduler.runPending();
     ASSERT_EQ(controller->published.size(), 3u);
-    EXPECT_TRUE(samePixels(*controller->published[2].buffer, *controller->published[0].buffer)) << "from the first frame's copy";
     EXPECT_FALSE(samePixels(*controller->published[2].buffer, *controller->published[1].buffer));
+    const auto blurredSecond = controller->renderCameraBuffer(controller->applyCameraEffects(second), 320, 180, true, PixelFormat::bgra);
+    EXPECT_TRUE(samePixels(*controller->published[2].buffer, *blurredSecond)) << "the latest frame, blurred";
 
     // Not while mirroring has stopped, nor after the stop cleared the copy.
     state.mirroring = false;

@@ -6,6 +6,7 @@
 #include "../../platform/capture/OwnWindow.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
+#include "support/Process.h"
 #include "support/ScopedEnv.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
@@ -83,6 +84,41 @@ TEST_F(CaptureControllerX11, OurOwnWindowsAreLeftOutExceptTheFrameOverlay) {
     // The toolbar is ours: what lies beneath it (the backdrop) shows.
     EXPECT_TRUE(frame->filled(120, 20, 60, 60, 0x0000FF));
     EXPECT_TRUE(frame->filled(0, 100, 300, 100, 0x0000FF));
+}
+
+TEST_F(CaptureControllerX11, OurWindowsAreRepairedOnlyWhereTheyPaint) {
+    // A plain desktop colour (no published pixmap), black again afterwards, and a client beside it.
+    struct DesktopColour {
+        explicit DesktopColour(const char* colour) { Process({"xsetroot", "-solid", colour}).wait(10s); }
+        ~DesktopColour() { Process({"xsetroot", "-solid", "#000000"}).wait(10s); }
+    } desktop("#336699");
+    XClient backdrop({1700, 300, 300, 300, 0x00AA00, "backdrop", "OrvessaTestBackdrop"});
+    const PixelRect area = clientArea(backdrop.window());
+    // A frame of ours as wide as the display, cut to a band of 6 pixels around a hole that half
+    // covers the backdrop, with a handle reaching into the hole.
+    const PixelRect band{area.x + 150, area.y + 50, 300, 200};
+    OwnWindow frame(0, 0, 3840, 1080, 0xFF0000);
+    const auto x = static_cast<std::int16_t>(band.x), y = static_cast<std::int16_t>(band.y);
+    frame.setShape({{x, y, 300, 6}, {x, static_cast<std::int16_t>(y + 194), 300, 6}, {x, y, 6, 200},
+                    {static_cast<std::int16_t>(x + 294), y, 6, 200}, {static_cast<std::int16_t>(x + 100), y, 20, 20}});
+    start({band.x - 50, band.y - 20, 400, 240});
+    auto noRed = [](const CapturedFrame& f) {
+        for (auto p : f.pixels)
+            if ((p & 0xFFFFFF) == 0xFF0000) return false;
+        return true;
+    };
+    auto frameShown = frameWhere(noRed);
+    ASSERT_TRUE(frameShown) << "our frame shows";
+    const int split = area.maxX() - (band.x - 50); // the backdrop's right edge in the picture
+    // Inside the hole the screen shows as it is: the backdrop, and the desktop colour beside it.
+    EXPECT_TRUE(frameShown->filled(60, 50, split - 60, 150, 0x00AA00));
+    EXPECT_TRUE(frameShown->filled(split + 10, 50, 330 - split, 150, 0x336699));
+    // The band and the handle are repaired: the backdrop beneath them, the desktop colour where
+    // nothing lies beneath.
+    EXPECT_TRUE(frameShown->filled(50, 20, split - 50, 6, 0x00AA00));
+    EXPECT_TRUE(frameShown->filled(150, 20, 20, 20, 0x00AA00));
+    EXPECT_TRUE(frameShown->filled(split + 10, 20, 340 - split, 6, 0x336699));
+    EXPECT_TRUE(frameShown->filled(344, 20, 6, 200, 0x336699));
 }
 
 TEST_F(CaptureControllerX11, EveryInstanceOfAnExcludedApplicationIsLeftOut) {
