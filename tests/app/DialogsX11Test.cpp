@@ -12,8 +12,10 @@
 #include "app/AppShellParts.h"
 #include "app/FrameOverlayParts.h"
 #include "platform/display/X11DisplayList.h"
+#include "platform/foundation/DefaultsStore.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/appearance/Theme.h"
+#include "services/updates/AutoUpdateManager.h"
 #include "support/XServer.h"
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/AnimatedCheckmark.h"
@@ -90,7 +92,17 @@ protected:
         cameraSystem.setPkexec({FakeCameraSystem::runsProgram, 2.5, ""});
         h->useCameraSystem(cameraSystem, frameParts.get());
         camera = h->installedCamera.get();
-        shell = std::make_unique<AppShellParts>(h->center);
+        // A build without an update service: the shell's daily check ends at once, without the network.
+        updateFlags = std::make_unique<DefaultsStore>(h->file().parent_path() / "update-flags.json");
+        updates = std::make_unique<AutoUpdateManager>([this] {
+            UpdateConfig config;
+            config.runningVersion = "1.0.0";
+            config.ownPath = "/usr/bin/orvessa";
+            config.scheduler = &h->scheduler;
+            config.store = updateFlags.get();
+            return config;
+        }());
+        shell = std::make_unique<AppShellParts>(h->center, *updates);
         shell->setReleaseNotesServices([this] { return services(); });
         h->shellParts = shell.get();
     }
@@ -109,6 +121,8 @@ protected:
         h->delegate.reset();
         h->windows.closeAllWindows();
         shell.reset();
+        updates.reset();
+        updateFlags.reset();
         h.reset();
         frameParts.reset();
         displays.reset();
@@ -135,6 +149,8 @@ protected:
     std::unique_ptr<FrameOverlayParts> frameParts;
     FakeCameraSystem cameraSystem{false};
     VirtualCameraManager* camera = nullptr;
+    std::unique_ptr<DefaultsStore> updateFlags;
+    std::unique_ptr<AutoUpdateManager> updates;
     std::unique_ptr<AppShellParts> shell;
     std::vector<std::string> opened;
     std::vector<std::string> urls;
