@@ -5,6 +5,7 @@
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/ElidedLabel.h"
 #include "ui/components/PaintedButton.h"
+#include "ui/components/RoundedField.h"
 #include "ui/components/SwitchButton.h"
 #include "SettingsPageParts.h"
 #include "ui/components/Typography.h"
@@ -69,41 +70,16 @@ private:
 };
 
 // The add-rule field: a plain field on a rounded background, 22 high.
-class RuleField final : public QLineEdit {
+class RuleField final : public RoundedField {
 public:
-    explicit RuleField(QWidget* parent) : QLineEdit(parent) {
+    explicit RuleField(QWidget* parent) : RoundedField(parent) {
         setObjectName(QStringLiteral("rule_field"));
-        setFrame(false);
         setFixedHeight(22);
         setTextMargins(10, 0, 10, 0);
         setFont(Typography::font(11));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumWidth(60);
     }
-    void setColors(const QColor& background, const QColor& textColor, const QColor& placeholder) {
-        background_ = background;
-        QPalette p = palette();
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::Text, textColor);
-        p.setColor(QPalette::PlaceholderText, placeholder);
-        setPalette(p);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 8, 8);
-            painter.fillPath(shape, background_);
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    QColor background_;
 };
 
 // A transparent button of one grey or white symbol.

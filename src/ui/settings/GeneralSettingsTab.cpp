@@ -18,6 +18,7 @@
 #include "state/AppState.h"
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/PaintedButton.h"
+#include "ui/components/RoundedField.h"
 #include "ui/components/SegmentedControl.h"
 #include "ui/components/SettingsColors.h"
 #include "ui/components/SettingsItem.h"
@@ -28,8 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -42,11 +41,10 @@ namespace {
 QString text(const char* key, const char* english) { return localizedText(key, english); }
 
 // The preview window's title: a plain field on a rounded background, at most 300 px wide.
-class TitleField final : public QLineEdit {
+class TitleField final : public RoundedField {
 public:
-    explicit TitleField(QWidget* parent) : QLineEdit(parent) {
+    explicit TitleField(QWidget* parent) : RoundedField(parent) {
         setObjectName(QStringLiteral("preview_window_title"));
-        setFrame(false);
         setFixedHeight(25);
         setMinimumWidth(120);
         setMaximumWidth(300);
@@ -55,30 +53,9 @@ public:
         setFont(Typography::font(Typography::body));
     }
     void setDark(bool dark) {
-        dark_ = dark;
-        QPalette p = palette();
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::Text, SettingsColors::primaryText(dark));
-        p.setColor(QPalette::PlaceholderText, SettingsColors::secondaryText(dark));
-        setPalette(p);
-        update();
+        setColors(SettingsColors::field(dark), SettingsColors::primaryText(dark), SettingsColors::secondaryText(dark));
     }
     QSize sizeHint() const override { return QSize(300, 25); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 8, 8);
-            painter.fillPath(shape, SettingsColors::field(dark_));
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    bool dark_ = false;
 };
 
 constexpr std::array<CaptureFPS, 5> kFrameRates{CaptureFPS::fps15, CaptureFPS::fps24, CaptureFPS::fps30,
