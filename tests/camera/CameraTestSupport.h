@@ -28,7 +28,12 @@ inline std::string describePictures(const std::vector<MemorySink::Picture>& pict
     std::string text;
     for (std::size_t i = from; i < pictures.size(); ++i) {
         if (!text.empty()) text += ' ';
-        text += pictures[i].picture ? "F" + std::to_string(pictures[i].picture->baseAddress()[0]) : "B";
+        if (pictures[i].picture) {
+            text += 'F';
+            text += std::to_string(pictures[i].picture->baseAddress()[0]);
+        } else {
+            text += 'B';
+        }
     }
     return text;
 }

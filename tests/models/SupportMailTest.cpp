@@ -33,9 +33,12 @@ TEST(SupportMail, TheBugReportCarriesVersionAndMachine) {
     EXPECT_EQ(mail.at("to"), "support@example.org");
     EXPECT_EQ(mail.at("subject"), "Orvessa Bug Report (Version: 1.4.2, Build: 87)");
     // Line breaks arrive as CR LF, brackets intact.
-    std::string body = std::string(SupportMail::bugReportTemplate) +
-                       "1.4.2\nOS version: Debian GNU/Linux 12 (bookworm)\nDevice model: ThinkPad X1";
-    for (std::size_t at = 0; (at = body.find('\n', at)) != std::string::npos; at += 2) body.insert(at, "\r");
+    std::string body;
+    for (const char c : std::string(SupportMail::bugReportTemplate) +
+                            "1.4.2\nOS version: Debian GNU/Linux 12 (bookworm)\nDevice model: ThinkPad X1") {
+        if (c == '\n') body += '\r';
+        body += c;
+    }
     EXPECT_EQ(mail.at("body"), body);
     EXPECT_EQ(mail.size(), 3u);
 

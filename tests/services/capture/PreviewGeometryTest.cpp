@@ -22,7 +22,9 @@ void expectRect(const RectD& actual, const RectD& expected, const char* what) {
 }
 
 Display display(DisplayID id, double x, double width, double height) {
-    return Display{id, "D" + std::to_string(id), RectR(x, 0, width, height), RectG(x, 0, width, height), {width, height}};
+    std::string name = "D";
+    name += std::to_string(id);
+    return Display{id, name, RectR(x, 0, width, height), RectG(x, 0, width, height), {width, height}};
 }
 } // namespace
 

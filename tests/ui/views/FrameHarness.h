@@ -53,8 +53,12 @@ public:
     };
 
     static std::string text(const RectL& r) {
-        return "(" + std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," + std::to_string(int(r.width)) + "," +
-               std::to_string(int(r.height)) + ")";
+        std::string out = "(";
+        for (const double value : {r.x, r.y, r.width, r.height}) {
+            if (out.size() > 1) out += ',';
+            out += std::to_string(int(value));
+        }
+        return out + ")";
     }
 
     std::unique_ptr<KeystrokeOverlay> makeKeystrokeOverlay(std::function<void()>) override {
