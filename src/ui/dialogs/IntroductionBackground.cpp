@@ -19,12 +19,12 @@ namespace {
 
 enum class Tint { accent, purple, blue, white };
 
-struct CircleSpec {
+struct GlowCircle {
     Tint tint;
     qreal opacity, diameter, blur, dx, dy, glowing, resting, period;
 };
 
-constexpr std::array<CircleSpec, 6> kCircles{{
+constexpr std::array<GlowCircle, 6> kCircles{{
     {Tint::accent, 0.14, 280, 26, -220, -250, 1.12, 0.96, 2.8},
     {Tint::purple, 0.12, 360, 30, 260, 220, 0.96, 1.12, 3.2},
     {Tint::blue, 0.08, 220, 24, 260, -220, 1.06, 0.98, 3.6},
@@ -46,9 +46,9 @@ QColor tintColor(Tint tint, const IntroductionBackground::Look& look) {
 } // namespace
 
 qreal IntroductionBackground::circleScale(int index, double seconds) {
-    const CircleSpec& spec = kCircles[std::size_t(index)];
+    const GlowCircle& glow = kCircles[std::size_t(index)];
     // The glow switched on at 0: each circle swings from its resting scale to its glowing one and back.
-    return spec.resting + (spec.glowing - spec.resting) * Motion::swing(seconds, spec.period);
+    return glow.resting + (glow.glowing - glow.resting) * Motion::swing(seconds, glow.period);
 }
 
 void IntroductionBackground::prepare(const Look& look) {
@@ -56,11 +56,11 @@ void IntroductionBackground::prepare(const Look& look) {
     // Blurred at half size (soft pictures lose nothing by it) and drawn twice as large; blurred
     // opaque and faded when drawn, so that their faint edges keep every step of 8 bits.
     for (std::size_t i = 0; i < kCircles.size(); ++i) {
-        const CircleSpec& spec = kCircles[i];
+        const GlowCircle& glow = kCircles[i];
         QPainterPath circle;
-        circle.addEllipse(QRectF(0, 0, spec.diameter / 2, spec.diameter / 2));
+        circle.addEllipse(QRectF(0, 0, glow.diameter / 2, glow.diameter / 2));
         const SoftBlur::Blurred blurred =
-            SoftBlur::blurredShape(circle, tintColor(spec.tint, look), spec.blur / 2);
+            SoftBlur::blurredShape(circle, tintColor(glow.tint, look), glow.blur / 2);
         circles_[i] = Circle{blurred.image, qreal(2 * blurred.margin)};
     }
     prepared_ = look;
@@ -113,11 +113,11 @@ void IntroductionBackground::render(QImage& target, double seconds, const Look& 
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(qreal(half.width()) / bounds.width(), qreal(half.height()) / bounds.height());
         for (std::size_t i = 0; i < kCircles.size(); ++i) {
-            const CircleSpec& spec = kCircles[i];
+            const GlowCircle& glow = kCircles[i];
             const Circle& circle = circles_[i];
-            const qreal side = (spec.diameter + 2 * circle.reach) * circleScale(int(i), seconds);
-            const QPointF at = centre + QPointF(spec.dx, spec.dy);
-            painter.setOpacity(spec.opacity);
+            const qreal side = (glow.diameter + 2 * circle.reach) * circleScale(int(i), seconds);
+            const QPointF at = centre + QPointF(glow.dx, glow.dy);
+            painter.setOpacity(glow.opacity);
             painter.drawImage(QRectF(at.x() - side / 2, at.y() - side / 2, side, side), circle.image);
         }
     }
