@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -121,5 +122,44 @@ void BM_ServeRawFrame1080p(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * 8'294'400);
 }
 BENCHMARK(BM_ServeRawFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How long a new client that polls as the camera helper does waits for its first frame: on a
+// writer with room (the reference), and on one whose eight connections are taken by idle clients
+// and one that stalled reading a raw frame, where the longest silent connection must give way.
+void BM_FirstFrameForANewClient(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    const bool crowded = state.range(0) != 0;
+    for (auto _ : state) {
+        VirtualCameraFrameWriter writer(test::unusedLoopbackPort(), ConnectionLimits{1h, 300ms});
+        writer.beginFrameServing();
+        writer.ensureReady();
+        writer.enqueuePublish(frame1080p(0x20), 30);
+        writer.waitUntilPublished();
+        std::vector<LinkTestClient> crowd;
+        std::optional<LinkTestClient> stalled;
+        if (crowded) {
+            for (int i = 0; i < 7; ++i) crowd.emplace_back(writer.port());
+            stalled.emplace(writer.port(), 4096);
+            stalled->send(virtualCameraRequestFrame);
+            while (writer.activeClientCount() < 8) std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(350ms); // every connection is now past the give-way limit
+        }
+        const auto start = std::chrono::steady_clock::now();
+        bool served = false;
+        while (!served) {
+            LinkTestClient client(writer.port());
+            served = client.connected() && client.request().has_value();
+            if (!served) std::this_thread::sleep_for(50ms); // the helper's pause before it connects again
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_FirstFrameForANewClient)
+    ->ArgName("crowded")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 } // namespace

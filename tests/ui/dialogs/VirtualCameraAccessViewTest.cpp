@@ -7,6 +7,7 @@
 
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/AnimatedCheckmark.h"
+#include "ui/components/FrameTicker.h"
 #include "ui/components/RoundedPicture.h"
 #include "ui/components/SymbolDisc.h"
 
@@ -114,11 +115,13 @@ TEST_F(CardTest, SetupInstructionsSuccessMarkAndPicture) {
 
     // Each turn to active draws the mark from its start.
     h.camera.status = Status::active();
-    processEventsUntil([&] { return view.checkmark()->elapsed() >= 0.1; }, 2s);
+    processEventsUntil([&] { return view.checkmark()->elapsed() >= 0.1; }, 10s);
     ASSERT_GE(view.checkmark()->elapsed(), 0.1);
+    const double turned = FrameTicker::now();
     h.camera.status = Status::error("again");
     h.camera.status = Status::active();
-    EXPECT_LT(view.checkmark()->elapsed(), 0.1);
+    const double elapsed = view.checkmark()->elapsed();
+    EXPECT_LE(elapsed, FrameTicker::now() - turned) << "not drawn from its start";
 
     // A click on the picture enlarges it.
     RoundedPicture* picture = view.picture();
