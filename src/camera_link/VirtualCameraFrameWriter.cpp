@@ -20,6 +20,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <new>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -33,11 +34,6 @@ constexpr int listenBacklog = 4;
 constexpr timeval sendTimeout{2, 0};
 constexpr auto replyDeadline = std::chrono::seconds(2);
 constexpr auto descriptorShortageBackoff = std::chrono::milliseconds(100);
-
-void setTCPNoDelay(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
 
 // Sends the whole buffer; false when a send fails or times out, or when the reply is still not
 // through by its deadline (a peer that lets a few bytes in now and then would otherwise restart the
@@ -342,6 +338,19 @@ int VirtualCameraFrameWriter::activeClientCount() const {
     return activeClientCount_;
 }
 
+int VirtualCameraFrameWriter::requestsInProgress() {
+    std::lock_guard guard(connectionsMutex_);
+    int count = 0;
+    for (const auto& connection : connections_) {
+        if (connection->fd < 0) continue;
+        // Unread bytes first, then the flag: a request read in between has raised the flag by then.
+        int unread = 0;
+        if (::ioctl(connection->fd, FIONREAD, &unread) == 0 && unread > 0) ++count;
+        else if (connection->answering) ++count;
+    }
+    return count;
+}
+
 // MARK: - Listener
 
 void VirtualCameraFrameWriter::ensureReady() {
@@ -541,7 +550,9 @@ void VirtualCameraFrameWriter::handleClient(Connection& connection) {
     std::unique_ptr<std::uint8_t[]> copy;
     std::size_t copyCapacity = 0;
     for (;;) {
+        connection.answering = false;
         if (!waitForRequest(connection)) break;
+        connection.answering = true;
         std::uint8_t request = 0;
         const ssize_t received = ::recv(fd, &request, 1, 0);
         if (received < 0 && errno == EINTR) continue;
@@ -579,6 +590,7 @@ void VirtualCameraFrameWriter::handleClient(Connection& connection) {
         }
         connection.lastExchange = steadyNow();
     }
+    connection.answering = false;
     closeConnection(connection);
 }
 

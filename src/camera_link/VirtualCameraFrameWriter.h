@@ -101,6 +101,9 @@ public:
     std::uint16_t port() const { return port_; }
     bool isReady() const { return isReady_; }
     int activeClientCount() const;
+    // Requests that a connection has received, or that wait unread on its socket, and that are not
+    // answered in full yet.
+    int requestsInProgress();
     // Frames dropped because newer ones were waiting behind them.
     std::uint64_t droppedFrameCount() const;
     // Waits until every frame queued so far has been published or dropped.
@@ -123,6 +126,8 @@ private:
         std::thread thread;
         // When the connection was accepted or last finished an exchange (steady clock).
         std::atomic<std::int64_t> lastExchange{0};
+        // From the moment a request is seen until its answer is sent (or the connection ends).
+        std::atomic<bool> answering{false};
     };
 
     void drainPendingFrames();

@@ -195,7 +195,8 @@ TEST(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
         ASSERT_TRUE(publishUntil([&] { return camera.count() >= 30; })) << helper.err();
 
         helper.signal(SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a request it sent before is answered
+        // Stopped, and a request it sent before is answered: the next two pictures are news to it.
+        ASSERT_TRUE(waitUntil([&] { return helper.stopped() && writer.requestsInProgress() == 0; }));
         publish();
         publish(); // replaces the frame before it, which the helper never asked for
         const std::size_t lastMissed = published.size() - 2;

@@ -3,6 +3,7 @@
 // BT.601, letterboxed. The application's frame writer serves H.264, HEVC and raw frames at three
 // sizes; the streaming engine runs on the manual clock and its pictures go to a sink of the
 // device's form (YUYV) or of the YUV4MPEG2 pipe's (planar 4:2:0).
+#include "CameraTestSupport.h"
 #include "camera/VirtualCameraDeviceSource.h"
 #include "camera_link/LinkTestClient.h"
 #include "camera_link/VirtualCameraEncoder.h"
@@ -23,10 +24,10 @@ extern "C" {
 #include <cstring>
 
 using namespace orvessa;
+using test::tick30;
 
 namespace {
 
-constexpr auto tick30 = std::chrono::nanoseconds(1'000'000'000 / 30);
 
 // PSNR in dB of each of Y, U and V between two pictures of one form.
 std::array<double, 3> planePsnr(const PixelBuffer& a, const PixelBuffer& b) {
@@ -135,8 +136,11 @@ enum class Link { h264, hevc, raw, resend, black };
 
 // A writer serving one kind of frame, the engine pulling from it, and a reader of our own that
 // decodes what the engine decodes.
+// The two readers ask only when the test says so, however long a sanitized build takes between:
+// the writer's idle limit is out of the way.
 struct Feed {
-    explicit Feed(Link link, RecordingSink& sink) : writer(test::unusedLoopbackPort()), reader(writer.port()) {
+    explicit Feed(Link link, RecordingSink& sink)
+        : writer(test::unusedLoopbackPort(), ConnectionLimits{std::chrono::hours(1), std::chrono::hours(1)}), reader(writer.port()) {
         if (link != Link::raw)
             writer.setEncoder(std::make_unique<VirtualCameraEncoder>(writer, EncoderEnvironment{link == Link::hevc, [] { return false; }}));
         writer.beginFrameServing();

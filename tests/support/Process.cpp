@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -75,6 +77,24 @@ bool Process::running() {
 
 void Process::signal(int signalNumber) {
     if (running()) ::kill(pid_, signalNumber);
+}
+
+bool Process::stopped() const {
+    std::error_code error;
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(pid_) / "task";
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) S ...": the state follows the name's closing parenthesis.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) return false;
+        const char state = line[close + 2];
+        if (state != 'T' && state != 't') return false;
+        any = true;
+    }
+    return any && !error;
 }
 
 std::optional<int> Process::wait(std::chrono::milliseconds timeout) {

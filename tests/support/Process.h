@@ -19,6 +19,8 @@ public:
     int pid() const { return pid_; }
     bool running();
     void signal(int signalNumber);
+    // True once every thread of the child is stopped (after SIGSTOP, say).
+    bool stopped() const;
     // The exit status (or 128 + signal) once it ends within `timeout`; nothing on timeout.
     std::optional<int> wait(std::chrono::milliseconds timeout);
     // Reads what the child wrote so far (non-blocking) and returns everything collected.
