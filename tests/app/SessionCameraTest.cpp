@@ -224,7 +224,7 @@ TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPa
     };
     state.isMirroringPaused = true;
     state.captureController->togglePause();
-    processEventsUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(processEventsUntil([&] { return !state.captureController->isStreamCapturing(); })) << "the stream did not stop";
     const std::uint64_t pausedAt = servedFrame();
     processEventsUntil([] { return false; }, 800ms);
     EXPECT_EQ(servedFrame(), pausedAt) << "a frame was published while paused";

@@ -116,6 +116,12 @@ void ScreenCaptureStream::stopCapture(Completion completion) {
     });
 }
 
+bool ScreenCaptureStream::isRunning() {
+    bool running = false;
+    queue_.sync([&] { running = running_; });
+    return running;
+}
+
 std::optional<std::string> ScreenCaptureStream::start() {
     if (running_) return std::nullopt;
     std::string error;

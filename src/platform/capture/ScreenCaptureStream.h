@@ -47,6 +47,8 @@ public:
     void updateConfiguration(const StreamConfiguration& configuration, Completion completion = nullptr);
     void startCapture(Completion completion);
     void stopCapture(Completion completion);
+    // Whether frames are being captured once every command queued so far has run.
+    bool isRunning();
 
 private:
     std::optional<std::string> start();

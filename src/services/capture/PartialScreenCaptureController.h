@@ -216,6 +216,9 @@ public:
     int cameraPoolDrops() const;
     const std::set<WindowID>& excludedWindowIDs() const { return excludedWindowIDs_; }
     bool hasStream() const { return static_cast<bool>(stream_); }
+    // Whether the stream is capturing now, after every command given to it so far (a pause's stop,
+    // say) has run. Waits for the capture queue.
+    bool isStreamCapturing() const;
     // The filter of the running stream; nothing before the stream runs.
     virtual std::shared_ptr<const ContentFilter> contentFilter() const { return contentFilter_; }
     const std::optional<StreamConfiguration>& streamConfiguration() const { return streamConfiguration_; }
@@ -265,6 +268,8 @@ protected:
     std::optional<std::vector<RectL>> lastBlurRects_;
 
 private:
+    // The capture rate without a store to ask.
+    static constexpr int framesPerSecondWithoutAppState = 30;
     // A filter rebuild that a newer one, a restart or the stop can cancel.
     struct FilterTask {
         std::atomic<bool> cancelled{false};

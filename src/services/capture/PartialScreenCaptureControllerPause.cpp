@@ -68,6 +68,8 @@ void PartialScreenCaptureController::togglePause() {
     });
 }
 
+bool PartialScreenCaptureController::isStreamCapturing() const { return stream_ && stream_->isRunning(); }
+
 void PartialScreenCaptureController::stopStreamForPause() {
     if (!stream_) return;
     // Queued on the stream behind what came before, so that a resume queued later runs after it.

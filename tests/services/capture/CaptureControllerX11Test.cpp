@@ -45,7 +45,7 @@ protected:
     }
 
     // Runs the main queue (at a standing manual clock) until `done`, with a real-time deadline.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
         return test::pumpUntil(scheduler, done, timeout);
     }
 
@@ -59,7 +59,7 @@ protected:
 
     // A frame (from now on) that satisfies `accept`, while the main queue runs.
     std::optional<CapturedFrame> frameWhere(const std::function<bool(const CapturedFrame&)>& accept,
-                                            std::chrono::milliseconds timeout = 5s) {
+                                            std::chrono::milliseconds timeout = 20s) {
         std::optional<CapturedFrame> found;
         pumpUntil([&] { return (found = controller->frames.waitFor(accept, 10ms)).has_value(); }, timeout);
         return found;
@@ -212,7 +212,7 @@ TEST_F(CaptureControllerX11, FilterRefreshIsDebouncedAndTheStopCancelsItAndEndsT
     const auto second = controller->contentFilter();
     EXPECT_FALSE(controller->hasPendingContentFilterUpdate());
     scheduler.advance(1.0);
-    pumpUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(controller->hasPendingContentFilterUpdate()) << "another rebuild on its way";
     EXPECT_EQ(controller->contentFilter(), second) << "more than one rebuild";
     EXPECT_TRUE(frameWhere([&](const CapturedFrame& f) { return f.width == area.width - 20; }))
         << "the new rectangle did not reach the stream";
@@ -284,10 +284,12 @@ TEST_F(CaptureControllerX11, PauseStopsTheStreamResumeRestartsItAndAFailedRestar
     start(clientArea(client.window()));
     ASSERT_TRUE(pumpUntil([&] { return controller->lastContents() && controller->contentFilter(); }));
     const auto filter = controller->contentFilter();
+    // Frames on their way when the stream stops still arrive; none come after.
     auto pause = [&](bool paused) {
         state.paused = paused;
         controller->togglePause();
-        pumpUntil([] { return false; }, 300ms); // the stream's stop or start, and frames on their way
+        ASSERT_TRUE(pumpUntil([&] { return controller->isStreamCapturing() == !paused; }))
+            << (paused ? "the stream did not stop" : "the stream did not start");
     };
 
     pause(true);

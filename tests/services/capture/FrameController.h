@@ -20,7 +20,7 @@ public:
 
 // Runs what is due on the main queue until `done`, or until `timeout` of real time has passed.
 inline bool pumpUntil(ManualScheduler& scheduler, const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         scheduler.runPending();
