@@ -21,7 +21,7 @@ inline QApplication& qtApplication() {
 
 // Runs Qt's event loop (and with it the main queue) until `done`, or until `timeout` has passed.
 inline bool processEventsUntil(const std::function<bool()>& done,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                               std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

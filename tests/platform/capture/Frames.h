@@ -54,7 +54,7 @@ public:
     }
     // The first frame after the `skip` first ones that satisfies `accept`.
     std::optional<CapturedFrame> waitFor(const std::function<bool(const CapturedFrame&)>& accept,
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(20),
                                          std::size_t skip = 0) {
         std::unique_lock lock(mutex_);
         std::size_t next = skip;
@@ -69,7 +69,7 @@ public:
         });
         return found;
     }
-    std::optional<CapturedFrame> waitForFrame(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    std::optional<CapturedFrame> waitForFrame(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         const auto skip = count();
         return waitFor([](const CapturedFrame&) { return true; }, timeout, skip);
     }

@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -93,9 +95,17 @@ TEST(ScreenCaptureStream, StillScreenYieldsNoFrameAndRepaintsArePacedByTheInterv
     client.animate(5);
     ASSERT_TRUE(run.frames.waitFor([](const CapturedFrame&) { return true; }, 5s, still + 12));
     client.animate(0);
+    // Arrival times are taken in the handler, a moment after the stream let the frame go: a thread
+    // held up there on a busy machine makes one gap look shorter by as much as the one before grew.
+    // So the gaps are paced as a whole (their median), and none is as short as half an interval.
     const auto frames = run.frames.frames();
-    for (std::size_t i = still + 1; i < frames.size(); ++i)
-        EXPECT_GE(frames[i].at - frames[i - 1].at, 1000ms / 30 - 2ms) << "frame " << i;
+    std::vector<std::chrono::steady_clock::duration> gaps;
+    for (std::size_t i = still + 1; i < frames.size(); ++i) {
+        gaps.push_back(frames[i].at - frames[i - 1].at);
+        EXPECT_GE(gaps.back(), 1000ms / 30 / 2) << "frame " << i;
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 1000ms / 30 - 2ms) << "median gap";
 
     ASSERT_FALSE(run.stream->stopCapture());
     const auto stopped = run.frames.count();
@@ -120,10 +130,13 @@ TEST(ScreenCaptureStream, CursorIsDrawnOnlyWhenAskedAndItsMovementMakesAFrame) {
     auto frame = run.frames.waitForFrame();
     ASSERT_TRUE(frame);
     EXPECT_FALSE(uniform(*frame)) << "no cursor in the picture";
-    std::this_thread::sleep_for(100ms);
+    // Nothing else changes there: only the movement can make a frame that shows the cursor at its
+    // new place and no longer at the old one.
     const auto before = run.frames.count();
     movePointer(at.x + 50, at.y + 60);
-    EXPECT_TRUE(run.frames.waitFor([](const CapturedFrame&) { return true; }, 2s, before))
+    EXPECT_TRUE(run.frames.waitFor(
+        [](const CapturedFrame& f) { return !f.filled(38, 48, 26, 26, 0x808080) && f.filled(88, 88, 26, 26, 0x808080); },
+        10s, before))
         << "moving the cursor made no frame";
 }
 

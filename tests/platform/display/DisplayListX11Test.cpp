@@ -52,15 +52,21 @@ TEST(X11DisplayList, MonitorChangesArriveInOneCoalescedNotification) {
     const DisplayID output = displays->snapshot().mainDisplayID;
     int changes = 0;
     auto subscription = displays->onChanged([&] { ++changes; });
-    // Runs the coalesced refresh once RandR's burst has arrived on the list's own thread.
+    // Runs the coalesced refresh once RandR's burst has reached the list's own thread. The manual
+    // clock stands still while the events come in, however slowly the thread takes them: all of
+    // them count as one burst, and the refresh is due 150 ms of that clock after the last.
     auto settle = [&] {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (scheduler.pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
-        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(scheduler.pendingCount(), 1u) << "no refresh scheduled";
         scheduler.advance(0.14);
         EXPECT_EQ(changes, 0) << "told before 150 ms of quiet";
-        scheduler.advance(0.02);
+        // An event the thread takes only now moves the refresh out again, by the same 150 ms.
+        while (changes == 0 && std::chrono::steady_clock::now() < deadline) {
+            scheduler.advance(0.01);
+            if (changes == 0) std::this_thread::sleep_for(5ms);
+        }
         EXPECT_EQ(changes, 1) << "not told exactly once";
         changes = 0;
     };

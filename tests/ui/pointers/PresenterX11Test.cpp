@@ -2,6 +2,7 @@
 // (xdotool) over another program's window, with a display-sized overlay of our own that paints a
 // block over part of that window.
 #include "platform/display/X11DisplayList.h"
+#include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/QtScheduler.h"
 #include "platform/input/InputMonitor.h"
 #include "platform/ui/X11Windows.h"
@@ -92,6 +93,8 @@ QtScheduler* PresenterX11::scheduler = nullptr;
 } // namespace
 
 TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
+    // The rows' times on a clock of the test's own: rows part and keycaps fade only when it moves.
+    ManualScheduler clock(false);
     Published<bool> showKeystrokes{true};
     int redraws = 0;
     X11KeystrokeOverlay keystrokes([&] { ++redraws; }, &monitor, &showKeystrokes, nullptr);
@@ -105,12 +108,11 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     ASSERT_TRUE(keysSelected());
     KeystrokeEngine& engine = keystrokes.engine();
 
-    // Groups are compared by the newest one: older ones may expire while a loaded machine is slow.
     auto newest = [&] { return engine.groups().empty() ? std::vector<std::string>() : engine.groups().back().labels; };
     ASSERT_EQ(xdotool({"type", "--delay", "40", "abc"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return newest().size() == 3; }));
     EXPECT_EQ(newest(), (std::vector<std::string>{"a", "b", "c"})) << "one row";
-    pause(900ms);
+    clock.advance(0.9);
     ASSERT_EQ(xdotool({"type", "d"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"d"}; })) << "a pause starts a row";
     ASSERT_EQ(xdotool({"key", "ctrl+c"}), 0);
@@ -123,17 +125,19 @@ TEST_F(PresenterX11, KeystrokesFromEveryWindowOnlyWhileShown) {
     field.show();
     x11::activate(&field);
     ASSERT_TRUE(processEventsUntil([&] { return field.hasFocus() && QApplication::activeWindow() == &field; }));
-    pause(900ms);
+    clock.advance(0.9);
     ASSERT_EQ(xdotool({"type", "--delay", "40", "xy"}), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return field.text() == "xy"; }));
-    pause(200ms);
+    ASSERT_TRUE(processEventsUntil([&] { return field.text() == "xy" && newest().size() >= 2; }));
+    pause(200ms); // a second copy of either key would come with the first
     EXPECT_EQ(newest(), (std::vector<std::string>{"x", "y"})) << "each key once";
 
     // X sends no raw repeats: a held key keeps its keycap from fading, once.
-    pause(900ms);
+    clock.advance(0.9);
     ASSERT_EQ(xdotool({"keydown", "h"}), 0);
     ASSERT_TRUE(processEventsUntil([&] { return newest() == std::vector<std::string>{"h"}; }));
-    pause(2500ms);
+    clock.advance(2.5); // past a keycap's lifetime
+    const int ticks = redraws;
+    ASSERT_TRUE(processEventsUntil([&] { return redraws > ticks; })) << "no redraw after the time passed";
     EXPECT_EQ(newest(), (std::vector<std::string>{"h"})) << "still shown while held, and not repeated";
     ASSERT_EQ(xdotool({"keyup", "h"}), 0);
 
