@@ -1,4 +1,5 @@
 #include "platform/foundation/DefaultsStore.h"
+#include "support/FilePermissions.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -220,9 +221,9 @@ TEST(DefaultsStore, NonFiniteNumbersAreNeverWritten) {
 }
 
 TEST(DefaultsStore, UnwritableFolderKeepsValuesAndSaysSoOnce) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    test::FilePermissionsApply asAUser;
     DefaultsStore store(dir / "orvessa" / "defaults.json");
     testing::internal::CaptureStderr();
     store.setBool("a", true);

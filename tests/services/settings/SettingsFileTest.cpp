@@ -4,6 +4,7 @@
 #include "SettingsHarness.h"
 
 #include "models/RecordCoding.h"
+#include "support/FilePermissions.h"
 
 #include <gtest/gtest.h>
 
@@ -303,12 +304,13 @@ TEST(SettingsExport, FailuresWriteNothingAndSayWhy) {
     // A folder that cannot be written to.
     writeText(out / "plain", "a file");
     expectFailure(out / "plain" / "settings.json", (out / "plain" / "settings.json").string());
-    if (::geteuid() != 0) {
-        std::filesystem::create_directory(out / "locked");
-        std::filesystem::permissions(out / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::create_directory(out / "locked");
+    std::filesystem::permissions(out / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        FilePermissionsApply asAUser;
         expectFailure(out / "locked" / "settings.json", "Permission denied");
-        EXPECT_TRUE(std::filesystem::is_empty(out / "locked"));
     }
+    EXPECT_TRUE(std::filesystem::is_empty(out / "locked"));
 
     // A failure just before the old file would be replaced: the old one stays whole, no leftovers.
     writeText(out / "kept.json", "the old settings");
@@ -318,5 +320,6 @@ TEST(SettingsExport, FailuresWriteNothingAndSayWhy) {
     EXPECT_EQ(readText(out / "kept.json"), "the old settings");
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out.path())) ++files;
-    EXPECT_EQ(files, ::geteuid() != 0 ? 3u : 2u) << "plain, locked, kept.json and nothing else";
+    EXPECT_EQ(files, 3u) << "plain, locked, kept.json and nothing else";
 }
+
