@@ -3,6 +3,9 @@
 #include "platform/foundation/Log.h"
 
 #include <cstdlib>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <string>
 
 namespace orvessa {
@@ -29,6 +32,11 @@ std::uint16_t cameraLinkPort() {
         return defaultCameraLinkPort;
     }();
     return port;
+}
+
+void setTCPNoDelay(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 const Log& virtualCameraLog() {

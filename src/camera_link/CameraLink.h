@@ -18,6 +18,9 @@ std::optional<std::uint16_t> parseCameraLinkPort(std::string_view text);
 // and one warning line.
 std::uint16_t cameraLinkPort();
 
+// Sends each small request or reply at once (the link's messages are a byte or a frame).
+void setTCPNoDelay(int fd);
+
 // The link's log: subsystem "com.tevandel.Orvessa", category "VirtualCameraSharedMemory".
 const Log& virtualCameraLog();
 

@@ -31,11 +31,6 @@ constexpr std::uint64_t logEvery = 60;
 constexpr int ownerLookups = 3;
 constexpr auto ownerLookupPause = std::chrono::milliseconds(2);
 
-void setTCPNoDelay(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
 bool sendAll(int fd, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t sent = ::send(fd, bytes, count, MSG_NOSIGNAL);

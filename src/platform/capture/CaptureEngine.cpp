@@ -29,11 +29,6 @@
 namespace orvessa {
 namespace {
 
-template <class Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply) {
-    return {reply, &std::free};
-}
-
 // Takes an X error, returns its text and frees it.
 std::string takeError(xcb_generic_error_t* error) {
     std::string text = xErrorText(error);

@@ -20,14 +20,6 @@ namespace orvessa {
 namespace {
 constexpr double coalesceSeconds = 0.15;
 
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPtr<Reply> own(Reply* reply) {
-    return ReplyPtr<Reply>(reply, &std::free);
-}
-
 std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
     auto reply = own(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
     if (!reply) return {};

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,14 @@ private:
     xcb_connection_t* c_;
     std::uint32_t root_;
 };
+
+// A reply (or event, or error) of xcb's, freed when dropped.
+template <class Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+template <class Reply>
+XReply<Reply> own(Reply* reply) {
+    return XReply<Reply>(reply, &std::free);
+}
 
 // "X error <code> (request <major>.<minor>)"; for nullptr, the text of a lost connection.
 std::string xErrorText(const xcb_generic_error_t* error);

@@ -1,5 +1,7 @@
 #include "ColorConversion.h"
 
+#include "AvPixelFormat.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -9,8 +11,6 @@ extern "C" {
 
 namespace orvessa {
 namespace {
-AVPixelFormat avFormat(PixelFormat format) { return format == PixelFormat::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P; }
-
 void copyPlanes(const PixelBuffer& source, std::uint8_t* const planes[], const int strides[]) {
     for (int plane = 0; plane < source.planeCount(); ++plane) {
         for (int y = 0; y < source.planeHeight(plane); ++y)

@@ -1,5 +1,7 @@
 #include "LanczosScaler.h"
 
+#include "AvPixelFormat.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -17,8 +19,6 @@ namespace {
 constexpr int writeSlack = 64;
 
 int alignUp(int value, int alignment) { return (value + alignment - 1) / alignment * alignment; }
-
-AVPixelFormat avFormat(PixelFormat format) { return format == PixelFormat::bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P; }
 
 struct Key {
     int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;

@@ -27,11 +27,6 @@ constexpr double kTolerance = 1.0;
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kGravityNorthWest = 1;
 
-template <class Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply) {
-    return {reply, &std::free};
-}
-
 bool matches(const RectG& frame, std::optional<PointD> topLeft, SizeD size) {
     if (topLeft && (std::fabs(frame.x - topLeft->x) > kTolerance || std::fabs(frame.y - topLeft->y) > kTolerance))
         return false;

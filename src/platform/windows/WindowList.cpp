@@ -3,6 +3,7 @@
 #include "XProperties.h"
 
 #include "platform/display/CoordinateSpaces.h"
+#include "platform/display/XConnection.h"
 
 #include <xcb/xcb.h>
 
@@ -13,11 +14,6 @@
 
 namespace orvessa {
 namespace {
-template <class Reply>
-std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply) {
-    return {reply, &std::free};
-}
-
 bool contains(const std::vector<std::uint32_t>& list, std::uint32_t value) {
     return value != 0 && std::find(list.begin(), list.end(), value) != list.end();
 }

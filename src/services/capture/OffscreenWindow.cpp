@@ -28,9 +28,8 @@ using x11::atom;
 using x11::cardinals;
 
 constexpr auto frameExtentsWait = std::chrono::milliseconds(150);
-// The blur's standard deviation in picture pixels; an area is blurred with this much around it.
-constexpr double blurSigma = 10.0;
-constexpr int blurReach = 3 * 10;
+// An area is blurred with this much around it.
+constexpr int blurReach = 3 * static_cast<int>(OffscreenWindow::blurSigma);
 // The pause sign: the picture dimmed, a white disc, the pause symbol.
 constexpr double pauseDimming = 0.3;
 constexpr double pauseDiscDiameter = 120;

@@ -22,6 +22,9 @@ namespace orvessa {
 
 class OffscreenWindow : public QWidget {
 public:
+    // The blur's standard deviation in picture pixels (the camera picture's blur is the same).
+    static constexpr double blurSigma = 10.0;
+
     // `title` is shown only with a title bar.
     OffscreenWindow(bool hideTitleBar, const QString& title);
     ~OffscreenWindow() override;

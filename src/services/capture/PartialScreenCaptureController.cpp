@@ -15,7 +15,6 @@ namespace orvessa {
 namespace {
 // Posted by the window tracker when the rectangles to blur change.
 constexpr const char* visibleRectsDidUpdateNotification = "WindowTrackerVisibleRectsDidUpdate";
-constexpr int framesPerSecondWithoutAppState = 30;
 constexpr double previewAspectDelay = 0.25;
 } // namespace
 

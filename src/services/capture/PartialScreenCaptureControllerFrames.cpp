@@ -24,11 +24,9 @@ namespace orvessa {
 namespace {
 constexpr double previewSharpenIntensity = 0.5;
 constexpr double cameraSharpenIntensity = 0.7;
-constexpr double blurSigma = 10.0;
 constexpr int cameraPoolAllocationThreshold = 8;
 // Preview pictures, source copies and blur passes in use at once stay well below this.
 constexpr int scratchPoolLimit = 16;
-constexpr int framesPerSecondWithoutAppState = 30;
 constexpr double sixteenByNine = 16.0 / 9.0;
 
 // Whether `seconds` have not yet passed since `since` (never for the distant past).
@@ -254,7 +252,7 @@ PixelBufferRef PartialScreenCaptureController::renderCameraPicture(const PixelBu
 PixelBufferRef PartialScreenCaptureController::blurred(const PixelBufferRef& picture) {
     auto buffer = scratchBuffer(picture->width(), picture->height());
     if (!buffer) return picture;
-    renderFilters_.gaussianBlur(*picture, *buffer, blurSigma);
+    renderFilters_.gaussianBlur(*picture, *buffer, OffscreenWindow::blurSigma);
     return buffer;
 }
 

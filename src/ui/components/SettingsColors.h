@@ -17,6 +17,8 @@ inline QColor primaryText(bool dark) { return dark ? QColor(0xF2, 0xF2, 0xF7) : 
 inline QColor secondaryText(bool dark) { return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128); }
 // Destructive actions and errors; the camera's approval request.
 inline QColor red(bool dark) { return dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xFF, 0x3B, 0x30); }
+// The grey of the application lists' secondary marks (icons without a picture, ticks, ids).
+inline QColor gray() { return QColor(0x8E, 0x8E, 0x93); }
 inline QColor orange(bool dark) { return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00); }
 
 } // namespace orvessa::SettingsColors

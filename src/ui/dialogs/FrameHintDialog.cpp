@@ -7,7 +7,7 @@
 namespace orvessa {
 namespace {
 
-ModernDialogManager& dialogManager() {
+ModernDialogManager& frameHintManager() {
     static ModernDialogManager manager;
     return manager;
 }
@@ -18,7 +18,7 @@ bool FrameHintDialog::needsToShow(DefaultsStore& store) { return oneTimeNoticeNe
 
 void FrameHintDialog::showIfNeeded(DefaultsStore& store) {
     if (!needsToShow(store)) return;
-    showOneTimeNotice(dialogManager(), store,
+    showOneTimeNotice(frameHintManager(), store,
                       {"FrameHintDialog",
                        kShownKey,
                        "arrow.up.left.and.arrow.down.right",
@@ -30,6 +30,6 @@ void FrameHintDialog::showIfNeeded(DefaultsStore& store) {
                        QString::fromStdString(localizedString("got_it", "Got it!"))});
 }
 
-ModernDialogWindow* FrameHintDialog::window() { return dialogManager().window(); }
+ModernDialogWindow* FrameHintDialog::window() { return frameHintManager().window(); }
 
 } // namespace orvessa

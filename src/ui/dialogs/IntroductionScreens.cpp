@@ -2,6 +2,8 @@
 // and setup complete, each ending in its row of buttons.
 #include "IntroductionView.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "services/appearance/AccentColorManager.h"
@@ -34,7 +36,6 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* defaultValue) { return QString::fromStdString(localizedString(key, defaultValue)); }
 
 QVBoxLayout* column(QWidget* widget, int spacing, QMargins margins = {}) {
     auto* layout = new QVBoxLayout(widget);
@@ -207,15 +208,15 @@ QWidget* IntroductionView::buildWelcome() {
         picture->setFixedSize(96, 96);
         block->addWidget(picture, 0, Qt::AlignHCenter);
     }
-    block->addWidget(new GlowingTitle(text("welcome_to_orvessa", "Welcome to Orvessa"), [this] { return accent(); },
+    block->addWidget(new GlowingTitle(localizedText("welcome_to_orvessa", "Welcome to Orvessa"), [this] { return accent(); },
                                       [this] { return glowSeconds(); }));
-    auto* subtitle = new DialogLabel(text("share_part_of_screen", "The smarter way to share your screen."),
+    auto* subtitle = new DialogLabel(localizedText("share_part_of_screen", "The smarter way to share your screen."),
                                      Typography::title2, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
     subtitle->setObjectName(QStringLiteral("welcome_subtitle"));
     block->addWidget(subtitle);
     layout->addLayout(block);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(QString(), 0, text("next", "Next"), 140, [this] { advance(); }, 0));
+    layout->addLayout(buttonRow(QString(), 0, localizedText("next", "Next"), 140, [this] { advance(); }, 0));
     return step;
 }
 
@@ -226,9 +227,9 @@ QWidget* IntroductionView::buildPermission() {
     auto* header = column(20, QMargins(0, 30, 0, 40));
     header->addWidget(new PulsingSymbolDisc("lock.shield", 45, [this] { return accent(); }), 0, Qt::AlignHCenter);
     auto* titles = column(12);
-    titles->addWidget(stepTitle(text("screen_capture_permission", "Screen Capture Permission")));
+    titles->addWidget(stepTitle(localizedText("screen_capture_permission", "Screen Capture Permission")));
     auto* description = new DialogLabel(
-        text("screen_capture_permission_intro_description",
+        localizedText("screen_capture_permission_intro_description",
              "Orvessa needs permission to capture your screen content. This allows the app to mirror the selected area "
              "of your display."),
         16, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
@@ -258,12 +259,12 @@ QWidget* IntroductionView::buildPermission() {
     texts->addWidget(parts.detail);
     cardRow->addLayout(texts, 1);
     status->addWidget(card);
-    parts.request = new PrimaryDialogButton(text("next", "Next"), DialogButtonWidth::fixed(220), false, [this] { requestPermission(); });
+    parts.request = new PrimaryDialogButton(localizedText("next", "Next"), DialogButtonWidth::fixed(220), false, [this] { requestPermission(); });
     parts.request->setObjectName(QStringLiteral("request_permission"));
     status->addWidget(parts.request, 0, Qt::AlignHCenter);
     layout->addLayout(status);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(text("back", "Back"), 140, text("continue", "Continue"), 160, [this] { advance(); }, 40));
+    layout->addLayout(buttonRow(localizedText("back", "Back"), 140, localizedText("continue", "Continue"), 160, [this] { advance(); }, 40));
     permission_ = parts;
     refreshPermission(services_.permissions.hasScreenCapturePermission.get());
     return step;
@@ -278,10 +279,10 @@ void IntroductionView::refreshPermission(bool granted) {
     parts.checkmark->setVisible(granted);
     parts.warning->setVisible(!granted);
     parts.warning->setColors(Qt::transparent, tone);
-    parts.title->setText(granted ? text("permission_granted", "Permission Granted") : text("permission_required", "Permission Required"));
+    parts.title->setText(granted ? localizedText("permission_granted", "Permission Granted") : localizedText("permission_required", "Permission Required"));
     parts.title->setColorSource([granted](bool dark) { return DialogStyle::named(granted ? SystemColor::green : SystemColor::orange, dark); });
-    parts.detail->setText(granted ? text("screen_capture_enabled", "Screen capture is now enabled")
-                                  : text("click_below_grant_access", "Click below to grant access"));
+    parts.detail->setText(granted ? localizedText("screen_capture_enabled", "Screen capture is now enabled")
+                                  : localizedText("click_below_grant_access", "Click below to grant access"));
     parts.request->setVisible(!granted);
     setForwardEnabled(granted);
 }
@@ -294,21 +295,21 @@ QWidget* IntroductionView::buildOutputChoice() {
     auto* header = column(15);
     header->addWidget(new PulsingSymbolDisc("video.badge.waveform", 42, [this] { return accent(); }), 0, Qt::AlignHCenter);
     auto* titles = column(8);
-    titles->addWidget(stepTitle(text("preview_or_camera_title", "How do you want to share?")));
-    titles->addWidget(new DialogLabel(text("output_choice_subtitle", "You can change this anytime in Settings > General."), 14,
+    titles->addWidget(stepTitle(localizedText("preview_or_camera_title", "How do you want to share?")));
+    titles->addWidget(new DialogLabel(localizedText("output_choice_subtitle", "You can change this anytime in Settings > General."), 14,
                                       QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true));
     header->addLayout(titles);
     layout->addLayout(header);
     auto* cards = column(12, QMargins(40, 0, 40, 0));
     auto* camera = new OutputOptionCard(
-        "camera.fill", DialogStyle::hex("#7C4DFF"), text("output_virtual_camera", "Virtual Camera"),
-        text("output_virtual_camera_desc",
+        "camera.fill", DialogStyle::hex("#7C4DFF"), localizedText("output_virtual_camera", "Virtual Camera"),
+        localizedText("output_virtual_camera_desc",
              "Orvessa appears as a webcam called \"Orvessa Camera\" — no window needed, works like a normal camera."),
         usesVirtualCamera_, [this] { selectOutput(true); });
     camera->setObjectName(QStringLiteral("virtual_camera_card"));
     auto* preview = new OutputOptionCard(
-        "macwindow", DialogStyle::hex(DialogStyle::kButtonBlue), text("output_preview_window", "Preview Window"),
-        text("output_preview_window_desc",
+        "macwindow", DialogStyle::hex(DialogStyle::kButtonBlue), localizedText("output_preview_window", "Preview Window"),
+        localizedText("output_preview_window_desc",
              "Share the \"Orvessa\" window in your meeting app. The content is always visible on your screen."),
         !usesVirtualCamera_, [this] { selectOutput(false); });
     preview->setObjectName(QStringLiteral("preview_window_card"));
@@ -317,7 +318,7 @@ QWidget* IntroductionView::buildOutputChoice() {
     outputCards_ = {camera, preview};
     layout->addLayout(cards);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(text("back", "Back"), 140, text("next", "Next"), 160, [this] { applyOutputChoice(); }, 40));
+    layout->addLayout(buttonRow(localizedText("back", "Back"), 140, localizedText("next", "Next"), 160, [this] { applyOutputChoice(); }, 40));
     return step;
 }
 
@@ -334,7 +335,7 @@ QWidget* IntroductionView::buildCameraAccess() {
     auto* card = new VirtualCameraAccessView(true, services_.camera);
     // The card's picture takes the height the buttons leave.
     layout->addWidget(card, 1);
-    layout->addLayout(buttonRow(text("back", "Back"), 140, text("next", "Next"), 160, [this] { advance(); }, 40));
+    layout->addLayout(buttonRow(localizedText("back", "Back"), 140, localizedText("next", "Next"), 160, [this] { advance(); }, 40));
     services_.camera.camera.status
         .subscribe([this](const VirtualCameraManager::Status& status) {
             setForwardEnabled(status.kind() == VirtualCameraManager::Status::Kind::active);
@@ -352,8 +353,8 @@ QWidget* IntroductionView::buildSetupComplete() {
     header->addWidget(new PulsingSymbolDisc("checkmark.circle", 45,
                                             [this] { return DialogStyle::named(SystemColor::green, DialogStyle::isDark(*this)); }),
                       0, Qt::AlignHCenter);
-    header->addWidget(stepTitle(text("setup_successful", "Setup Successful!")));
-    auto* subtitle = new DialogLabel(text("orvessa_ready_menu_bar", "Orvessa is ready to use. You can find it in your menu bar."),
+    header->addWidget(stepTitle(localizedText("setup_successful", "Setup Successful!")));
+    auto* subtitle = new DialogLabel(localizedText("orvessa_ready_menu_bar", "Orvessa is ready to use. You can find it in your menu bar."),
                                      Typography::title3, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
     subtitle->setContentsMargins(20, 0, 20, 0);
     header->addWidget(subtitle);
@@ -364,25 +365,25 @@ QWidget* IntroductionView::buildSetupComplete() {
     auto* panel = new RoundedPanel();
     panel->setObjectName(QStringLiteral("how_to_panel"));
     auto* panelColumn = column(panel, 20, QMargins(0, 20, 0, 22));
-    auto* heading = new DialogLabel(text("how_to_use", "How to Use"), 24, QFont::DemiBold, DialogLabel::Tone::primary,
+    auto* heading = new DialogLabel(localizedText("how_to_use", "How to Use"), 24, QFont::DemiBold, DialogLabel::Tone::primary,
                                     Qt::AlignCenter, true);
     panelColumn->addWidget(heading);
     auto* rows = column(16, QMargins(20, 0, 20, 0));
     const bool camera = usesVirtualCamera_;
     auto accentColor = [this] { return accent(); };
-    rows->addWidget(new HowToStep(QStringLiteral("1"), text("start_mirroring", "Start mirroring"),
-                                  camera ? text("start_mirroring_camera_description",
+    rows->addWidget(new HowToStep(QStringLiteral("1"), localizedText("start_mirroring", "Start mirroring"),
+                                  camera ? localizedText("start_mirroring_camera_description",
                                                 "Orvessa now appears as a webcam called \"Orvessa Camera\" in your meeting apps.")
-                                         : text("start_mirroring_description",
+                                         : localizedText("start_mirroring_description",
                                                 "A window titled \"Orvessa\", showing the mirrored content of the selected "
                                                 "region, will appear."),
                                   accentColor));
-    rows->addWidget(new HowToStep(QStringLiteral("2"), text("customize_view", "Customize View"),
-                                  text("customize_view_description", "Choose your preferred aspect ratio as needed."), accentColor));
-    rows->addWidget(new HowToStep(QStringLiteral("3"), text("share_window", "Share Window"),
-                                  camera ? text("share_window_camera_description",
+    rows->addWidget(new HowToStep(QStringLiteral("2"), localizedText("customize_view", "Customize View"),
+                                  localizedText("customize_view_description", "Choose your preferred aspect ratio as needed."), accentColor));
+    rows->addWidget(new HowToStep(QStringLiteral("3"), localizedText("share_window", "Share Window"),
+                                  camera ? localizedText("share_window_camera_description",
                                                 "In your conferencing app, select \"Orvessa Camera\" as your camera.")
-                                         : text("share_window_description",
+                                         : localizedText("share_window_description",
                                                 "In your conferencing app, share the window titled Orvessa instead of your "
                                                 "entire screen."),
                                   accentColor));
@@ -390,7 +391,7 @@ QWidget* IntroductionView::buildSetupComplete() {
     panelRoom->addWidget(panel);
     layout->addLayout(panelRoom);
     layout->addStretch(1);
-    auto* buttons = buttonRow(text("back", "Back"), 140, text("get_started", "Get Started"), 170, [this] { completeIntroduction(); }, 0);
+    auto* buttons = buttonRow(localizedText("back", "Back"), 140, localizedText("get_started", "Get Started"), 170, [this] { completeIntroduction(); }, 0);
     static_cast<QHBoxLayout*>(buttons)->setSpacing(8);
     forward_->setObjectName(QStringLiteral("get_started"));
     layout->addLayout(buttons);

@@ -1,5 +1,7 @@
 #include "NoAppsSelectedDialog.h"
 
+#include "models/LocalizedText.h"
+
 #include "OneTimeNotice.h"
 #include "models/Localization.h"
 #include "ui/components/ModernDialogManager.h"
@@ -7,27 +9,26 @@
 namespace orvessa {
 namespace {
 
-ModernDialogManager& dialogManager() {
+ModernDialogManager& noAppsDialogManager() {
     static ModernDialogManager manager;
     return manager;
 }
 
-QString text(const char* key, const char* defaultValue) { return QString::fromStdString(localizedString(key, defaultValue)); }
 
 } // namespace
 
 void NoAppsSelectedDialog::showIfNeeded(DefaultsStore& store) {
     if (!oneTimeNoticeNeedsToShow(store, kShownKey)) return;
-    showOneTimeNotice(dialogManager(), store,
+    showOneTimeNotice(noAppsDialogManager(), store,
                       {"NoAppsSelectedDialog",
                        kShownKey,
                        "exclamationmark.circle",
-                       text("no_apps_to_blur_title", "No Apps Selected"),
+                       localizedText("no_apps_to_blur_title", "No Apps Selected"),
                        {},
-                       text("no_apps_to_blur_message", "No apps selected for blurring. You can add apps in General Settings."),
-                       text("got_it", "Got it!")});
+                       localizedText("no_apps_to_blur_message", "No apps selected for blurring. You can add apps in General Settings."),
+                       localizedText("got_it", "Got it!")});
 }
 
-ModernDialogWindow* NoAppsSelectedDialog::window() { return dialogManager().window(); }
+ModernDialogWindow* NoAppsSelectedDialog::window() { return noAppsDialogManager().window(); }
 
 } // namespace orvessa

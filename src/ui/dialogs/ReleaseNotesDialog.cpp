@@ -1,5 +1,7 @@
 #include "ReleaseNotesDialog.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/Localization.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/ui/SymbolPainter.h"
@@ -28,9 +30,8 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* defaultValue) { return QString::fromStdString(localizedString(key, defaultValue)); }
 
-ModernDialogManager& dialogManager() {
+ModernDialogManager& releaseNotesDialogManager() {
     static ModernDialogManager manager;
     return manager;
 }
@@ -111,7 +112,7 @@ public:
         card_ = new VirtualCameraAccessView(false, services);
         column->addWidget(card_, 1);
         column->addSpacing(20);
-        auto* done = new PrimaryDialogButton(text("done", "Done"), DialogButtonWidth::flexible(), false, std::move(onDismiss));
+        auto* done = new PrimaryDialogButton(localizedText("done", "Done"), DialogButtonWidth::flexible(), false, std::move(onDismiss));
         done->setObjectName(QStringLiteral("done"));
         column->addWidget(done);
     }
@@ -151,7 +152,7 @@ void ReleaseNotesDialog::showIfNeeded(AppState& appState, const Services& servic
 void ReleaseNotesDialog::show(AppState& appState, const Services& services) {
     DefaultsStore& store = appState.defaults();
     auto storeVersion = [&store] { store.setString(kShownVersionKey, kVersion); };
-    dialogManager().showCard("ReleaseNotesDialog", "sparkles", text("whats_new", "What's New"), QStringLiteral("v3.0.0"), 420,
+    releaseNotesDialogManager().showCard("ReleaseNotesDialog", "sparkles", localizedText("whats_new", "What's New"), QStringLiteral("v3.0.0"), 420,
                    new ReleaseNotesDialogView(
                        appState,
                        [storeVersion] {
@@ -159,23 +160,23 @@ void ReleaseNotesDialog::show(AppState& appState, const Services& services) {
                            storeVersion();
                        },
                        services));
-    dialogManager().setDelegate(std::make_unique<ModernDialogWindowDelegate>(storeVersion));
+    releaseNotesDialogManager().setDelegate(std::make_unique<ModernDialogWindowDelegate>(storeVersion));
 }
 
-void ReleaseNotesDialog::close() { dialogManager().close(); }
+void ReleaseNotesDialog::close() { releaseNotesDialogManager().close(); }
 
 void ReleaseNotesDialog::showCameraAccess(const Services& services) {
     ModernDialogManager& manager = cameraAccessDialogManager();
-    manager.showCard("CameraAccessDialog", "camera.badge.ellipsis", text("virtual_camera_access", "Virtual Camera Access"),
+    manager.showCard("CameraAccessDialog", "camera.badge.ellipsis", localizedText("virtual_camera_access", "Virtual Camera Access"),
                    QStringLiteral("v3.0.0"), 540, new CameraAccessDialogView([&manager] { manager.close(); }, services.card));
 }
 
 std::string ReleaseNotesDialog::projectURL() { return ORVESSA_PROJECT_URL; }
 
-ModernDialogWindow* ReleaseNotesDialog::window() { return dialogManager().window(); }
+ModernDialogWindow* ReleaseNotesDialog::window() { return releaseNotesDialogManager().window(); }
 ModernDialogWindow* ReleaseNotesDialog::cameraAccessWindow() { return cameraAccessDialogManager().window(); }
 
-ReleaseNotesDialogView* ReleaseNotesDialog::view() { return dynamic_cast<ReleaseNotesDialogView*>(dialogManager().cardContent()); }
+ReleaseNotesDialogView* ReleaseNotesDialog::view() { return dynamic_cast<ReleaseNotesDialogView*>(releaseNotesDialogManager().cardContent()); }
 
 VirtualCameraAccessView* ReleaseNotesDialog::cameraAccessView() {
     auto* content = dynamic_cast<CameraAccessDialogView*>(cameraAccessDialogManager().cardContent());
@@ -189,34 +190,34 @@ ReleaseNotesDialogView::ReleaseNotesDialogView(AppState& appState, std::function
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* features = heading(text("release_notes_section_features", "Features"));
+    auto* features = heading(localizedText("release_notes_section_features", "Features"));
     features->setContentsMargins(0, 4, 0, 0);
     column->addWidget(features);
     column->addWidget(new FeatureRow("camera.fill", DialogStyle::hex("#7C4DFF"),
-                                     text("release_notes_virtual_camera",
+                                     localizedText("release_notes_virtual_camera",
                                           "Virtual Camera — use Orvessa as a regular webcam in Meet, Zoom, Teams or "
                                           "Discord, without a preview window.")));
-    column->addWidget(heading(text("preview_or_camera_title", "How do you want to share?")));
-    column->addWidget(new DialogLabel(text("change_anytime_in_settings", "You can switch anytime under Settings > General."), 12,
+    column->addWidget(heading(localizedText("preview_or_camera_title", "How do you want to share?")));
+    column->addWidget(new DialogLabel(localizedText("change_anytime_in_settings", "You can switch anytime under Settings > General."), 12,
                                       QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true));
     auto* cards = new QVBoxLayout();
     cards->setSpacing(8);
     cameraCard_ = new OutputOptionCard(
-        "camera.fill", DialogStyle::hex("#7C4DFF"), text("output_virtual_camera", "Virtual Camera"),
-        text("output_virtual_camera_desc",
+        "camera.fill", DialogStyle::hex("#7C4DFF"), localizedText("output_virtual_camera", "Virtual Camera"),
+        localizedText("output_virtual_camera_desc",
              "Orvessa appears as a webcam called \"Orvessa Camera\" — no window needed, works like a normal camera."),
         false, [this] { select(true); });
     cameraCard_->setObjectName(QStringLiteral("virtual_camera_card"));
     previewCard_ = new OutputOptionCard(
-        "macwindow", DialogStyle::hex(DialogStyle::kButtonBlue), text("output_preview_window", "Preview Window"),
-        text("output_preview_window_desc", "Share the \"Orvessa\" window in your meeting app. The content is always visible "
+        "macwindow", DialogStyle::hex(DialogStyle::kButtonBlue), localizedText("output_preview_window", "Preview Window"),
+        localizedText("output_preview_window_desc", "Share the \"Orvessa\" window in your meeting app. The content is always visible "
                                            "on your screen — this is how Orvessa worked until now."),
         true, [this] { select(false); });
     previewCard_->setObjectName(QStringLiteral("preview_window_card"));
     cards->addWidget(cameraCard_);
     cards->addWidget(previewCard_);
     column->addLayout(cards);
-    next_ = new PrimaryDialogButton(text("next", "Next"), DialogButtonWidth::flexible(), false, [this] { next(); });
+    next_ = new PrimaryDialogButton(localizedText("next", "Next"), DialogButtonWidth::flexible(), false, [this] { next(); });
     next_->setObjectName(QStringLiteral("next"));
     column->addWidget(next_);
     const auto systemText = [this](const char* key) {

@@ -1,5 +1,7 @@
 #include "TimerCompletedDialog.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/Localization.h"
 #include "ui/components/DialogButtons.h"
 #include "ui/components/DialogLabel.h"
@@ -12,7 +14,6 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* defaultValue) { return QString::fromStdString(localizedString(key, defaultValue)); }
 
 } // namespace
 
@@ -21,13 +22,13 @@ TimerCompletedView::TimerCompletedView(std::function<void()> onDismiss, QWidget*
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    auto* message = new DialogLabel(text("timer_completed_message", "Time is up!"), Typography::body, QFont::Normal,
+    auto* message = new DialogLabel(localizedText("timer_completed_message", "Time is up!"), Typography::body, QFont::Normal,
                                     DialogLabel::Tone::primary, Qt::AlignCenter, true);
     message->setObjectName(QStringLiteral("timer_completed_message"));
     message->setColorSource([](bool dark) { return dark ? DialogStyle::faded(Qt::white, 0.8) : DialogStyle::hex("#555555"); });
     column->addWidget(message);
     column->addStretch(1);
-    ok_ = new PrimaryDialogButton(text("ok", "OK"), DialogButtonWidth::fixed(200), false, std::move(onDismiss));
+    ok_ = new PrimaryDialogButton(localizedText("ok", "OK"), DialogButtonWidth::fixed(200), false, std::move(onDismiss));
     ok_->setObjectName(QStringLiteral("ok"));
     column->addWidget(ok_, 0, Qt::AlignHCenter);
 }
@@ -45,7 +46,7 @@ void TimerCompletedDialog::show(std::function<void()> onDismiss) {
         close();
         if (onDismiss) onDismiss();
     });
-    dialogManager_->showCard("TimerCompletedDialog", "bell.fill", text("timer_completed_title", "Timer Completed"),
+    dialogManager_->showCard("TimerCompletedDialog", "bell.fill", localizedText("timer_completed_title", "Timer Completed"),
                    std::nullopt, 400, view);
 }
 

@@ -1,5 +1,7 @@
 #include "TimerIntervalDialog.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "services/appearance/AccentColorManager.h"
@@ -21,7 +23,6 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* defaultValue) { return QString::fromStdString(localizedString(key, defaultValue)); }
 
 // A label whose colour is white at `darkOpacity` in dark and `lightHex` in light.
 DialogLabel* tintedLabel(const QString& title, int pixelSize, qreal darkOpacity, std::string_view lightHex, Qt::Alignment alignment) {
@@ -83,7 +84,7 @@ void TimerGaugeView::paintEvent(QPaintEvent*) {
     painter.setFont(caption);
     painter.setPen(DialogStyle::secondaryLabel(dark));
     painter.drawText(QRectF(circle.left(), top + timeHeight + 4, circle.width(), captionHeight), Qt::AlignCenter,
-                     text("timer_duration", "Duration"));
+                     localizedText("timer_duration", "Duration"));
 }
 
 TimerIntervalView::TimerIntervalView(int initialSeconds, std::function<void(int seconds)> onStart,
@@ -103,7 +104,7 @@ TimerIntervalView::TimerIntervalView(int initialSeconds, std::function<void(int 
     for (int i = 0; i < 3; ++i) {
         auto* picker = new QVBoxLayout();
         picker->setSpacing(12);
-        picker->addWidget(tintedLabel(text(labels[i].first, labels[i].second), 14, 0.8, "#555555", Qt::AlignCenter),
+        picker->addWidget(tintedLabel(localizedText(labels[i].first, labels[i].second), 14, 0.8, "#555555", Qt::AlignCenter),
                           0, Qt::AlignHCenter);
         auto* stepper = new Stepper(StepperGrid{0, double(upper[i]), 1}, [](double value) {
             return QString::asprintf("%02d", int(value));
@@ -123,7 +124,7 @@ TimerIntervalView::TimerIntervalView(int initialSeconds, std::function<void(int 
 
     auto* presets = new QVBoxLayout();
     presets->setSpacing(8);
-    presets->addWidget(tintedLabel(text("quick_presets", "Quick Presets"), 13, 0.6, "#888888", Qt::AlignLeading));
+    presets->addWidget(tintedLabel(localizedText("quick_presets", "Quick Presets"), 13, 0.6, "#888888", Qt::AlignLeading));
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     for (std::size_t i = 0; i < kPresets.size(); ++i) {
@@ -145,9 +146,9 @@ TimerIntervalView::TimerIntervalView(int initialSeconds, std::function<void(int 
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    cancel_ = new SecondaryDialogButton(text("cancel", "Cancel"), DialogButtonWidth::flexible(), std::move(onCancel));
+    cancel_ = new SecondaryDialogButton(localizedText("cancel", "Cancel"), DialogButtonWidth::flexible(), std::move(onCancel));
     cancel_->setObjectName(QStringLiteral("cancel"));
-    start_ = new PrimaryDialogButton(text("start", "Start"), DialogButtonWidth::flexible(), false, [this] { start(); });
+    start_ = new PrimaryDialogButton(localizedText("start", "Start"), DialogButtonWidth::flexible(), false, [this] { start(); });
     start_->setObjectName(QStringLiteral("start"));
     buttons->addWidget(cancel_);
     buttons->addWidget(start_);
@@ -186,7 +187,7 @@ void TimerIntervalDialog::show(std::function<void(int seconds)> onStart, int ini
             if (onStart) onStart(seconds);
         },
         [this] { close(); });
-    dialogManager_->showCard("TimerIntervalDialog", "timer", text("timer_interval_title", "Set Timer Duration"), std::nullopt,
+    dialogManager_->showCard("TimerIntervalDialog", "timer", localizedText("timer_interval_title", "Set Timer Duration"), std::nullopt,
                    400, view);
 }
 

@@ -7,7 +7,7 @@
 namespace orvessa {
 namespace {
 
-ModernDialogManager& dialogManager() {
+ModernDialogManager& toolboxHintManager() {
     static ModernDialogManager manager;
     return manager;
 }
@@ -18,7 +18,7 @@ bool ToolboxHintDialog::needsToShow(DefaultsStore& store) { return oneTimeNotice
 
 void ToolboxHintDialog::showIfNeeded(DefaultsStore& store) {
     if (!needsToShow(store)) return;
-    showOneTimeNotice(dialogManager(), store,
+    showOneTimeNotice(toolboxHintManager(), store,
                       {"ToolboxHintDialog",
                        kShownKey,
                        "lightbulb",
@@ -33,6 +33,6 @@ void ToolboxHintDialog::showIfNeeded(DefaultsStore& store) {
                        QString::fromStdString(localizedString("got_it", "Got it!"))});
 }
 
-ModernDialogWindow* ToolboxHintDialog::window() { return dialogManager().window(); }
+ModernDialogWindow* ToolboxHintDialog::window() { return toolboxHintManager().window(); }
 
 } // namespace orvessa

@@ -27,13 +27,6 @@ constexpr std::array<ToolbarSize, 3> kSizes{ToolbarSize::small, ToolbarSize::med
 constexpr int kPaletteColumns = 5;
 constexpr int kWheelSize = 200;
 
-template <class T, std::size_t N>
-std::optional<int> indexOf(const std::array<T, N>& cases, T value) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (cases[i] == value) return int(i);
-    return std::nullopt;
-}
-
 SegmentedControl* picker(const char* name) {
     auto* control = new SegmentedControl();
     control->setObjectName(QString::fromLatin1(name));

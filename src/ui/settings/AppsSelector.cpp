@@ -1,5 +1,7 @@
 #include "AppsSelector.h"
 
+#include "models/LocalizedText.h"
+
 #include "ExpandableAppItem.h"
 #include "GenericAppPickerView.h"
 
@@ -10,6 +12,7 @@
 #include "services/appearance/AccentColorManager.h"
 #include "services/appearance/Theme.h"
 #include "ui/components/PaintedButton.h"
+#include "ui/components/SettingsColors.h"
 #include "ui/components/Typography.h"
 
 #include <QHBoxLayout>
@@ -19,9 +22,7 @@
 namespace orvessa {
 namespace {
 
-const QColor kGray(0x8E, 0x8E, 0x93);
 
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
 
 } // namespace
 
@@ -130,7 +131,7 @@ void AppsSelector::showAppPicker() {
         [this](const std::string& id) { return selection_.isSelected(id); },
         [this](const std::string& id) { selection_.toggleSelection(id); },
     };
-    picker_ = new GenericAppPickerView(this, text(design_.pickerTitleKey, design_.pickerTitle), availableApps_.apps,
+    picker_ = new GenericAppPickerView(this, localizedText(design_.pickerTitleKey, design_.pickerTitle), availableApps_.apps,
                                        std::move(binding), [this] { refresh(); }, services_.icons);
     picker_->refresh(services_.theme.isDark(), toQColor(services_.accentColors.currentAccentColor()));
     picker_->open();
@@ -198,9 +199,9 @@ void AppsSelector::refresh() {
     filled.background = filled.hoverBackground = accent;
     filled.text = Qt::white;
     plus_->setColors(filled);
-    emptyNote_->setText(text("no_apps_selected", "No apps selected"));
+    emptyNote_->setText(localizedText("no_apps_selected", "No apps selected"));
     QPalette palette = emptyNote_->palette();
-    palette.setColor(QPalette::WindowText, kGray);
+    palette.setColor(QPalette::WindowText, SettingsColors::gray());
     emptyNote_->setPalette(palette);
     updateEntries();
     for (const auto& [id, item] : entries_) item->refresh(dark, accent, expandedApps_.contains(id));

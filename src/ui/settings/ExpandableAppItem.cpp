@@ -1,10 +1,13 @@
 #include "ExpandableAppItem.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/Localization.h"
 #include "platform/ui/IconCache.h"
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/ElidedLabel.h"
 #include "ui/components/PaintedButton.h"
+#include "ui/components/SettingsColors.h"
 #include "ui/components/RoundedField.h"
 #include "ui/components/SwitchButton.h"
 #include "SettingsPageParts.h"
@@ -21,14 +24,12 @@
 namespace orvessa {
 namespace {
 
-const QColor kGray(0x8E, 0x8E, 0x93);
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
 
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
 
 QLabel* wrappingLabel(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
@@ -333,19 +334,19 @@ void ExpandableAppItem::refresh(bool dark, const QColor& accent, bool expanded) 
     updateHeader();
 
     const QColor primary = dark ? QColor(Qt::white) : QColor(Qt::black);
-    heading_->setText(text(design_.headingKey, design_.heading));
+    heading_->setText(localizedText(design_.headingKey, design_.heading));
     setTextColor(heading_, primary);
-    helpBox_->setColor(dark ? QColor(255, 255, 255, 20) : withAlpha(kGray, 0.08));
+    helpBox_->setColor(dark ? QColor(255, 255, 255, 20) : withAlpha(SettingsColors::gray(), 0.08));
     static_cast<SymbolView*>(infoSymbol_)->setColor(accent);
     description_->setText(
-        text(design_.descriptionKey, "Enter text that appears in the window or browser tab title"));
+        localizedText(design_.descriptionKey, "Enter text that appears in the window or browser tab title"));
     setTextColor(description_, withAlpha(primary, dark ? 0.85 : 0.75));
-    examples_->setText(text(design_.examplesKey, design_.examples));
+    examples_->setText(localizedText(design_.examplesKey, design_.examples));
     setTextColor(examples_, withAlpha(primary, dark ? 0.7 : 0.6));
     auto* field = static_cast<RuleField*>(field_);
-    field->setPlaceholderText(text(design_.placeholderKey, "Add window title..."));
-    field->setColors(dark ? QColor(255, 255, 255, 38) : QColor(0xEE, 0xEE, 0xEE), primary, withAlpha(kGray, 0.9));
-    add_->setLabel(text("add", "Add"));
+    field->setPlaceholderText(localizedText(design_.placeholderKey, "Add window title..."));
+    field->setColors(dark ? QColor(255, 255, 255, 38) : QColor(0xEE, 0xEE, 0xEE), primary, withAlpha(SettingsColors::gray(), 0.9));
+    add_->setLabel(localizedText("add", "Add"));
     updateAddButton();
     updateRules();
     update();
@@ -359,7 +360,7 @@ void ExpandableAppItem::updateHeader() {
     switch_->setAccentColor(accent_);
     switch_->setOn(on);
     static_cast<SymbolView*>(chevron_)->setName(expanded_ ? "chevron.down" : "chevron.right");
-    static_cast<SymbolView*>(chevron_)->setColor(kGray);
+    static_cast<SymbolView*>(chevron_)->setColor(SettingsColors::gray());
 
     auto* icon = static_cast<IconView*>(icon_);
     if (cachedAppInfo_) {
@@ -367,16 +368,16 @@ void ExpandableAppItem::updateHeader() {
         icon->set(icons_.icon(cachedAppInfo_->iconName), on ? 1.0 : 0.5);
         icon->show();
         name_->setFullText(QString::fromStdString(cachedAppInfo_->displayName));
-        setTextColor(name_, on ? (dark_ ? QColor(Qt::white) : QColor(Qt::black)) : kGray);
+        setTextColor(name_, on ? (dark_ ? QColor(Qt::white) : QColor(Qt::black)) : SettingsColors::gray());
     } else {
         // Not found (yet): the spinner and the id, until a later showing finds it.
         icon->hide();
-        spinner_->setColor(kGray);
+        spinner_->setColor(SettingsColors::gray());
         spinner_->show();
         name_->setFullText(QString::fromStdString(bundleID_));
-        setTextColor(name_, kGray);
+        setTextColor(name_, SettingsColors::gray());
     }
-    setSymbolColor(remove_, kGray);
+    setSymbolColor(remove_, SettingsColors::gray());
 }
 
 void ExpandableAppItem::updateRules() {

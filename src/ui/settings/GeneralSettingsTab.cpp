@@ -38,7 +38,6 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* english) { return localizedText(key, english); }
 
 // The preview window's title: a plain field on a rounded background, at most 300 px wide.
 class TitleField final : public RoundedField {
@@ -63,12 +62,6 @@ constexpr std::array<CaptureFPS, 5> kFrameRates{CaptureFPS::fps15, CaptureFPS::f
 constexpr std::array<CameraOutputMode, 2> kModes{CameraOutputMode::virtualCamera, CameraOutputMode::previewWindow};
 constexpr std::array<CameraOutputQuality, 3> kQualities{CameraOutputQuality::min, CameraOutputQuality::balanced,
                                                         CameraOutputQuality::max};
-
-template <class T, std::size_t N>
-std::optional<int> indexOf(const std::array<T, N>& cases, T value) {
-    const auto it = std::find(cases.begin(), cases.end(), value);
-    return it == cases.end() ? std::nullopt : std::optional<int>(int(it - cases.begin()));
-}
 
 } // namespace
 
@@ -269,24 +262,24 @@ void GeneralSettingsTab::refresh() {
     const QColor accent = toQColor(services_.accentColors.currentAccentColor());
     const QColor heading = SettingsColors::heading(dark);
 
-    heading_->setText(text("general_settings", "General Settings"));
-    advancedHeading_->setText(text("advanced", "Advanced"));
+    heading_->setText(localizedText("general_settings", "General Settings"));
+    advancedHeading_->setText(localizedText("advanced", "Advanced"));
     for (QLabel* label : {heading_, advancedHeading_}) setTextColor(label, heading);
     for (QWidget* line : dividers_) static_cast<Divider*>(line)->setDark(dark);
     for (SettingsItem* row : {launchRow_, titleRow_, fpsRow_, modeRow_, qualityRow_, blurredAppsRow_, excludedAppsRow_,
                               importExportRow_})
         row->setDark(dark);
 
-    launchRow_->setTexts(text("launch_at_login", "Launch at Login"),
-                         text("launch_at_login_tooltip", "Launches the app automatically when you log in to your Mac."));
+    launchRow_->setTexts(localizedText("launch_at_login", "Launch at Login"),
+                         localizedText("launch_at_login_tooltip", "Launches the app automatically when you log in to your Mac."));
     launchSwitch_->setAccentColor(accent);
     launchSwitch_->setOn(s.launchAtLogin.get());
 
-    titleRow_->setTexts(text("preview_window_title", "Preview Window Title"),
-                        text("preview_window_title_description", "The title of the preview window when mirroring."));
+    titleRow_->setTexts(localizedText("preview_window_title", "Preview Window Title"),
+                        localizedText("preview_window_title_description", "The title of the preview window when mirroring."));
     auto* title = static_cast<TitleField*>(titleField_);
     title->setDark(dark);
-    title->setPlaceholderText(text("enter_title", "Enter title"));
+    title->setPlaceholderText(localizedText("enter_title", "Enter title"));
     // A title changed elsewhere (an import, a restore) replaces the text; the caret stays put.
     const QString stored = QString::fromStdString(s.previewWindowTitle.get());
     if (titleField_->text() != stored) {
@@ -295,15 +288,15 @@ void GeneralSettingsTab::refresh() {
         titleField_->setCursorPosition(std::min(caret, int(stored.size())));
     }
 
-    fpsRow_->setTexts(text("capture_frame_rate", "Capture Frame Rate"),
-                      text("capture_frame_rate_description",
+    fpsRow_->setTexts(localizedText("capture_frame_rate", "Capture Frame Rate"),
+                      localizedText("capture_frame_rate_description",
                            "Set the frame rate for screen capture. Higher frame rates increase CPU usage but provide "
                            "smoother motion."));
     fpsPicker_->setDark(dark);
     fpsPicker_->setSelectedIndex(indexOf(kFrameRates, s.captureFPS.get()));
 
-    modeRow_->setTexts(text("share_output_mode", "Share Mode"),
-                       text("share_output_mode_description",
+    modeRow_->setTexts(localizedText("share_output_mode", "Share Mode"),
+                       localizedText("share_output_mode_description",
                             "Choose how to share the mirrored content — either as a virtual camera (\"Orvessa Camera\") "
                             "that apps like Teams, Zoom, and Google Meet recognize as a webcam, or as a preview window "
                             "you share via screen sharing."));
@@ -319,12 +312,12 @@ void GeneralSettingsTab::refresh() {
     const VirtualCameraManager::Status status = services_.camera.status.get();
     using Kind = VirtualCameraManager::Status::Kind;
     installingRow_->setVisible(status.kind() == Kind::installing);
-    installingText_->setText(text("virtual_camera_installing", "Activating the virtual camera…"));
+    installingText_->setText(localizedText("virtual_camera_installing", "Activating the virtual camera…"));
     setTextColor(installingText_, SettingsColors::secondaryText(dark));
     installingSpinner_->setColor(SettingsColors::secondaryText(dark));
     switch (status.kind()) {
     case Kind::waitingForApproval:
-        cameraStatus_->setText(text("virtual_camera_approval_required",
+        cameraStatus_->setText(localizedText("virtual_camera_approval_required",
                                     "Please approve the camera extension by clicking the info button in System Settings "
                                     "> General > Login Items & Extensions > By Category > Camera Extension."));
         setTextColor(cameraStatus_, SettingsColors::orange(dark));
@@ -342,12 +335,12 @@ void GeneralSettingsTab::refresh() {
     cameraStatus_->setVisible(status.kind() == Kind::waitingForApproval || status.kind() == Kind::frameServerFailed ||
                               status.kind() == Kind::error);
     openSetup_->setVisible(status.kind() == Kind::waitingForApproval);
-    openSetup_->setLabel(text("open_system_settings", "Open System Settings"));
+    openSetup_->setLabel(localizedText("open_system_settings", "Open System Settings"));
     openSetup_->setStyle({Typography::font(12, QFont::Medium), QColor(0x4C, 0x7B, 0xF0), std::nullopt, 0, 0, 6});
-    deleteCamera_->setLabel(text("delete_virtual_camera", "Delete Virtual Camera"));
+    deleteCamera_->setLabel(localizedText("delete_virtual_camera", "Delete Virtual Camera"));
     deleteCamera_->setStyle({Typography::font(12), SettingsColors::red(dark), std::nullopt, 0, 0, 8});
-    qualityRow_->setTexts(text("camera_output_quality", "Camera Output Quality"),
-                          text("camera_output_quality_description",
+    qualityRow_->setTexts(localizedText("camera_output_quality", "Camera Output Quality"),
+                          localizedText("camera_output_quality_description",
                                "Higher settings increase CPU usage. Most conferencing apps will reduce to 1080p anyway."));
     std::vector<QString> qualities;
     for (CameraOutputQuality quality : kQualities) qualities.push_back(QString::fromStdString(displayName(quality)));
@@ -356,26 +349,26 @@ void GeneralSettingsTab::refresh() {
     qualityPicker_->setSelectedIndex(indexOf(kQualities, s.cameraOutputQuality.get()));
 
     // "blur_apps" has another English default in the popup; each place keeps its own.
-    blurredAppsRow_->setTexts(text("blur_apps", "Blur Specific Apps"),
-                              text("blur_specific_apps_description",
+    blurredAppsRow_->setTexts(localizedText("blur_apps", "Blur Specific Apps"),
+                              localizedText("blur_specific_apps_description",
                                    "Select which apps to blur in the preview. Works when 'Blur Specific Apps' is enabled."));
-    excludedAppsRow_->setTexts(text("exclude_apps_from_mirroring", "Exclude Apps from Mirroring"),
-                               text("exclude_apps_from_mirroring_description",
+    excludedAppsRow_->setTexts(localizedText("exclude_apps_from_mirroring", "Exclude Apps from Mirroring"),
+                               localizedText("exclude_apps_from_mirroring_description",
                                     "Select which apps to exclude from screen capture. Works when 'Exclude Apps from "
                                     "Mirroring' is enabled."));
 
-    importExportRow_->setTexts(text("import_export_settings", "Import/Export Settings"),
-                               text("import_export_settings_description",
+    importExportRow_->setTexts(localizedText("import_export_settings", "Import/Export Settings"),
+                               localizedText("import_export_settings_description",
                                     "Backup your settings or restore from a previously exported file."));
     PaintedButton::Colors filled;
     filled.background = filled.hoverBackground = accent;
     filled.text = Qt::white;
     for (PaintedButton* button : {exportButton_, importButton_}) button->setColors(filled);
-    exportButton_->setLabel(text("export", "Export"));
-    importButton_->setLabel(text("import", "Import"));
+    exportButton_->setLabel(localizedText("export", "Export"));
+    importButton_->setLabel(localizedText("import", "Import"));
 
     const bool checking = services_.updates.updateState.get().kind == UpdateState::Kind::checking;
-    checkForUpdates_->setLabel(text("check_for_updates", "Check for Updates"));
+    checkForUpdates_->setLabel(localizedText("check_for_updates", "Check for Updates"));
     checkForUpdates_->setStyle(
         {Typography::font(Typography::body), SettingsColors::primaryText(dark), SettingsColors::card(dark), 12, 20, 12});
     checkForUpdates_->setEnabled(!checking);
@@ -385,7 +378,7 @@ void GeneralSettingsTab::refresh() {
     for (QWidget* host : {blurredAppsHost_, excludedAppsHost_})
         for (QObject* child : host->children())
             if (auto* selector = dynamic_cast<SettingsPage*>(child)) selector->refresh();
-    restoreDefaults_->setLabel(text("restore_defaults", "Restore Defaults"));
+    restoreDefaults_->setLabel(localizedText("restore_defaults", "Restore Defaults"));
     restoreDefaults_->setStyle(
         {Typography::font(Typography::body), SettingsColors::red(dark), SettingsColors::card(dark), 12, 20, 12});
 
@@ -454,7 +447,7 @@ void GeneralSettingsTab::exportSettings() {
     const QString name = exportFileName(QDateTime::currentDateTime());
     AppState* state = &appState_;
     SettingsManager* settings = &services_.settingsFile;
-    services_.fileDialogs.saveJsonFile({window(), text("export_settings", "Export Settings"), name},
+    services_.fileDialogs.saveJsonFile({window(), localizedText("export_settings", "Export Settings"), name},
                                        [state, settings](const QString& path) {
                                            settings->exportSettings(*state, path.toStdString());
                                        });
@@ -463,7 +456,7 @@ void GeneralSettingsTab::exportSettings() {
 void GeneralSettingsTab::importSettings() {
     AppState* state = &appState_;
     SettingsManager* settings = &services_.settingsFile;
-    services_.fileDialogs.openJsonFile({window(), text("import_settings", "Import Settings"), {}},
+    services_.fileDialogs.openJsonFile({window(), localizedText("import_settings", "Import Settings"), {}},
                                        [state, settings](const QString& path) {
                                            settings->importSettings(*state, path.toStdString());
                                        });

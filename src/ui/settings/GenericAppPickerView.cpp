@@ -1,5 +1,7 @@
 #include "GenericAppPickerView.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/Localization.h"
 #include "platform/ui/IconCache.h"
 #include "platform/ui/SymbolPainter.h"
@@ -20,9 +22,7 @@
 namespace orvessa {
 namespace {
 
-const QColor kGray(0x8E, 0x8E, 0x93);
 
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
 
 void setTransparentSymbolColors(PaintedButton* button, const QColor& color) {
     PaintedButton::Colors colors;
@@ -37,7 +37,7 @@ bool matchesSearch(const AppInfo& app, const QString& searchText) {
 }
 
 // Row geometry: padding 12, a 32 px icon, 12 between the parts, a 20 px tick.
-constexpr qreal kPadding = 12, kIcon = 32, kSpacing = 12, kTick = 20;
+constexpr qreal kPadding = 12, kIcon = 32, kRowGap = 12, kTick = 20;
 
 } // namespace
 
@@ -65,7 +65,7 @@ SearchField::SearchField(QWidget* parent)
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
     magnifier_->setFixedSize(16, 16);
-    magnifier_->setColor(kGray);
+    magnifier_->setColor(SettingsColors::gray());
     row->addWidget(magnifier_);
     field_->setObjectName(QStringLiteral("search_text"));
     field_->setFrame(false);
@@ -82,7 +82,7 @@ SearchField::SearchField(QWidget* parent)
     clear_->setHorizontalPadding(0);
     clear_->setMinimumContentHeight(16);
     clear_->setFixedSize(16, 16);
-    setTransparentSymbolColors(clear_, kGray);
+    setTransparentSymbolColors(clear_, SettingsColors::gray());
     clear_->hide();
     row->addWidget(clear_);
     connect(clear_, &QAbstractButton::clicked, field_, &QLineEdit::clear);
@@ -98,7 +98,7 @@ void SearchField::setDark(bool dark) {
     dark_ = dark;
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Text, SettingsColors::primaryText(dark));
-    palette.setColor(QPalette::PlaceholderText, kGray);
+    palette.setColor(QPalette::PlaceholderText, SettingsColors::gray());
     field_->setPalette(palette);
     update();
 }
@@ -135,11 +135,11 @@ QSize GenericAppSelectionRow::sizeHint() const {
     return QSize(200, int(kPadding * 2 + std::max(kIcon, QFontMetricsF(font()).height())));
 }
 
-QSize GenericAppSelectionRow::minimumSizeHint() const { return QSize(int(2 * kPadding + kIcon + kTick + 2 * kSpacing), sizeHint().height()); }
+QSize GenericAppSelectionRow::minimumSizeHint() const { return QSize(int(2 * kPadding + kIcon + kTick + 2 * kRowGap), sizeHint().height()); }
 
 QRectF GenericAppSelectionRow::nameRect() const {
-    const qreal left = kPadding + kIcon + kSpacing;
-    const qreal right = width() - kPadding - kTick - kSpacing;
+    const qreal left = kPadding + kIcon + kRowGap;
+    const qreal right = width() - kPadding - kTick - kRowGap;
     return QRectF(left, 0, std::max<qreal>(0, right - left), height());
 }
 
@@ -158,7 +158,7 @@ void GenericAppSelectionRow::paintEvent(QPaintEvent*) {
     painter.drawText(nameRect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, paintedName());
     const QRectF tick(width() - kPadding - kTick, (height() - kTick) / 2, kTick, kTick);
     if (selected_) SymbolPainter::draw("checkmark.circle.fill", painter, tick, accent_, false);
-    else SymbolPainter::draw("circle", painter, tick.adjusted(1, 1, -1, -1), kGray, false);
+    else SymbolPainter::draw("circle", painter, tick.adjusted(1, 1, -1, -1), SettingsColors::gray(), false);
 }
 
 GenericAppPickerView::GenericAppPickerView(QWidget* parent, QString title, std::vector<AppInfo> availableApps,
@@ -190,7 +190,7 @@ GenericAppPickerView::GenericAppPickerView(QWidget* parent, QString title, std::
     close_->setHorizontalPadding(0);
     close_->setMinimumContentHeight(18);
     close_->setFixedSize(18, 18);
-    setTransparentSymbolColors(close_, kGray);
+    setTransparentSymbolColors(close_, SettingsColors::gray());
     connect(close_, &QAbstractButton::clicked, this, &QWidget::close);
     heading->addWidget(close_, 0, Qt::AlignTop);
     column->addWidget(headingBar_);
@@ -268,13 +268,13 @@ void GenericAppPickerView::refresh(bool dark, const QColor& accent) {
     headingBar_->setColor(bars);
     buttonBar_->setColor(bars);
     setTextColor(title_, SettingsColors::primaryText(dark));
-    search_->setPlaceholder(text("search_apps", "Search apps..."));
+    search_->setPlaceholder(localizedText("search_apps", "Search apps..."));
     search_->setDark(dark);
     for (GenericAppSelectionRow* row : rows_) {
         row->setColors(dark, accent);
         row->setSelected(binding_.isSelected(row->app().bundleIdentifier));
     }
-    done_->setLabel(text("done", "Done"));
+    done_->setLabel(localizedText("done", "Done"));
     PaintedButton::Colors filled;
     filled.background = filled.hoverBackground = accent;
     filled.text = Qt::white;

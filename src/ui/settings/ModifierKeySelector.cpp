@@ -21,7 +21,7 @@ namespace orvessa {
 namespace {
 
 constexpr int kCircle = 32;
-constexpr int kSpacing = 6;
+constexpr int kLabelGap = 6;
 
 // The system's control background and separator colours.
 QColor controlBackground(bool dark) { return dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white); }
@@ -54,14 +54,14 @@ QSize ModifierKeyToggle::sizeHint() const {
     const QFontMetricsF metrics(font());
     // Room for the 1.05 growth of a chosen toggle.
     const int width = int(std::ceil(std::max<qreal>(kCircle * 1.05, metrics.horizontalAdvance(name_)))) + 2;
-    return QSize(width, int(std::ceil(kCircle * 1.05 + kSpacing + metrics.height())) + 2);
+    return QSize(width, int(std::ceil(kCircle * 1.05 + kLabelGap + metrics.height())) + 2);
 }
 
 void ModifierKeyToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF metrics(font());
-    const qreal contentHeight = kCircle + kSpacing + metrics.height();
+    const qreal contentHeight = kCircle + kLabelGap + metrics.height();
     const QPointF centre(width() / 2.0, height() / 2.0);
     if (selected_) {
         painter.translate(centre);
@@ -79,7 +79,7 @@ void ModifierKeyToggle::paintEvent(QPaintEvent*) {
     painter.drawText(circle, Qt::AlignCenter, symbol_);
     painter.setFont(font());
     painter.setPen(selected_ ? color_ : secondary);
-    painter.drawText(QRectF(0, top + kCircle + kSpacing, width(), metrics.height()), Qt::AlignCenter | Qt::TextSingleLine, name_);
+    painter.drawText(QRectF(0, top + kCircle + kLabelGap, width(), metrics.height()), Qt::AlignCenter | Qt::TextSingleLine, name_);
 }
 
 ModifierKeySelector::ModifierKeySelector(AppState& appState, QWidget* parent) : QWidget(parent), appState_(appState) {

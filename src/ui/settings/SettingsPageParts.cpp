@@ -8,10 +8,6 @@
 
 namespace orvessa {
 
-QString localizedText(const char* key, const char* english) {
-    return QString::fromStdString(localizedString(key, english));
-}
-
 QLabel* plainLabel(QWidget* parent, const QFont& font, bool wrap) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);

@@ -1,8 +1,13 @@
 #pragma once
 // What the tabs' pages share: their texts looked up by key, plain-text labels, text colours and the
 // hairline between groups of rows.
+#include "models/LocalizedText.h"
+
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 class QFont;
@@ -10,8 +15,13 @@ class QLabel;
 
 namespace orvessa {
 
-// The text of `key` in the interface language, `english` when the table has none.
-QString localizedText(const char* key, const char* english);
+// Where `value` stands among a control's `cases` (its segment), nothing when it is none of them.
+template <class T, std::size_t N>
+std::optional<int> indexOf(const std::array<T, N>& cases, T value) {
+    const auto it = std::find(cases.begin(), cases.end(), value);
+    return it == cases.end() ? std::nullopt : std::optional<int>(int(it - cases.begin()));
+}
+
 // A label that shows its text as plain text; a wrapping one grows in height with its text.
 QLabel* plainLabel(QWidget* parent, const QFont& font, bool wrap);
 void setTextColor(QWidget* widget, const QColor& color);

@@ -15,7 +15,7 @@
 namespace orvessa {
 namespace {
 constexpr int kSymbol = 16;
-constexpr int kSpacing = 6;
+constexpr int kSymbolGap = 6;
 constexpr int kPaddingV = 12;
 constexpr int kPaddingH = 8;
 constexpr qreal kRadius = 12;
@@ -94,7 +94,7 @@ QFont TabButton::titleFont() const {
 
 QRectF TabButton::titleRect() const {
     const QRectF card = cardRect();
-    const qreal top = card.top() + kPaddingV + kSymbol + kSpacing;
+    const qreal top = card.top() + kPaddingV + kSymbol + kSymbolGap;
     return QRectF(card.left() + kPaddingH, top, card.width() - 2 * kPaddingH, std::ceil(QFontMetricsF(titleFont()).height()));
 }
 
@@ -117,7 +117,7 @@ QColor TabButton::labelColor() const {
 
 QSize TabButton::sizeHint() const {
     const int text = int(std::ceil(QFontMetricsF(titleFont()).height()));
-    return QSize(80 + 2 * kMargin, 2 * kMargin + 2 * kPaddingV + kSymbol + kSpacing + text);
+    return QSize(80 + 2 * kMargin, 2 * kMargin + 2 * kPaddingV + kSymbol + kSymbolGap + text);
 }
 
 QSize TabButton::minimumSizeHint() const { return QSize(2 * kMargin + 2 * kPaddingH + 20, sizeHint().height()); }

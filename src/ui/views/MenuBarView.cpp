@@ -2,6 +2,8 @@
 // place by refresh().
 #include "MenuBarViewParts.h"
 
+#include "models/LocalizedText.h"
+
 #include "controllers/MenuBarActions.h"
 #include "controllers/SessionActions.h"
 #include "models/ColorQt.h"
@@ -35,8 +37,7 @@
 namespace orvessa {
 namespace {
 
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
-QString text(const std::string& key, const std::string& english) {
+QString localizedText(const std::string& key, const std::string& english) {
     return QString::fromStdString(localizedString(key, english));
 }
 
@@ -548,12 +549,12 @@ void MenuBarView::refresh() {
     QPalette headerPalette = header_->palette();
     headerPalette.setColor(QPalette::Window, headerColor());
     header_->setPalette(headerPalette);
-    title_->setText(text("orvessa", "Orvessa"));
-    gear_->setPlainToolTip(text("settings", "Settings"));
-    quit_->setPlainToolTip(text("quit_orvessa", "Quit Orvessa"));
+    title_->setText(localizedText("orvessa", "Orvessa"));
+    gear_->setPlainToolTip(localizedText("settings", "Settings"));
+    quit_->setPlainToolTip(localizedText("quit_orvessa", "Quit Orvessa"));
 
     // Displays.
-    displaysHeader_->setTitle(text("displays", "Displays"));
+    displaysHeader_->setTitle(localizedText("displays", "Displays"));
     displaysHeader_->setExpanded(s.isDisplaysSectionExpanded.get());
     Transition::setVisible(displaysGrid_, s.isDisplaysSectionExpanded.get(), kSectionMilliseconds);
     rebuildDisplayButtons();
@@ -566,14 +567,14 @@ void MenuBarView::refresh() {
     }
 
     // Ratios.
-    ratiosHeader_->setTitle(text("ratios", "Ratios"));
+    ratiosHeader_->setTitle(localizedText("ratios", "Ratios"));
     ratiosHeader_->setExpanded(s.isRatiosSectionExpanded.get());
     Transition::setVisible(ratiosGrid_, s.isRatiosSectionExpanded.get(), kSectionMilliseconds);
     const auto& presets = AspectRatio::presets();
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const std::string& id = presets[i].id;
-        const QString name = id == "Full Screen" ? text("full_screen", "Full Screen")
-                             : id == "Custom"    ? text("custom", "Custom")
+        const QString name = id == "Full Screen" ? localizedText("full_screen", "Full Screen")
+                             : id == "Custom"    ? localizedText("custom", "Custom")
                                                  : QString::fromStdString(presets[i].name);
         PaintedButton::Colors colors;
         colors.selectedBackground = accent;
@@ -583,15 +584,15 @@ void MenuBarView::refresh() {
     }
     rebuildSavedRatioButtons();
     for (SavedRatioButton* button : savedButtons_) button->refresh(accent);
-    addRatioButton_->setPlainToolTip(text("add_custom_ratio_tooltip", "Add a custom ratio"));
+    addRatioButton_->setPlainToolTip(localizedText("add_custom_ratio_tooltip", "Add a custom ratio"));
 
     // Dimensions and position.
-    dimensionsHeader_->setTitle(text("dimensions_and_position", "Dimensions and Position"));
+    dimensionsHeader_->setTitle(localizedText("dimensions_and_position", "Dimensions and Position"));
     dimensionsHeader_->setExpanded(s.isDimensionsSectionExpanded.get());
     Transition::setVisible(dimensions_, s.isDimensionsSectionExpanded.get(), kSectionMilliseconds);
     const bool fullScreen = s.selectedAspectRatio.get().id == "Full Screen";
-    widthCaption_->setText(text("width_px", "Width (px)"));
-    heightCaption_->setText(text("height_px", "Height (px)"));
+    widthCaption_->setText(localizedText("width_px", "Width (px)"));
+    heightCaption_->setText(localizedText("height_px", "Height (px)"));
     for (QLabel* caption : {widthCaption_, heightCaption_}) {
         QPalette p = caption->palette();
         QColor c = palette().color(QPalette::WindowText);
@@ -605,11 +606,11 @@ void MenuBarView::refresh() {
         field->setValueFromOutside(QString::fromStdString(dimensionText(isWidth)));
     }
     const bool lockOffered = isRatioLockOffered();
-    lockRow_->setTexts(text("lock_ratio", "Lock Ratio"), text("lock_ratio_tooltip", "Keep aspect ratio locked when resizing the frame"));
+    lockRow_->setTexts(localizedText("lock_ratio", "Lock Ratio"), localizedText("lock_ratio_tooltip", "Keep aspect ratio locked when resizing the frame"));
     lockRow_->setControlDisabled(!lockOffered);
     lockSwitch_->setAccentColor(accent);
     lockSwitch_->setOn(lockOffered ? s.isRatioLocked() : true);
-    positionTitle_->setText(text("position", "Position"));
+    positionTitle_->setText(localizedText("position", "Position"));
     for (PaintedButton* button : positionButtons_) {
         PaintedButton::Colors colors;
         if (fullScreen) colors.hoverBackground = colors.background;
@@ -618,11 +619,11 @@ void MenuBarView::refresh() {
     }
 
     // Options.
-    optionsHeader_->setTitle(text("options", "Options"));
+    optionsHeader_->setTitle(localizedText("options", "Options"));
     optionsHeader_->setExpanded(s.isOptionsSectionExpanded.get());
     Transition::setVisible(options_, s.isOptionsSectionExpanded.get(), kSectionMilliseconds);
     for (Row& row : rows_) {
-        row.item->setTexts(text(row.key, row.defaultText), text(row.tooltipKey, row.tooltipDefault));
+        row.item->setTexts(localizedText(row.key, row.defaultText), localizedText(row.tooltipKey, row.tooltipDefault));
         row.item->setVisible(!(row.previewOnly && s.virtualCameraEnabled.get()));
         if (row.toggle) {
             row.toggle->setAccentColor(accent);
@@ -633,10 +634,10 @@ void MenuBarView::refresh() {
         if (row.key == "hide_title_bar") row.item->setControlDisabled(s.isMirroring.get());
     insetStepper_->setCurrentValue(s.insetInPixels.get());
     opacityStepper_->setCurrentValue(s.frameOpacity.get());
-    snapButton_->setPlainToolTip(text("resize_frame_once_tooltip", "Resize frame to active window once"));
-    resizeWindowButton_->setPlainToolTip(text("resize_active_window_once_tooltip", "Resize active window to frame once"));
-    autoButton_->setLabel(text("auto", "Auto"));
-    autoButton_->setPlainToolTip(text("auto_follow_active_window_tooltip",
+    snapButton_->setPlainToolTip(localizedText("resize_frame_once_tooltip", "Resize frame to active window once"));
+    resizeWindowButton_->setPlainToolTip(localizedText("resize_active_window_once_tooltip", "Resize active window to frame once"));
+    autoButton_->setLabel(localizedText("auto", "Auto"));
+    autoButton_->setPlainToolTip(localizedText("auto_follow_active_window_tooltip",
                                       "Automatically adjusts the frame to follow and match the size of the currently "
                                       "active window."));
     PaintedButton::Colors autoColors;
@@ -652,18 +653,18 @@ void MenuBarView::refresh() {
     const bool permitted = services_.permissions.hasScreenCapturePermission.get();
     Transition::setVisible(permissionCard_, !permitted, kSessionMilliseconds);
     Transition::setVisible(controls_, permitted, kSessionMilliseconds);
-    permissionTitle_->setText(text("screen_capture_permission_needed", "Screen Capture Permission Needed"));
+    permissionTitle_->setText(localizedText("screen_capture_permission_needed", "Screen Capture Permission Needed"));
     permissionText_->setText(
-        text("screen_capture_permission_description", "This app requires screen capture permission to function."));
+        localizedText("screen_capture_permission_description", "This app requires screen capture permission to function."));
     QPalette secondaryText = permissionText_->palette();
     secondaryText.setColor(QPalette::WindowText, secondary);
     permissionText_->setPalette(secondaryText);
-    continueButton_->setLabel(text("continue", "Continue"));
+    continueButton_->setLabel(localizedText("continue", "Continue"));
     const bool mirroring = s.isMirroring.get();
     if (shownMirroring_ && *shownMirroring_ != mirroring) startStop_->crossFade(kSessionMilliseconds);
     shownMirroring_ = mirroring;
-    startStop_->setLabel(mirroring ? text("stop_screen_mirror", "Stop Screen Mirror")
-                                   : text("start_screen_mirror", "Start Screen Mirror"));
+    startStop_->setLabel(mirroring ? localizedText("stop_screen_mirror", "Stop Screen Mirror")
+                                   : localizedText("start_screen_mirror", "Start Screen Mirror"));
     PaintedButton::Colors startColors;
     startColors.background = startColors.hoverBackground = mirroring ? red() : accent;
     startColors.text = Qt::white;
@@ -673,7 +674,7 @@ void MenuBarView::refresh() {
     if (auto timer = s.sessionTimer.get()) clock_->setText(QString::fromStdString(timer->elapsedTime.get()));
     Transition::setVisible(shareHint_, !mirroring, kSessionMilliseconds);
     // The hint names the window to share by its current title.
-    QString hint = text("share_window_description",
+    QString hint = localizedText("share_window_description",
                         "The window \"Orvessa\" can be shared in Teams, Zoom, or other conferencing apps.");
     hint.replace(QStringLiteral("Orvessa"), QString::fromStdString(s.previewWindowTitle.get()));
     shareHint_->setText(hint);

@@ -1,6 +1,8 @@
 // The popup's nested views: section header, size field, option row and saved-ratio cell.
 #include "MenuBarViewParts.h"
 
+#include "models/LocalizedText.h"
+
 #include "controllers/MenuBarActions.h"
 #include "controllers/SessionActions.h"
 #include "models/Localization.h"
@@ -25,7 +27,6 @@
 
 namespace orvessa {
 namespace {
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
 } // namespace
 
 // Section header.
@@ -259,7 +260,7 @@ MenuBarView::SavedRatioButton::SavedRatioButton(AppState& appState, SessionActio
     nameField_->setFont(Typography::font(12));
     nameField_->setMaximumWidth(50);
     nameField_->setFixedHeight(22);
-    nameField_->setPlaceholderText(text("new_position_placeholder", "Name…"));
+    nameField_->setPlaceholderText(localizedText("new_position_placeholder", "Name…"));
     row->addStretch();
     row->addWidget(nameField_);
     row->addWidget(confirm_);
@@ -294,11 +295,11 @@ void MenuBarView::SavedRatioButton::refresh(const QColor& accent) {
     button_->setColors(colors);
     button_->setSelected(selected);
     button_->setLabel(editing_ ? QString()
-                               : ratio->name.empty() ? text("new_position_placeholder", "Name…")
+                               : ratio->name.empty() ? localizedText("new_position_placeholder", "Name…")
                                                      : QString::fromStdString(ratio->name));
-    nameField_->setPlaceholderText(text("new_position_placeholder", "Name…"));
-    edit_->setPlainToolTip(text("edit_ratio", "Edit"));
-    delete_->setPlainToolTip(text("delete_ratio", "Delete"));
+    nameField_->setPlaceholderText(localizedText("new_position_placeholder", "Name…"));
+    edit_->setPlainToolTip(localizedText("edit_ratio", "Edit"));
+    delete_->setPlainToolTip(localizedText("delete_ratio", "Delete"));
     if (appState_.pendingEditRatioID.get() == id_) {
         appState_.pendingEditRatioID = std::nullopt;
         startEditing(QString());
@@ -351,12 +352,12 @@ void MenuBarView::SavedRatioButton::confirmDelete() {
     QString name;
     for (const auto& r : appState_.savedRatios.get())
         if (r.id == id_) name = QString::fromStdString(r.name);
-    if (name.isEmpty()) name = text("new_position_placeholder", "Name…");
-    QMessageBox box(QMessageBox::Warning, text("delete_ratio_title", "Delete Ratio"), deleteMessage(name),
+    if (name.isEmpty()) name = localizedText("new_position_placeholder", "Name…");
+    QMessageBox box(QMessageBox::Warning, localizedText("delete_ratio_title", "Delete Ratio"), deleteMessage(name),
                     QMessageBox::NoButton, window());
     box.setTextFormat(Qt::PlainText);
-    QPushButton* remove = box.addButton(text("delete", "Delete"), QMessageBox::DestructiveRole);
-    box.addButton(text("cancel", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = box.addButton(localizedText("delete", "Delete"), QMessageBox::DestructiveRole);
+    box.addButton(localizedText("cancel", "Cancel"), QMessageBox::RejectRole);
     box.exec();
     if (box.clickedButton() == remove) actions_.deleteSavedRatio(id_);
 }

@@ -1,5 +1,7 @@
 #include "UpdateDialogView.h"
 
+#include "models/LocalizedText.h"
+
 #include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "models/SystemColors.h"
@@ -23,7 +25,6 @@ namespace {
 
 using Kind = UpdateState::Kind;
 
-QString text(const char* key, const char* english) { return QString::fromStdString(localizedString(key, english)); }
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -171,22 +172,22 @@ void UpdateDialogView::refresh() {
     QColor titleColor = primary;
     switch (state.kind) {
     case Kind::updateAvailable:
-        title = text("new_version_available", "A new version is available") + QStringLiteral(": ") +
+        title = localizedText("new_version_available", "A new version is available") + QStringLiteral(": ") +
                 QString::fromStdString(state.version());
         break;
-    case Kind::noUpdateAvailable: title = text("no_updates_available", "You're up to date"); break;
-    case Kind::downloading: title = text("downloading_update", "Downloading update..."); break;
-    case Kind::installing: title = text("installing_update", "Installing update..."); break;
+    case Kind::noUpdateAvailable: title = localizedText("no_updates_available", "You're up to date"); break;
+    case Kind::downloading: title = localizedText("downloading_update", "Downloading update..."); break;
+    case Kind::installing: title = localizedText("installing_update", "Installing update..."); break;
     case Kind::error:
-        title = text("update_error", "Update Error");
+        title = localizedText("update_error", "Update Error");
         titleColor = color(int(SystemColor::red));
         // The manager's messages are English wherever they come from.
         message = QString::fromStdString(state.message());
         break;
     case Kind::failedAfterRetry:
-        title = text("update_error", "Update Error");
+        title = localizedText("update_error", "Update Error");
         titleColor = color(int(SystemColor::red));
-        message = text("download_failed", "Failed to download update. Please download manually.");
+        message = localizedText("download_failed", "Failed to download update. Please download manually.");
         break;
     case Kind::idle:
     case Kind::checking:
@@ -207,25 +208,25 @@ void UpdateDialogView::refresh() {
     clear.background = clear.hoverBackground = Qt::transparent;
     clear.text = secondaryColor();
     close_->setColors(clear);
-    close_->setPlainToolTip(text("hide_message", "Hide this message"));
+    close_->setPlainToolTip(localizedText("hide_message", "Hide this message"));
 
     QString label;
     QColor fill;
     switch (state.kind) {
     case Kind::updateAvailable:
-        label = text("update_now", "Update Now");
+        label = localizedText("update_now", "Update Now");
         fill = color(int(SystemColor::blue));
         break;
     case Kind::downloading:
-        label = text("cancel", "Cancel");
+        label = localizedText("cancel", "Cancel");
         fill = color(int(SystemColor::gray));
         break;
     case Kind::error:
-        label = text("retry", "Retry");
+        label = localizedText("retry", "Retry");
         fill = color(int(SystemColor::blue));
         break;
     case Kind::failedAfterRetry:
-        label = text("download_manually", "Download Manually");
+        label = localizedText("download_manually", "Download Manually");
         fill = color(int(SystemColor::orange));
         break;
     default: break;
