@@ -18,13 +18,13 @@
 
 using namespace orvessa;
 using test::describePictures;
+using test::tick30;
 using test::emptyReply;
 using test::rawFrameReply;
 using test::waitUntil;
 
 namespace {
 
-constexpr auto tick30 = std::chrono::nanoseconds(1'000'000'000 / 30);
 
 int blackCount(const std::string& sent) { return int(std::count(sent.begin(), sent.end(), 'B')); }
 

@@ -4,10 +4,14 @@
 #include "camera_link/ScriptedServer.h"
 #include "platform/camera_device/FrameSink.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace orvessa::test {
+
+// One frame interval at 30 frames a second.
+inline constexpr auto tick30 = std::chrono::nanoseconds(1'000'000'000 / 30);
 
 // Raw 8×4 frames whose every byte is their frame number (mod 256).
 inline ScriptedServer::Reply rawFrameReply(std::uint64_t frameCount, std::uint32_t frameRate = 30) {

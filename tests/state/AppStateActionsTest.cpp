@@ -12,9 +12,6 @@ using namespace orvessa;
 using namespace orvessa::test;
 
 namespace {
-CustomExcludeRule excludeRule(const std::string& pattern, bool enabled = true) {
-    return CustomExcludeRule{Uuid::random(), "org.example.Chat", pattern, false, enabled};
-}
 } // namespace
 
 TEST(Actions, TheHotkeyModifierMask) {

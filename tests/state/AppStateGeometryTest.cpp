@@ -10,7 +10,6 @@ using namespace orvessa;
 using namespace orvessa::test;
 
 namespace {
-const AspectRatio& preset(const std::string& id) { return *AspectRatio::preset(id); }
 } // namespace
 
 TEST(Geometry, TheCaptureRectangleComesFromDisplayAndRatioUnlessAFrameIsShown) {

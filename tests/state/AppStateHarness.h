@@ -21,6 +21,13 @@
 
 namespace orvessa::test {
 
+// A title rule of the stand-in chat application.
+inline CustomExcludeRule excludeRule(const std::string& pattern, bool enabled = true) {
+    return CustomExcludeRule{Uuid::random(), "org.example.Chat", pattern, false, enabled};
+}
+
+inline const AspectRatio& preset(const std::string& id) { return *AspectRatio::preset(id); }
+
 // Display 1 (the main display, 1440 x 900) and display 3 (1920 x 1080) to its right.
 inline DisplaySnapshot twoDisplays() {
     Display main{1, "LEFT", RectR(0, 0, 1440, 900), RectG(0, 0, 1440, 900), {1440, 900}};

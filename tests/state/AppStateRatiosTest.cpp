@@ -8,7 +8,6 @@ using namespace orvessa;
 using namespace orvessa::test;
 
 namespace {
-const AspectRatio& preset(const std::string& id) { return *AspectRatio::preset(id); }
 } // namespace
 
 TEST(Ratios, TheEffectiveRatioIsTheCustomSizeOnlyWhenItReads) {

@@ -23,11 +23,7 @@ public:
 };
 [[maybe_unused]] testing::Environment* const cameraLinkPort = testing::AddGlobalTestEnvironment(new CameraLinkPort);
 
-CustomExcludeRule excludeRule(const std::string& pattern, bool enabled = true) {
-    return CustomExcludeRule{Uuid::random(), "org.example.Chat", pattern, false, enabled};
-}
 
-const AspectRatio& preset(const std::string& id) { return *AspectRatio::preset(id); }
 
 // Only display 1 (1440 x 900) is left.
 DisplaySnapshot mainDisplayOnly() { return {{twoDisplays().displays[0]}, 1, 1.0}; }

@@ -19,7 +19,6 @@ using namespace orvessa::test;
 
 namespace {
 
-const RectL kDisplay(0, 0, 1440, 900);
 
 class FrameAnnotationsWidgetTest : public testing::Test {
 protected:

@@ -12,6 +12,12 @@
 
 namespace orvessa::test {
 
+// The display the widgets tests put their frame on.
+inline const RectL kDisplay(0, 0, 1440, 900);
+// A blue border and the dimming the frame tests set.
+inline const Color kBlue{0, 0, 1, 1};
+inline const Color kDim{0, 0, 0, 0.4};
+
 class RecordingViewParts final : public FrameViewParts {
 public:
     class ToolbarWindow final : public FrameToolbarWindow {

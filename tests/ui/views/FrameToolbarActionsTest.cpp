@@ -17,8 +17,7 @@ using namespace orvessa::test;
 
 namespace {
 
-const RectL kDisplay(0, 0, 1440, 900);
-const RectL kFrame(200, 100, 800, 600);
+const RectL kToolbarFrame(200, 100, 800, 600);
 
 class FrameToolbarActionsTest : public testing::Test {
 protected:
@@ -26,9 +25,9 @@ protected:
         Cursors::setBackendForTesting(&cursors);
         x11::setCompositorActiveForTesting(true);
         h.launch();
-        s().frameRect = kFrame;
+        s().frameRect = kToolbarFrame;
         view = std::make_unique<FrameView>(Color{0, 0, 1, 1}, kDisplay, *AspectRatio::preset("16:9"), Color{0, 0, 0, 0.4}, s(), 1,
-                                           kFrame, nullptr, toolbar, h.viewParts);
+                                           kToolbarFrame, nullptr, toolbar, h.viewParts);
         h.scheduler.runPending();
         h.viewParts.take();
     }

@@ -21,10 +21,7 @@ using namespace orvessa::test;
 
 namespace {
 
-const RectL kDisplay(0, 0, 1440, 900);
 const RectL kFrame(200, 100, 800, 600);
-const Color kBlue{0, 0, 1, 1};
-const Color kDim{0, 0, 0, 0.4};
 
 class FrameViewHoverTest : public testing::Test {
 protected:

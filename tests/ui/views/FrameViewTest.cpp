@@ -22,9 +22,6 @@ using namespace orvessa::test;
 
 namespace {
 
-const RectL kDisplay(0, 0, 1440, 900);
-const Color kBlue{0, 0, 1, 1};
-const Color kDim{0, 0, 0, 0.4};
 
 // What a widget paints, on a transparent ground.
 QImage rendered(QWidget& widget) {

@@ -17,7 +17,6 @@ using namespace orvessa::test;
 
 namespace {
 
-const RectL kDisplay(0, 0, 1440, 900);
 const RectL kFrame(200, 100, 800, 600);
 using ButtonKind = ToolbarButton::ButtonType::Kind;
 
