@@ -83,8 +83,7 @@ protected:
         camera->status = VirtualCameraManager::Status::active();
     }
     void TearDown() override {
-        if (delegate) delegate->applicationWillTerminate();
-        processEventsUntil([] { return false; }, 300ms); // a stopped capture lets go in the background
+        if (delegate) stopAndAwaitCapture(delegate->appState(), [&] { delegate->applicationWillTerminate(); });
         delegate.reset();
         windows.closeAllWindows();
         tracked.reset();

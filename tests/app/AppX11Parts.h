@@ -4,6 +4,7 @@
 #include "state/AlertPresenter.h"
 #include "state/AppState.h"
 #include "state/SessionParts.h"
+#include "services/capture/PartialScreenCaptureController.h"
 #include "support/Process.h"
 #include "support/QtApplication.h"
 
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,5 +51,13 @@ inline void clickAt(QPoint at) {
 }
 
 inline void click(QWidget* widget) { clickAt(widget->mapToGlobal(widget->rect().center())); }
+
+// Ends a run with `stop` (as quitting does) and waits until its capture controller is gone: a
+// stopped controller lets go of its stream in the background and reads the displays until then.
+inline void stopAndAwaitCapture(AppState* state, const std::function<void()>& stop) {
+    std::weak_ptr<PartialScreenCaptureController> controller = state ? state->captureController : nullptr;
+    stop();
+    EXPECT_TRUE(processEventsUntil([&] { return controller.expired(); })) << "the stopped capture never let go";
+}
 
 } // namespace orvessa::test

@@ -57,9 +57,7 @@ protected:
         camera.status = VirtualCameraManager::Status::active();
     }
     void TearDown() override {
-        if (delegate) delegate->applicationWillTerminate(); // a run still going stops
-        // The stopped controller lets go of its stream in the background.
-        processEventsUntil([] { return false; }, 300ms);
+        if (delegate) stopAndAwaitCapture(delegate->appState(), [&] { delegate->applicationWillTerminate(); }); // a run still going stops
         delegate.reset();
         windows.closeAllWindows();
         displays.reset();

@@ -2,6 +2,7 @@
 // captured, blurred where a chosen application's window is, encoded and served on the camera link,
 // decoded by the camera helper's frame reader; a pause publishes nothing; the stop clears what the
 // link serves. The camera's setup is not here: its status is set to active.
+#include "AppX11Parts.h"
 #include "ShownFrame.h"
 
 #include "camera_link/LinkTestClient.h"
@@ -143,7 +144,7 @@ TEST_F(SessionCamera, TheCameraLinkServesTheFramesRegionUntilTheStop) {
     ASSERT_EQ(picture->height(), 360);
     EXPECT_GT(psnr(*picture, *expected, 640, 360), 35.0);
 
-    state.stopCapture();
+    stopAndAwaitCapture(&state, [&] { state.stopCapture(); });
     source.animate(0);
     LinkTestClient client(writer.port());
     ASSERT_TRUE(client.connected());
@@ -151,7 +152,6 @@ TEST_F(SessionCamera, TheCameraLinkServesTheFramesRegionUntilTheStop) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->header.reserved, 1u) << "serving ended after frames were published";
     EXPECT_EQ(reply->header.payloadSize, 0u);
-    processEventsUntil([] { return false; }, 300ms);
 }
 
 TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPausePublishesNothing) {
@@ -232,7 +232,6 @@ TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPa
     state.captureController->togglePause();
     EXPECT_TRUE(processEventsUntil([&] { return servedFrame() > pausedAt; })) << "no frames after the resume";
 
-    state.stopCapture();
+    stopAndAwaitCapture(&state, [&] { state.stopCapture(); });
     ticking.animate(0);
-    processEventsUntil([] { return false; }, 300ms);
 }

@@ -3,6 +3,7 @@
 // run. With the window tracker and observer over the server's windows: a chosen application's
 // window is blurred and the blur follows it, a window whose title matches an exclude rule is left
 // out while it matches, and a pause freezes the preview.
+#include "AppX11Parts.h"
 #include "ShownFrame.h"
 
 #include "platform/display/CoordinateSpaces.h"
@@ -43,9 +44,7 @@ protected:
         ASSERT_TRUE(x) << error;
     }
     void TearDown() override {
-        if (state) state->stopCapture();
-        // The stopped controller lets go of its stream in the background.
-        processEventsUntil([] { return false; }, 300ms);
+        if (state) stopAndAwaitCapture(state.get(), [&] { state->stopCapture(); });
         state.reset();
         releaseParts();
         displays.reset();

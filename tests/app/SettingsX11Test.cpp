@@ -99,8 +99,7 @@ protected:
         store->setInteger("lastRunBuildNumber", 18);
     }
     void TearDown() override {
-        if (delegate) delegate->applicationWillTerminate();
-        processEventsUntil([] { return false; }, 300ms); // a stopped capture lets go in the background
+        if (delegate) stopAndAwaitCapture(delegate->appState(), [&] { delegate->applicationWillTerminate(); });
         delegate.reset();
         windows.closeAllWindows();
         camera.reset();
