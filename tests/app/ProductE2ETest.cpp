@@ -238,8 +238,9 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     // one before it was taken up by the encoder.
     const double gradient = meanLuma(camera.newest());
     pattern.showCheckerboard(4000); // one square over all of the window: black or white
-    EXPECT_TRUE(eventually([&] { return std::abs(meanLuma(camera.newest()) - gradient) > 60; }, 10s))
-        << "the change did not reach the camera";
+    EXPECT_TRUE(eventually([&] { return std::abs(meanLuma(camera.newest()) - gradient) > 60; }))
+        << "the change did not reach the camera: mean luma " << meanLuma(camera.newest()) << " against the pattern's "
+        << gradient << "\n" << app->err();
     pattern.animate(20);
     EXPECT_TRUE(eventually([&] { return handOvers(product.trace()).size() >= 5; }));
     pattern.animate(0);
@@ -450,7 +451,7 @@ TEST(Product, TheCameraPictureIsTheScreenWithoutOurWindows) {
         EXPECT_TRUE(eventually([&] {
             now = grab(x->get(), x->root(), {0, 0, 3840, 1080});
             const auto picture = camera.newest();
-            if (!now || isBlack(picture)) return false;
+            if (!now || picture.width != 1920 || picture.height != 1080 || isBlack(picture)) return false;
             comparison = compareCamera(picture, *expected, *now, pointer);
             return comparison.oursJudged > 500 && comparison.oursWrong <= comparison.oursJudged / 1000 &&
                    comparison.wrong <= comparison.judged / 1000;
