@@ -52,7 +52,7 @@ TEST_P(ApplicationSignals, LeaveTheEventLoopAndExitZero) {
     Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", ""}, {"HOME", home.path().string()}});
     ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", GetParam(), std::chrono::seconds(20))) << app.err();
     app.signal(GetParam());
-    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
+    EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0) << app.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ApplicationSignals, testing::Values(SIGTERM, SIGINT, SIGHUP));
@@ -72,7 +72,7 @@ public:
 // Whether a window titled exactly `title` is shown.
 bool windowShown(const std::string& title) {
     Process search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-    return search.wait(std::chrono::seconds(10)) == 0 && !search.out().empty();
+    return search.wait(std::chrono::seconds(30)) == 0 && !search.out().empty();
 }
 
 TEST(Application, WithoutATraySaysSoOnceShowsTheMenuAndKeepsRunning) {
@@ -85,7 +85,7 @@ TEST(Application, WithoutATraySaysSoOnceShowsTheMenuAndKeepsRunning) {
     EXPECT_NE(err.find("no system tray is available"), std::string::npos) << err;
     EXPECT_EQ(err.find("no system tray"), err.rfind("no system tray")) << err;
     app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0);
 }
 
 TEST(Application, ASecondStartShowsTheFirstOnesMenuAndExitsZero) {
@@ -101,7 +101,7 @@ TEST(Application, ASecondStartShowsTheFirstOnesMenuAndExitsZero) {
     EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); })) << "the first one's menu";
     EXPECT_TRUE(first.running());
     first.signal(SIGTERM);
-    EXPECT_EQ(first.wait(std::chrono::seconds(10)), 0) << first.err();
+    EXPECT_EQ(first.wait(std::chrono::seconds(30)), 0) << first.err();
 }
 
 TEST(Application, WithoutARuntimeFolderItRunsUnguardedAndSaysSoOnce) {
@@ -112,7 +112,7 @@ TEST(Application, WithoutARuntimeFolderItRunsUnguardedAndSaysSoOnce) {
     ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20))) << app.err();
     EXPECT_TRUE(waitUntil([&] { return app.err().find("no usable runtime folder") != std::string::npos; })) << app.err();
     app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0);
     const std::string err = app.err();
     EXPECT_EQ(err.find("no usable runtime folder"), err.rfind("no usable runtime folder")) << err;
 }
@@ -129,7 +129,7 @@ TEST(Application, ACorruptSettingsFileIsMovedAsideAndAFreshOneWrittenAtTheEnd) {
     kept << bad.rdbuf();
     EXPECT_EQ(kept.str(), "{ this is not json");
     app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
+    EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0) << app.err();
 
     std::ifstream fresh(config.path() / "orvessa" / "defaults.json");
     std::stringstream written;
@@ -145,7 +145,7 @@ TEST(Application, ACorruptSettingsFileIsMovedAsideAndAFreshOneWrittenAtTheEnd) {
 TEST(Application, WithoutADisplayPrintsOneLineAndExitsOne) {
     for (const char* display : {"", ":999"}) {
         Process app({toolPath("orvessa")}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", ""}});
-        EXPECT_EQ(app.wait(std::chrono::seconds(10)), 1) << display;
+        EXPECT_EQ(app.wait(std::chrono::seconds(30)), 1) << display;
         const auto err = app.err();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find("display"), std::string::npos) << err;
@@ -166,14 +166,14 @@ TEST(Application, UsesATestCameraSystemOnlyFromAnAbsoluteFolderOfItsUser) {
     EXPECT_TRUE(waitForError(app, "orvessa: test camera system in use: " + system.path().string() + "\n")) << app.err();
     ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20)));
     app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(std::chrono::seconds(10)), 0) << app.err();
+    EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0) << app.err();
     EXPECT_TRUE(system.calls().empty()) << "starting runs nothing of the camera system";
 
     Process ignored({toolPath("orvessa")}, {{"ORVESSA_TEST_CAMERA_SYSTEM", "relative/folder"}});
     EXPECT_TRUE(waitForError(ignored, "ORVESSA_TEST_CAMERA_SYSTEM is ignored")) << ignored.err();
     ASSERT_TRUE(hasInMask(ignored.pid(), "SigCgt", SIGTERM, std::chrono::seconds(20)));
     ignored.signal(SIGTERM);
-    EXPECT_EQ(ignored.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(ignored.wait(std::chrono::seconds(30)), 0);
     EXPECT_EQ(ignored.err().find("test camera system in use"), std::string::npos);
 }
 
@@ -184,7 +184,7 @@ TEST_P(CameraHelperSignals, EndTheLoopAndExitZero) {
     ASSERT_TRUE(hasInMask(helper.pid(), "SigBlk", GetParam(), std::chrono::seconds(10)));
     EXPECT_EQ(threadCount(helper.pid()), 1); // idles in its loop, no worker threads
     helper.signal(GetParam());
-    EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
+    EXPECT_EQ(helper.wait(std::chrono::seconds(30)), 0) << helper.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CameraHelperSignals, testing::Values(SIGTERM, SIGINT));

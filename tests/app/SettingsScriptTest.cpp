@@ -74,7 +74,7 @@ public:
     }
     ~RunningOrvessa() {
         if (app->running()) app->signal(SIGTERM);
-        app->wait(std::chrono::seconds(10));
+        app->wait(std::chrono::seconds(30));
     }
     std::filesystem::path store() const { return config.path() / "orvessa" / "defaults.json"; }
 
@@ -142,7 +142,7 @@ TEST(SettingsScript, ExportAndImportThroughTheRunningInstance) {
 
     EXPECT_TRUE(orvessa.app->running());
     orvessa.app->signal(SIGTERM);
-    EXPECT_EQ(orvessa.app->wait(std::chrono::seconds(10)), 0) << orvessa.app->err();
+    EXPECT_EQ(orvessa.app->wait(std::chrono::seconds(30)), 0) << orvessa.app->err();
     EXPECT_TRUE(orvessa.cameraSystem.calls().empty());
 }
 

@@ -310,10 +310,14 @@ TEST(CameraEngineThreads, WhileTheServerServesNothingItIsAskedEvery2ms) {
     device.streamSource().setSink(&sink);
     device.startStreaming();
     ASSERT_TRUE(waitUntil([&] { return server.requests() > 0; }));
+    const auto from = std::chrono::steady_clock::now();
     const int before = server.requests();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // At most one request per 2 ms pause (a busy machine only makes fewer).
-    EXPECT_LE(server.requests() - before, 101);
+    const int after = server.requests();
+    // At most one request per 2 ms pause in the time looked at, however long the sleep really took
+    // (a busy machine only makes fewer).
+    const auto pauses = (std::chrono::steady_clock::now() - from) / std::chrono::milliseconds(2);
+    EXPECT_LE(after - before, pauses + 1);
     EXPECT_EQ(describePictures(sink.pictures()).find('F'), std::string::npos);
     device.stopStreaming();
 }
