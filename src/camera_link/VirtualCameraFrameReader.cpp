@@ -107,7 +107,8 @@ bool serverIsOurs(int fd) {
 
 VirtualCameraFrameReader::VirtualCameraFrameReader() : VirtualCameraFrameReader(cameraLinkPort()) {}
 
-VirtualCameraFrameReader::VirtualCameraFrameReader(std::uint16_t port) : port_(port) {}
+VirtualCameraFrameReader::VirtualCameraFrameReader(std::uint16_t port, int receiveTimeoutSeconds)
+    : port_(port), receiveTimeoutSeconds_(receiveTimeoutSeconds) {}
 
 VirtualCameraFrameReader::~VirtualCameraFrameReader() {
     if (connectionFD_ >= 0) ::close(connectionFD_);
@@ -128,7 +129,7 @@ int VirtualCameraFrameReader::openConnection() {
         return -1;
     }
     setTCPNoDelay(fd);
-    const timeval timeout{receiveTimeoutSeconds, 0};
+    const timeval timeout{receiveTimeoutSeconds_, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     // Only our own user's application may feed the camera.
     if (!serverIsOurs(fd)) {

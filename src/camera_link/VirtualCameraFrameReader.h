@@ -62,7 +62,7 @@ public:
     static constexpr std::uint64_t maxEncodedPayloadSize = 64u << 20;
     static constexpr std::size_t drainChunkSize = 1u << 20;
     static constexpr int connectTimeoutMs = 500;
-    static constexpr int receiveTimeoutSeconds = 2;
+    static constexpr int defaultReceiveTimeoutSeconds = 2;
     // While deltas are skipped for want of a keyframe, the connection is made anew (which brings
     // one) at most this often.
     static constexpr Clock::duration keyframeRequestInterval = std::chrono::seconds(1);
@@ -76,7 +76,7 @@ public:
 
     // On the configured camera-link port.
     VirtualCameraFrameReader();
-    explicit VirtualCameraFrameReader(std::uint16_t port);
+    explicit VirtualCameraFrameReader(std::uint16_t port, int receiveTimeoutSeconds = defaultReceiveTimeoutSeconds);
     ~VirtualCameraFrameReader();
     VirtualCameraFrameReader(const VirtualCameraFrameReader&) = delete;
     VirtualCameraFrameReader& operator=(const VirtualCameraFrameReader&) = delete;
@@ -129,6 +129,7 @@ private:
     void awaitKeyframe();
 
     const std::uint16_t port_;
+    const int receiveTimeoutSeconds_;
 
     // Guards the fields below up to connectMutex_; held only briefly, never while waiting.
     mutable std::mutex lock_;

@@ -217,20 +217,26 @@ TEST_F(FrameReaderTest, LargestRawPayloadIsTaken) {
 }
 
 TEST_F(FrameReaderTest, StopFromAnotherThreadWakesTheExchange) {
-    reader_.setConsumerActive(true);
+    // A receive timeout no run of this test reaches: an exchange that ends has been woken by the stop.
+    VirtualCameraFrameReader patient(server_.port(), 3600);
+    const auto pollPatient = [&] { return patient.pollFrame(buffer_.data(), bufferSize); };
+    patient.setConsumerActive(true);
     server_.reply(ScriptedServer::Reply{}); // no answer: the poll waits in its receive
-    auto pending = std::async(std::launch::async, [this] { return poll(); });
+    auto pending = std::async(std::launch::async, pollPatient);
     ASSERT_TRUE(waitUntil([&] { return server_.requests() == 1; }));
-    reader_.setConsumerActive(false);
-    // Well inside the 2 s receive timeout.
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    patient.setConsumerActive(false);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(pending.get().kind, Kind::disconnected);
     // A poll that comes after the stop (one already past its own check) connects no more: nobody
     // would read what the connection asks for.
-    EXPECT_EQ(poll().kind, Kind::disconnected);
+    EXPECT_EQ(pollPatient().kind, Kind::disconnected);
     EXPECT_EQ(server_.connections(), 1);
-    reader_.setConsumerActive(true);
-    expectFrameArrives(1);
+    patient.setConsumerActive(true);
+    const auto payload = pattern(128, 1);
+    server_.reply(rawHeader(8, 4, 32, 1), payload);
+    const auto result = pollPatient();
+    ASSERT_EQ(result.kind, Kind::frame);
+    EXPECT_EQ(received(payload.size()), payload);
     EXPECT_EQ(server_.connections(), 2);
 }
 
