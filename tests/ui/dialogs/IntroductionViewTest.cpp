@@ -168,8 +168,8 @@ TEST(Introduction, TheCameraStepsNextFollowsTheStatus) {
     using Status = VirtualCameraManager::Status;
     const std::pair<Status, bool> statuses[] = {
         {Status::unknown(), false}, {Status::installing(), false}, {Status::waitingForApproval(), false},
-        {Status::frameServerFailed(), false}, {Status::error("no"), false}, {Status::active(), true},
-        {Status::error("later"), false},
+        {Status::frameServerFailed(), false}, {Status::error(CameraProblem::notAuthorised), false}, {Status::active(), true},
+        {Status::error(CameraProblem::setupFailed), false},
     };
     for (const auto& [status, enabled] : statuses) {
         t.h.camera.status = status;
