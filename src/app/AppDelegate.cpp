@@ -17,6 +17,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/input/EscapeKey.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/system/PermissionProbe.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/IconCache.h"
 #include "platform/ui/SymbolPainter.h"
@@ -146,6 +147,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // Its first checks run before anything asks whether windows may be tracked.
     if (!env_.services.permissions) env_.services.permissions = &PermissionManager::shared();
+    if (isWaylandSession())
+        defaultLog().error("Orvessa needs an X11 session: under Wayland the screen cannot be captured and other windows "
+                           "cannot be followed; log out and choose an X11 (Xorg) session");
     // The desktop's window events: our windows stay above those the window manager raises, and the
     // window tracker and observer follow the windows.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

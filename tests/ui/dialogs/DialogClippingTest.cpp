@@ -4,6 +4,7 @@
 #include "IntroductionHarness.h"
 #include "support/CameraSetupFailures.h"
 #include "support/Children.h"
+#include "support/ScopedEnv.h"
 
 #include "services/appearance/Theme.h"
 #include "ui/components/DialogButtons.h"
@@ -88,6 +89,8 @@ CameraProblem longestFailure() {
 }
 
 TEST_P(Clipping, EveryStepOfTheIntroduction) {
+    // Under Wayland the permission step explains at length what to do instead.
+    ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
     for (const bool dark : {false, true}) {
         for (const bool camera : {true, false}) {
             IntroductionHarness t(true, false);
