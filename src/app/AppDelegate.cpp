@@ -47,6 +47,8 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace orvessa {
@@ -299,7 +301,9 @@ void AppDelegate::initializeMenuBar() {
     }).store(cancellables_);
     eventMonitorCreated_ = true;
 
-    after(kTrayCheckDelay, [this] { checkForTray(); });
+    // Starting up takes a few seconds of its own; the wait counts from the start.
+    const double sinceStart = std::chrono::duration<double>(Clock::now() - env_.startedAt).count();
+    after(std::max(0.0, kTrayCheckDelay - sinceStart), [this] { checkForTray(); });
 }
 
 SessionActions* AppDelegate::sessionActions() const { return sessionActions_.get(); }
