@@ -17,6 +17,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/input/EscapeKey.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/system/PermissionProbe.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/IconCache.h"
 #include "platform/ui/SymbolPainter.h"
@@ -46,6 +47,8 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace orvessa {
@@ -146,6 +149,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // Its first checks run before anything asks whether windows may be tracked.
     if (!env_.services.permissions) env_.services.permissions = &PermissionManager::shared();
+    if (isWaylandSession())
+        defaultLog().error("Orvessa needs an X11 session: under Wayland the screen cannot be captured and other windows "
+                           "cannot be followed; log out and choose an X11 (Xorg) session");
     // The desktop's window events: our windows stay above those the window manager raises, and the
     // window tracker and observer follow the windows.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -295,7 +301,9 @@ void AppDelegate::initializeMenuBar() {
     }).store(cancellables_);
     eventMonitorCreated_ = true;
 
-    after(kTrayCheckDelay, [this] { checkForTray(); });
+    // Starting up takes a few seconds of its own; the wait counts from the start.
+    const double sinceStart = std::chrono::duration<double>(Clock::now() - env_.startedAt).count();
+    after(std::max(0.0, kTrayCheckDelay - sinceStart), [this] { checkForTray(); });
 }
 
 SessionActions* AppDelegate::sessionActions() const { return sessionActions_.get(); }

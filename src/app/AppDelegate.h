@@ -66,6 +66,8 @@ struct AppDelegateEnvironment {
     std::function<QWidget*(AppState&)> makeMenuBarView;
     FileDialogs* fileDialogs = nullptr;          // FileDialogs::shared(): the settings file's dialogs
     AutoUpdateManager* updateManager = nullptr; // AutoUpdateManager::shared()
+    // When the program started: the check for a tray counts from there.
+    Clock::time_point startedAt = Clock::now();
 };
 
 class AppDelegate {
@@ -133,6 +135,7 @@ public:
     DisplayIDIndicator* displayIDIndicator() const { return displayIDIndicator_.get(); }
 
     static constexpr const char* kIntroductionCompleted = "IntroductionCompleted";
+    // Seconds after the start; without a tray the popup opens then.
     static constexpr double kTrayCheckDelay = 5.0;
 
 private:

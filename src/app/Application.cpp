@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <fcntl.h>
@@ -67,6 +69,27 @@ bool hasEnded(pid_t pid) {
 }
 
 } // namespace
+
+Clock::time_point processStartTime() {
+    const Clock::time_point now = Clock::now();
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    timespec sinceBoot{};
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (!std::getline(stat, line) || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0 || ticksPerSecond <= 0) return now;
+    // The 22nd field, start time in clock ticks since boot; the name before it may hold spaces.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return now;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    int index = 2;
+    while (index < 22 && fields >> field) ++index;
+    char* end = nullptr;
+    const unsigned long long ticks = std::strtoull(field.c_str(), &end, 10);
+    if (index != 22 || field.empty() || *end) return now;
+    const double age = double(sinceBoot.tv_sec) + double(sinceBoot.tv_nsec) / 1e9 - double(ticks) / double(ticksPerSecond);
+    return age > 0 ? now - seconds(age) : now;
+}
 
 bool waitForProcessToEnd(pid_t pid, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

@@ -1,11 +1,17 @@
 #pragma once
 // Process-level setup of the application: the X display check and termination signals that leave
 // the event loop.
+#include "platform/foundation/Clock.h"
+
 #include <sys/types.h>
 
 #include <string>
 
 namespace orvessa {
+
+// When the kernel started this process, on the steady clock (loading the program takes a while
+// before main runs); now when that cannot be read.
+Clock::time_point processStartTime();
 
 // Waits until process `pid` has ended (an unreaped child that has exited counts as ended), at most
 // `timeoutSeconds`. Whether it ended in time.

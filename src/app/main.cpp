@@ -77,7 +77,10 @@ bool waitForPreviousInstance(int& argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "--export-settings") == 0 || std::strcmp(argv[1], "--import-settings") == 0))
         return sendSettingsRequest(argc, argv);
+    // A relaunch waits for the old process first; its start counts from the end of that wait.
+    const bool relaunched = argc >= 2 && std::strcmp(argv[1], "--wait-for-pid") == 0;
     if (!waitForPreviousInstance(argc, argv)) return 64;
+    const auto started = relaunched ? orvessa::Clock::now() : orvessa::processStartTime();
 
     // First: a desktop session may send SIGHUP or SIGTERM while we are still starting.
     orvessa::TerminationSignals terminationSignals;
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     terminationSignals.quitEventLoopOnSignal();
     orvessa::MessageBoxPresenter alerts;
     orvessa::AppDelegateEnvironment environment;
+    environment.startedAt = started;
     environment.services.alerts = &alerts;
     orvessa::AppDelegate delegate(std::move(environment));
     if (instance) {

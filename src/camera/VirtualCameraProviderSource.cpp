@@ -19,7 +19,7 @@ VirtualCameraProviderSource::VirtualCameraProviderSource(Scheduler& mainQueue, S
     deviceSource_ = std::make_unique<VirtualCameraDeviceSource>(deviceName, std::move(reader), timerQueue, pollQueue);
     if (!options_.addDevice) return;
     addDevice();
-    for (const auto& line : describe()) defaultLog().notice("%s", line);
+    for (const auto& line : describe()) defaultLog().debug("%s", line);
 }
 
 VirtualCameraProviderSource::~VirtualCameraProviderSource() {

@@ -81,8 +81,10 @@ SetupResult runCameraSetup(int argumentCount, bool asRoot, const SetupPaths& pat
     }
 
     const int status = paths.modprobe();
-    if (status < 0) return failure(setupExit::failed, std::string("cannot run /usr/sbin/modprobe: ") + std::strerror(-status));
-    if (status != 0) return failure(setupExit::failed, "modprobe v4l2loopback failed with status " + std::to_string(status));
+    if (status < 0)
+        return failure(setupExit::moduleNotLoadable, std::string("cannot run /usr/sbin/modprobe: ") + std::strerror(-status));
+    if (status != 0)
+        return failure(setupExit::moduleNotLoadable, "modprobe v4l2loopback failed with status " + std::to_string(status));
 
     const auto deadline = std::chrono::steady_clock::now() + paths.deviceWait;
     for (;;) {

@@ -15,6 +15,7 @@ inline constexpr int rebootRequired = 2;      // the module exists for another i
 inline constexpr int moduleMissing = 3;       // v4l2loopback is not installed
 inline constexpr int moduleWithoutDevice = 4; // loaded already, without our device
 inline constexpr int failed = 5;
+inline constexpr int moduleNotLoadable = 6;   // modprobe could not load it (an unsigned module under Secure Boot, ...)
 } // namespace setupExit
 
 inline constexpr const char* modprobeConfigurationText =

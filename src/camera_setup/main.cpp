@@ -1,7 +1,7 @@
 // orvessa-camera-setup: run as root through pkexec, once, to set up the camera device "Orvessa
 // Camera" (v4l2loopback). It takes no arguments and reads no environment; its exit code says what
 // happened (0 ready, 2 restart needed, 3 module missing, 4 module loaded without our device,
-// 5 failed), with one reason line on standard error.
+// 5 failed, 6 module not loadable), with one reason line on standard error.
 #include "CameraSetup.h"
 
 #include <sys/utsname.h>

@@ -37,8 +37,10 @@ std::string percentEncoded(std::string_view value) {
 std::string bugReportSubject(const Environment& environment) { return "Orvessa Bug Report " + versionText(environment); }
 
 std::string bugReportBody(const Environment& environment) {
-    return std::string(bugReportTemplate) + environment.version.value_or("Unknown") + "\nOS version: " + environment.osVersion +
-           "\nDevice model: " + environment.deviceModel;
+    std::string body = std::string(bugReportTemplate) + environment.version.value_or("Unknown") + "\nOS version: " + environment.osVersion;
+    // Machines without a readable model (containers, some virtual machines) leave the line out.
+    if (!environment.deviceModel.empty()) body += "\nDevice model: " + environment.deviceModel;
+    return body;
 }
 
 std::string feedbackSubject(const Environment& environment) { return "Orvessa Feedback " + versionText(environment); }

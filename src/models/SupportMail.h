@@ -9,7 +9,7 @@
 namespace orvessa::SupportMail {
 
 // What the bug report tells about the program and the machine. A missing version or build number
-// reads "Unknown".
+// reads "Unknown"; an empty device model leaves its line out.
 struct Environment {
     std::optional<std::string> version;
     std::optional<std::string> buildNumber;

@@ -131,24 +131,29 @@ TEST(Delegate, TheTrayMenuSpeaksTheLanguageChosenWhileRunning) {
     EXPECT_EQ(titles(), (std::vector<std::string>{"Открыть меню", "Выйти из Orvessa"}));
 }
 
+// Five seconds after the program started, however long starting took.
 TEST(Delegate, WithoutATrayThePopupOpensOnceAndSaysHowToReachIt) {
-    DelegateHarness h;
-    h.trayAvailable = false;
-    int lines = 0;
-    Log::Capture capture([&](LogLevel, const std::string&, const std::string& message) {
-        if (message.find("no system tray is available") != std::string::npos && message.find("\"Open Menu\"") != std::string::npos &&
-            message.find("second time") != std::string::npos)
-            ++lines;
-    });
-    h.start(true);
-    h.scheduler.advance(4.9);
-    EXPECT_FALSE(h.popupShown());
-    h.scheduler.advance(0.1);
-    EXPECT_TRUE(h.popupShown());
-    h.delegate->hideMenuWindow();
-    h.scheduler.advance(60);
-    EXPECT_FALSE(h.popupShown());
-    EXPECT_EQ(lines, 1);
+    for (const double startup : {0.0, 2.0}) {
+        SCOPED_TRACE(startup);
+        DelegateHarness h;
+        h.trayAvailable = false;
+        h.startedSecondsAgo = startup;
+        int lines = 0;
+        Log::Capture capture([&](LogLevel, const std::string&, const std::string& message) {
+            if (message.find("no system tray is available") != std::string::npos && message.find("\"Open Menu\"") != std::string::npos &&
+                message.find("second time") != std::string::npos)
+                ++lines;
+        });
+        h.start(true);
+        h.scheduler.advance(AppDelegate::kTrayCheckDelay - startup - 0.1);
+        EXPECT_FALSE(h.popupShown());
+        h.scheduler.advance(0.2);
+        EXPECT_TRUE(h.popupShown());
+        h.delegate->hideMenuWindow();
+        h.scheduler.advance(60);
+        EXPECT_FALSE(h.popupShown());
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 namespace {

@@ -72,6 +72,7 @@ public:
         env.shellParts = shellParts ? shellParts : &shell;
         env.windowManager = &windows;
         env.isSystemTrayAvailable = [this] { return trayAvailable; };
+        env.startedAt = Clock::now() - seconds(startedSecondsAgo);
         env.terminate = [this] { log.push_back("terminate"); };
         if (menuBarView) env.makeMenuBarView = menuBarView;
         delegate = std::make_unique<AppDelegate>(std::move(env));
@@ -122,6 +123,7 @@ public:
     DisplayList* realDisplays = nullptr;          // the X server's, in place of the fake ones
     std::function<QWidget*(AppState&)> menuBarView; // the popup's content, when not the stand-in
     bool trayAvailable = true;
+    double startedSecondsAgo = 0; // how long the program took to start before the delegate was made
     std::unique_ptr<AppDelegate> delegate;
 };
 

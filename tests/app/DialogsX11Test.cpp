@@ -257,7 +257,7 @@ TEST_F(DialogsX11, TheReleaseNotesLeadToTheCameraSetup) {
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(DialogsX11, ADismissedAuthenticationOffersTheSetupInstructions) {
+TEST_F(DialogsX11, ADismissedAuthenticationSaysSoAndOffersTheSetupInstructions) {
     cameraSystem.setPkexec({126, 0.2, ""});
     start("\"ReleaseNotesDialogShownVersion\": \"2.9.1\"");
     ASSERT_TRUE(settled([&] { return onScreen(ReleaseNotesDialog::window()); }));
@@ -267,8 +267,12 @@ TEST_F(DialogsX11, ADismissedAuthenticationOffersTheSetupInstructions) {
     click(notes->nextButton());
     ASSERT_TRUE(settled([&] { return onScreen(ReleaseNotesDialog::cameraAccessWindow()); }));
     auto* access = ReleaseNotesDialog::cameraAccessView();
-    ASSERT_TRUE(settled([&] { return cameraSystem.calls().size() > 0 && camera->status.get().kind() == VirtualCameraManager::Status::Kind::unknown; }));
+    ASSERT_TRUE(settled([&] {
+        return cameraSystem.calls().size() > 0 &&
+               camera->status.get() == VirtualCameraManager::Status::error(CameraProblem::authenticationDismissed);
+    }));
     ASSERT_TRUE(settled([&] { return access->settingsButton()->isVisible(); }));
+    EXPECT_EQ(access->shownLook().descriptionKey, cameraMessage(CameraProblem::authenticationDismissed).key);
     click(access->settingsButton());
     ASSERT_TRUE(settled([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"virtual-camera"});
@@ -280,7 +284,7 @@ TEST_F(DialogsX11, TheCameraAccessDialogsDoneIsOnASmallScreen) {
     start();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.size() != QSize(1366, 768)) GTEST_SKIP() << "xrandr --setmonitor gave another screen here; the widgets tests cover it";
-    for (const auto& status : {VirtualCameraManager::Status::installing(), VirtualCameraManager::Status::error("x")}) {
+    for (const auto& status : {VirtualCameraManager::Status::installing(), VirtualCameraManager::Status::error(CameraProblem::moduleNotLoadable)}) {
         camera->status = status;
         ReleaseNotesDialog::showCameraAccess(services());
         ModernDialogWindow* access = ReleaseNotesDialog::cameraAccessWindow();
@@ -302,7 +306,7 @@ TEST_F(DialogsX11, EveryDialogPictured) {
     const std::pair<Status, const char*> statuses[] = {{Status::installing(), "installing"},
                                                         {Status::waitingForApproval(), "waiting"},
                                                         {Status::active(), "active"},
-                                                        {Status::error("failed"), "failed"}};
+                                                        {Status::error(CameraProblem::moduleNotLoadable), "failed"}};
     SharedTimerDialogs timers;
     for (const SupportedLanguage language : {SupportedLanguage::english, SupportedLanguage::german, SupportedLanguage::russian}) {
         for (const bool dark : {false, true}) {

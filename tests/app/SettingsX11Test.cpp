@@ -296,7 +296,8 @@ TEST_F(SettingsX11, AFailingCameraSetupShowsItsErrorAndTheRunIsRefused) {
     auto* line = find<QLabel>("camera_status");
     ASSERT_TRUE(line);
     EXPECT_TRUE(processEventsUntil([&] { return line->isVisible(); }));
-    EXPECT_EQ(line->text().toStdString(), camera->status.get().errorText());
+    EXPECT_EQ(line->text().toStdString(), cameraMessage(CameraProblem::notAuthorised).localized());
+    EXPECT_TRUE(find<QWidget>("open_system_settings")->isVisible()) << "the instructions are offered";
 
     d.sessionActions()->startCapture();
     EXPECT_FALSE(s.isMirroring.get());

@@ -133,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
                      test.installModule(release);
                      test.modprobeStatus = -ENOENT;
                  },
-                 setupExit::failed, "cannot run /usr/sbin/modprobe", 1},
+                 setupExit::moduleNotLoadable, "cannot run /usr/sbin/modprobe", 1},
         ExitCase{"ModprobeFails",
                  [](CameraSetupTest& test) {
                      test.installModule(release);
                      test.modprobeStatus = 1;
                      test.modprobeLoads = false;
                  },
-                 setupExit::failed, "status 1", 1},
+                 setupExit::moduleNotLoadable, "status 1", 1},
         ExitCase{"TheDeviceNeverAppears",
                  [](CameraSetupTest& test) {
                      test.installModule(release);

@@ -48,6 +48,7 @@ TEST(SupportMail, TheBugReportCarriesVersionAndMachine) {
     const SupportMail::Environment unknown{std::nullopt, std::nullopt, "", ""};
     EXPECT_EQ(SupportMail::bugReportSubject(unknown), "Orvessa Bug Report (Version: Unknown, Build: Unknown)");
     EXPECT_NE(SupportMail::bugReportBody(unknown).find("App version: Unknown\n"), std::string::npos);
+    EXPECT_EQ(SupportMail::bugReportBody(unknown).find("Device model"), std::string::npos) << "no model, no line";
 }
 
 TEST(SupportMail, ValuesStayInsideTheirFields) {

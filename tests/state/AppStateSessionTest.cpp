@@ -105,7 +105,7 @@ TEST(Session, TheRefusalAlertFollowsTheCameraStatus) {
     const std::string settings = "Show Setup Instructions", setUp = "Set Up Virtual Camera", cancel = "Cancel";
     const std::string notInstalled = text("virtual_camera_unavailable_message");
     const std::string approval = text("virtual_camera_approval_required");
-    const std::string markup = "<b>v4l2loopback</b> is not installed (OrvessaCameraSetup 3)";
+    const std::string moduleMissing = text("virtual_camera_module_missing");
     struct Case {
         Status status;
         int answer;
@@ -119,7 +119,7 @@ TEST(Session, TheRefusalAlertFollowsTheCameraStatus) {
         {Status::installing(), 0, approval, {settings, cancel}, {"virtual-camera"}},
         {Status::waitingForApproval(), 1, approval, {settings, cancel}, {}},
         {Status::frameServerFailed(), 0, VirtualCameraManager::frameServerErrorMessage(), {cancel}, {}},
-        {Status::error(markup), -1, markup, {settings, cancel}, {}},
+        {Status::error(CameraProblem::moduleMissing), -1, moduleMissing, {settings, cancel}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.informativeText + " / answer " + std::to_string(c.answer));

@@ -53,7 +53,7 @@ struct UnitWrite {
 // The helper's unit, written when its text differs from what is there.
 UnitWrite writeUnitFile(const std::filesystem::path& helper, const std::filesystem::path& unitFile) {
     if (::access(helper.c_str(), X_OK) != 0 || !std::filesystem::is_regular_file(helper))
-        return {failed(CameraSetupFailure::Kind::serviceFailed, CameraInstaller::serviceDomain, -1,
+        return {failed(CameraSetupFailure::Kind::helperMissing, CameraInstaller::serviceDomain, -1,
                        {{"path", helper.string()}, {"reason", "missing"}})};
     const auto unit = cameraServiceUnit(helper);
     if (!unit)
@@ -297,10 +297,15 @@ void CameraInstaller::probeDevice(std::function<void(bool present)> done) {
 
 std::optional<CameraSetupOutcome> CameraInstaller::startSetup() {
     if (setupCommand_) return std::nullopt;
+    using Kind = CameraSetupFailure::Kind;
     for (const auto& program : {paths_.pkexec, paths_.setupProgram}) {
-        if (const auto problem = trustProblem(pathChain(program, paths_.trustedRoot), paths_.trustedOwner))
-            return failed(CameraSetupFailure::Kind::setupUnusable, setupDomain, -1,
-                          {{"path", problem->path.string()}, {"reason", problem->reason}});
+        const auto problem = trustProblem(pathChain(program, paths_.trustedRoot), paths_.trustedOwner);
+        if (!problem) continue;
+        // The program itself comes first in its chain: "missing" is always the program.
+        const Kind kind = problem->reason != missingReason ? Kind::setupUntrusted
+                          : program == paths_.pkexec       ? Kind::pkexecMissing
+                                                           : Kind::setupMissing;
+        return failed(kind, setupDomain, -1, {{"path", problem->path.string()}, {"reason", problem->reason}});
     }
     setupCommand_ = runner_->run(paths_.pkexec.string(), {paths_.setupProgram.string()}, {},
                                  [alive = std::weak_ptr<bool>(alive_), this](const CommandResult& result) {
@@ -316,7 +321,7 @@ void CameraInstaller::setupEnded(const CommandResult& result) {
     std::vector<std::pair<std::string, std::string>> reason{{"reason", result.lastErrorLine}};
     switch (result.ending) {
     case CommandResult::Ending::failedToStart:
-        return reportSetup(failed(Kind::setupUnusable, setupDomain, -1,
+        return reportSetup(failed(Kind::pkexecMissing, setupDomain, -1,
                                   {{"path", paths_.pkexec.string()}, {"reason", "cannot be started"}}));
     case CommandResult::Ending::crashed:
         return reportSetup(failed(Kind::setupFailed, setupDomain, 128 + result.exitCode,
@@ -332,11 +337,17 @@ void CameraInstaller::setupEnded(const CommandResult& result) {
     case 126: // the authentication dialog was dismissed
         return reportSetup({CameraSetupOutcome::Kind::cancelled, {}});
     case 127:
-        return reportSetup(failed(Kind::notAuthorised, polkitDomain, 127, std::move(reason)));
+        // pkexec says so when no agent is there to ask for the password (and no terminal either).
+        return reportSetup(failed(result.lastErrorLine.find("No authentication agent") != std::string::npos
+                                      ? Kind::noAuthenticationAgent
+                                      : Kind::notAuthorised,
+                                  polkitDomain, 127, std::move(reason)));
     case 3:
         return reportSetup(failed(Kind::moduleMissing, setupDomain, 3, std::move(reason)));
     case 4:
         return reportSetup(failed(Kind::moduleWithoutDevice, setupDomain, 4, std::move(reason)));
+    case 6:
+        return reportSetup(failed(Kind::moduleNotLoadable, setupDomain, 6, std::move(reason)));
     default:
         return reportSetup(failed(Kind::setupFailed, setupDomain, result.exitCode, std::move(reason)));
     }

@@ -17,8 +17,23 @@
 namespace orvessa {
 
 struct CameraSetupFailure {
-    // What failed, for the text the user sees.
-    enum class Kind { setupUnusable, notAuthorised, moduleMissing, moduleWithoutDevice, setupFailed, serviceFailed };
+    // What failed, for the text the user sees: pkexec or the setup program missing, either of them
+    // (or a folder above) not safe to run as root, no authentication agent to ask, the administrator
+    // not authorised, the module missing, not loadable or loaded without our device, the setup
+    // failing otherwise, the helper missing, its service not starting.
+    enum class Kind {
+        pkexecMissing,
+        setupMissing,
+        setupUntrusted,
+        noAuthenticationAgent,
+        notAuthorised,
+        moduleMissing,
+        moduleNotLoadable,
+        moduleWithoutDevice,
+        setupFailed,
+        helperMissing,
+        serviceFailed
+    };
     Kind kind = Kind::setupFailed;
     std::string domain;
     int code = 0;

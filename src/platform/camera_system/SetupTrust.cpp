@@ -26,7 +26,7 @@ std::vector<PathRecord> pathChain(const std::filesystem::path& program, const st
 
 std::optional<TrustProblem> trustProblem(const std::vector<PathRecord>& chain, unsigned owner) {
     for (const auto& record : chain) {
-        if (!record.exists) return TrustProblem{record.path, "missing"};
+        if (!record.exists) return TrustProblem{record.path, missingReason};
         if (record.isSymlink) return TrustProblem{record.path, "a symbolic link"};
         if (record.owner != owner) return TrustProblem{record.path, owner == 0 ? "not owned by root" : "not owned by this user"};
         if (record.mode & (S_IWGRP | S_IWOTH)) return TrustProblem{record.path, "writable by group or others"};

@@ -17,6 +17,8 @@ struct PathRecord {
     unsigned mode = 0; // permission bits
 };
 
+inline constexpr const char* missingReason = "missing";
+
 struct TrustProblem {
     std::filesystem::path path;
     std::string reason; // "missing", "a symbolic link", "not owned by root", "writable by group or others"

@@ -75,9 +75,13 @@ Log::Capture::~Capture() {
 void Log::emit(LogLevel level, const char* message) const {
     std::lock_guard lock(outputMutex);
     if (captureSink) (*captureSink)(level, prefix_, message);
-    std::fprintf(stderr, "%s %s: %s\n", prefix_.c_str(), levelName(level), message);
-    std::fflush(stderr);
-    if (stderrIsJournal()) return;
+    // Debug lines are for whoever asks the journal for them, not for the terminal.
+    const bool debug = level == LogLevel::debug;
+    if (!debug) {
+        std::fprintf(stderr, "%s %s: %s\n", prefix_.c_str(), levelName(level), message);
+        std::fflush(stderr);
+    }
+    if (!debug && stderrIsJournal()) return;
     if (!syslogOpen) {
         openlog(syslogIdent, LOG_PID, LOG_USER);
         syslogOpen = true;

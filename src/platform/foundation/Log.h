@@ -1,6 +1,7 @@
 #pragma once
-// The unified log (a subsystem and a category per logger; standard error plus syslog) and the
-// plain standard-output lines. Format strings are literals; outside text is only ever an argument.
+// The unified log (a subsystem and a category per logger; standard error plus syslog, debug lines
+// to syslog only) and the plain standard-output lines. Format strings are literals; outside text is
+// only ever an argument.
 #include <cstdio>
 #include <functional>
 #include <string>

@@ -8,14 +8,14 @@
 #include <cstring>
 
 namespace orvessa {
-namespace {
 
-// XWayland answers grabs too, but with nothing of the other clients' windows in them.
 bool isWaylandSession() {
     const char* sessionType = std::getenv("XDG_SESSION_TYPE");
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     return (sessionType && std::strcmp(sessionType, "wayland") == 0) || (waylandDisplay && *waylandDisplay);
 }
+
+namespace {
 
 class X11PermissionProbe final : public PermissionProbe {
 public:

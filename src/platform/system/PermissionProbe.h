@@ -5,6 +5,11 @@
 
 namespace orvessa {
 
+// Whether this is a Wayland session (XDG_SESSION_TYPE or WAYLAND_DISPLAY say so): there the screen
+// cannot be captured nor other windows followed, even through XWayland, which answers grabs with
+// nothing of the other clients' windows in them.
+bool isWaylandSession();
+
 class PermissionProbe {
 public:
     virtual ~PermissionProbe() = default;

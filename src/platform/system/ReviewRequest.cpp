@@ -9,7 +9,7 @@ int requests = 0;
 
 void ReviewRequest::requestReview() {
     ++requests;
-    defaultLog().info("rating request: there is no store to ask on this system");
+    defaultLog().debug("rating request: there is no store to ask on this system");
 }
 
 int ReviewRequest::requestCount() { return requests; }

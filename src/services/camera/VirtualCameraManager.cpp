@@ -11,6 +11,110 @@
 #include <QCoreApplication>
 
 namespace orvessa {
+namespace {
+
+struct Failure {
+    CameraProblem problem;
+    const char* summary; // English, for the log
+};
+
+// What the user is told of a failure the setup reports, and what the log says of it.
+Failure failureOf(CameraSetupFailure::Kind kind) {
+    using Kind = CameraSetupFailure::Kind;
+    switch (kind) {
+    case Kind::pkexecMissing: return {CameraProblem::pkexecMissing, "pkexec cannot be used"};
+    case Kind::setupMissing: return {CameraProblem::setupMissing, "The camera setup program is missing"};
+    case Kind::setupUntrusted: return {CameraProblem::setupUnsafe, "The camera setup program is not safe to run"};
+    case Kind::noAuthenticationAgent: return {CameraProblem::noAuthenticationAgent, "No authentication agent is running"};
+    case Kind::notAuthorised: return {CameraProblem::notAuthorised, "The camera setup was not authorised"};
+    case Kind::moduleMissing: return {CameraProblem::moduleMissing, "The v4l2loopback module is not installed"};
+    case Kind::moduleNotLoadable: return {CameraProblem::moduleNotLoadable, "The v4l2loopback module could not be loaded"};
+    case Kind::moduleWithoutDevice:
+        return {CameraProblem::moduleWithoutDevice, "v4l2loopback is loaded without the device \"Orvessa Camera\""};
+    case Kind::setupFailed: return {CameraProblem::setupFailed, "The camera setup failed"};
+    case Kind::helperMissing: return {CameraProblem::helperMissing, "The camera helper is missing"};
+    case Kind::serviceFailed: return {CameraProblem::serviceFailed, "The camera helper's user service could not be started"};
+    }
+    return {CameraProblem::setupFailed, "The camera setup failed"};
+}
+
+// "<summary> (<domain> <code>) [key=value | ...]", empty values left out.
+std::string technicalDetail(const char* summary, const CameraSetupFailure& failure) {
+    std::string entries;
+    for (const auto& [key, value] : failure.entries) {
+        if (value.empty()) continue;
+        if (!entries.empty()) entries += " | ";
+        entries += key + "=" + value;
+    }
+    return std::string(summary) + " (" + failure.domain + " " + std::to_string(failure.code) + ") [" + entries + "]";
+}
+
+} // namespace
+
+CameraMessage cameraMessage(CameraProblem problem) {
+    switch (problem) {
+    case CameraProblem::pkexecMissing:
+        return {"virtual_camera_pkexec_missing",
+                "pkexec is not installed, so the administrator's password cannot be asked for. Install the package "
+                "pkexec (sudo apt-get install pkexec) and try again."};
+    case CameraProblem::noAuthenticationAgent:
+        return {"virtual_camera_auth_agent_missing",
+                "No authentication agent is running to ask for the administrator's password. Start your desktop's "
+                "polkit agent (for example lxpolkit) and try again."};
+    case CameraProblem::notAuthorised:
+        return {"virtual_camera_setup_not_authorised",
+                "The administrator's password was not accepted. Try again with the password of an administrator (a "
+                "member of the group sudo)."};
+    case CameraProblem::authenticationDismissed:
+        return {"virtual_camera_auth_dismissed",
+                "The password dialog was closed, so the camera was not set up. Try again and enter an administrator's "
+                "password."};
+    case CameraProblem::setupMissing:
+        return {"virtual_camera_setup_missing",
+                "The camera setup program is not installed. An administrator runs install-camera-setup once, as the "
+                "setup instructions describe; then try again."};
+    case CameraProblem::setupUnsafe:
+        return {"virtual_camera_setup_unusable",
+                "The camera setup program is not safe to run: it or a folder above it does not belong to root or can "
+                "be changed by others. An administrator runs install-camera-setup again."};
+    case CameraProblem::moduleMissing:
+        return {"virtual_camera_module_missing",
+                "The v4l2loopback module is not installed for the running kernel. An administrator installs it with "
+                "sudo apt-get install v4l2loopback-dkms linux-headers-$(uname -r); then try again."};
+    case CameraProblem::moduleNotLoadable:
+        return {"virtual_camera_module_not_loadable",
+                "The v4l2loopback module is installed but could not be loaded; with Secure Boot on, it must be signed. "
+                "The setup instructions show how; then try again."};
+    case CameraProblem::moduleWithoutDevice:
+        return {"virtual_camera_module_without_device",
+                "v4l2loopback is already loaded without the device \"Orvessa Camera\". Close the programs that use a "
+                "camera, have an administrator run sudo modprobe -r v4l2loopback, and try again."};
+    case CameraProblem::rebootRequired:
+        return {"virtual_camera_reboot_required", "The virtual camera will be activated after you restart your computer."};
+    case CameraProblem::activationFailed:
+        return {"virtual_camera_activation_failed",
+                "The virtual camera could not be activated. Please check the setup instructions and try again."};
+    case CameraProblem::setupFailed:
+        return {"virtual_camera_setup_failed",
+                "The camera setup failed. The log says why; the setup instructions show how an administrator sets the "
+                "camera up by hand."};
+    case CameraProblem::helperMissing:
+        return {"virtual_camera_helper_missing",
+                "The camera helper orvessa-virtual-camera is missing from Orvessa's folder. Install Orvessa again, then "
+                "try again."};
+    case CameraProblem::serviceFailed:
+        return {"virtual_camera_service_failed",
+                "The camera helper's user service could not be started. systemctl --user status "
+                "orvessa-virtual-camera.service shows why; then try again."};
+    case CameraProblem::frameServerFailed:
+        return {"virtual_camera_frame_server_failed",
+                "The virtual camera could not start its frame server because the required network port is already in "
+                "use by another application. Please quit that application and try again."};
+    }
+    return cameraMessage(CameraProblem::setupFailed);
+}
+
+std::string CameraMessage::localized() const { return localizedString(key, english); }
 
 VirtualCameraManager& VirtualCameraManager::shared() {
     // Never released: its timers and the helper it may run belong to the whole run.
@@ -51,11 +155,7 @@ std::function<void()> VirtualCameraManager::whileAlive(std::function<void()> blo
     };
 }
 
-std::string VirtualCameraManager::frameServerErrorMessage() {
-    return localizedString("virtual_camera_frame_server_failed",
-                           "The virtual camera could not start its frame server because the required network port is "
-                           "already in use by another application. Please quit that application and try again.");
-}
+std::string VirtualCameraManager::frameServerErrorMessage() { return cameraMessage(CameraProblem::frameServerFailed).localized(); }
 
 // MARK: - Activation
 
@@ -125,63 +225,32 @@ void VirtualCameraManager::finishActivation(const CameraSetupOutcome& outcome) {
     cancelActivationTimeout();
     ++sequence_;
     sequenceActive_ = false;
+    // Every failure is shown with its cause and next step; what the log says is for whoever reads
+    // it, so it stays in English.
+    const auto fail = [this](CameraProblem problem, const std::string& detail) {
+        defaultLog().error("Virtual camera extension activation failed: %s", detail);
+        status = Status::error(problem);
+    };
     switch (outcome.kind) {
     case CameraSetupOutcome::Kind::completed:
         status = hasListenerError_ ? Status::frameServerFailed() : Status::active();
         checkCameraDevicePresence();
         break;
     case CameraSetupOutcome::Kind::rebootRequired:
-        status = Status::error(localizedString("virtual_camera_reboot_required",
-                                               "The virtual camera will be activated after you restart your computer."));
+        fail(CameraProblem::rebootRequired, "v4l2loopback is installed for another kernel only; it loads after a restart");
         break;
     case CameraSetupOutcome::Kind::otherResult:
-        status = Status::error(localizedString("virtual_camera_activation_failed",
-                                               "The virtual camera could not be activated. Please check the setup "
-                                               "instructions and try again."));
+        fail(CameraProblem::activationFailed, "the setup succeeded but the device \"Orvessa Camera\" was not listed within 5 s");
         break;
     case CameraSetupOutcome::Kind::cancelled:
-        status = Status::unknown();
+        fail(CameraProblem::authenticationDismissed, "the administrator's authentication was dismissed");
         break;
     case CameraSetupOutcome::Kind::failed: {
-        const auto message = activationFailureMessage(outcome.failure);
-        defaultLog().error("Virtual camera extension activation failed: %s", message);
-        status = Status::error(message);
+        const Failure failure = failureOf(outcome.failure.kind);
+        fail(failure.problem, technicalDetail(failure.summary, outcome.failure));
         break;
     }
     }
-}
-
-std::string VirtualCameraManager::activationFailureMessage(const CameraSetupFailure& failure) {
-    using Kind = CameraSetupFailure::Kind;
-    std::string description;
-    switch (failure.kind) {
-    case Kind::setupUnusable:
-        description = localizedString("virtual_camera_setup_unusable", "The camera setup program cannot be used");
-        break;
-    case Kind::notAuthorised:
-        description = localizedString("virtual_camera_setup_not_authorised", "The camera setup was not authorised");
-        break;
-    case Kind::moduleMissing:
-        description = localizedString("virtual_camera_module_missing", "The v4l2loopback module is not installed");
-        break;
-    case Kind::moduleWithoutDevice:
-        description = localizedString("virtual_camera_module_without_device",
-                                      "v4l2loopback is loaded without the device \"Orvessa Camera\"");
-        break;
-    case Kind::setupFailed:
-        description = localizedString("virtual_camera_setup_failed", "The camera setup failed");
-        break;
-    case Kind::serviceFailed:
-        description = localizedString("virtual_camera_service_failed", "The camera helper's user service could not be started");
-        break;
-    }
-    std::string entries;
-    for (const auto& [key, value] : failure.entries) {
-        if (value.empty()) continue;
-        if (!entries.empty()) entries += " | ";
-        entries += key + "=" + value;
-    }
-    return description + " (" + failure.domain + " " + std::to_string(failure.code) + ") [" + entries + "]";
 }
 
 // MARK: - Deactivation

@@ -16,8 +16,37 @@ namespace orvessa {
 
 class CameraInstaller;
 struct CameraSetupOutcome;
-struct CameraSetupFailure;
 class Timer;
+
+// What keeps the virtual camera from working, as the user is told: each has a sentence naming the
+// cause and the next step.
+enum class CameraProblem {
+    pkexecMissing,
+    noAuthenticationAgent,
+    notAuthorised,
+    authenticationDismissed,
+    setupMissing,
+    setupUnsafe,
+    moduleMissing,
+    moduleNotLoadable,
+    moduleWithoutDevice,
+    rebootRequired,
+    activationFailed,
+    setupFailed,
+    helperMissing,
+    serviceFailed,
+    frameServerFailed,
+};
+
+// A sentence the user reads: its key in the string tables and its English text.
+struct CameraMessage {
+    const char* key;
+    const char* english;
+    // In the interface language.
+    std::string localized() const;
+};
+
+CameraMessage cameraMessage(CameraProblem problem);
 
 class VirtualCameraManager : public ObservableObject {
 public:
@@ -25,22 +54,25 @@ public:
     public:
         enum class Kind { error, unknown, installing, waitingForApproval, active, frameServerFailed };
 
-        static Status error(std::string text) { return Status(Kind::error, std::move(text)); }
+        static Status error(CameraProblem problem) { return Status(Kind::error, problem); }
         static Status unknown() { return Status(Kind::unknown); }
         static Status installing() { return Status(Kind::installing); }
         static Status waitingForApproval() { return Status(Kind::waitingForApproval); }
         static Status active() { return Status(Kind::active); }
-        static Status frameServerFailed() { return Status(Kind::frameServerFailed); }
+        static Status frameServerFailed() { return Status(Kind::frameServerFailed, CameraProblem::frameServerFailed); }
 
         Kind kind() const { return kind_; }
-        // The text shown for `error`; empty otherwise.
-        const std::string& errorText() const { return text_; }
+        // What went wrong, for `error` and `frameServerFailed`.
+        std::optional<CameraProblem> problem() const { return problem_; }
+        // Its sentence, looked up when asked, so it follows the interface language; empty when
+        // nothing went wrong.
+        std::string errorText() const { return problem_ ? cameraMessage(*problem_).localized() : std::string(); }
         bool operator==(const Status&) const = default;
 
     private:
-        explicit Status(Kind kind, std::string text = {}) : kind_(kind), text_(std::move(text)) {}
+        explicit Status(Kind kind, std::optional<CameraProblem> problem = std::nullopt) : kind_(kind), problem_(problem) {}
         Kind kind_;
-        std::string text_;
+        std::optional<CameraProblem> problem_;
     };
 
     // Who wants the device checks to repeat: they run while any of them does.
@@ -96,7 +128,6 @@ private:
     void deactivationFinished();
     void listenerStatusDidChange(const Notification& notification);
     void scheduleNextPresenceCheck();
-    static std::string activationFailureMessage(const CameraSetupFailure& failure);
     // Runs `block` unless the manager is gone or shut down by then.
     std::function<void()> whileAlive(std::function<void()> block);
 

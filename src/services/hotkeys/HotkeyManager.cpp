@@ -3,13 +3,13 @@
 #include "models/HotkeyFunction.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/system/PermissionProbe.h"
 #include "state/AppState.h"
 
 #include <QList>
 #include <QString>
 
 #include <array>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -27,12 +27,6 @@ char32_t firstCharacter(const QString& text) { return text.isEmpty() ? 0 : text.
 // The code of a "0" ... "9" in `codes`, -1 for every other number character.
 int digitCode(char32_t character, const std::array<int, 10>& codes) {
     return character >= U'0' && character <= U'9' ? codes[character - U'0'] : -1;
-}
-
-bool isWaylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (type && std::string(type) == "wayland") || (wayland && *wayland);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "HelpPage.h"
 
-#include <QDesktopServices>
+#include "models/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Workspace.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
 #include <QString>
 #include <QUrl>
 
-#include <cstdio>
 #include <system_error>
 
 namespace orvessa {
@@ -24,12 +29,41 @@ std::optional<std::filesystem::path> helpPagePath() {
 void openHelpPage(const std::string& section) {
     const auto path = helpPagePath();
     if (!path) {
-        std::fputs("orvessa: the help page is not installed\n", stderr);
+        defaultLog().error("the help page is not installed");
         return;
     }
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(path->string()));
     url.setFragment(QString::fromStdString(section));
-    if (!QDesktopServices::openUrl(url)) std::fprintf(stderr, "orvessa: cannot open %s\n", path->c_str());
+    const std::string address = url.toEncoded().toStdString();
+    openAddress(address, url.toString().toStdString(), AddressKind::web);
+}
+
+void openAddress(const std::string& url, const std::string& shownAddress, AddressKind kind) {
+    Workspace::open(url, [shownAddress, kind] {
+        const bool mail = kind == AddressKind::mail;
+        auto* box = new QMessageBox;
+        box->setObjectName(QStringLiteral("address_not_opened"));
+        box->setIcon(QMessageBox::Warning);
+        box->setWindowTitle(QStringLiteral("Orvessa"));
+        box->setText(QString::fromStdString(mail ? localizedString("mail_program_not_opened", "No mail program could be opened")
+                                                 : localizedString("browser_not_opened", "No web browser could be opened")));
+        box->setInformativeText(QString::fromStdString(fillPlaceholders(
+            mail ? localizedString("mail_program_not_opened_desc", "Write to this address with any mail program:\n%@")
+                 : localizedString("browser_not_opened_desc", "Open this address in a web browser:\n%@"),
+            {shownAddress})));
+        box->addButton(QString::fromStdString(localizedString("ok", "OK")), QMessageBox::AcceptRole);
+        // The address is for copying: each label plain and selectable.
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            label->setTextFormat(Qt::PlainText);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
+        // Wide enough that an address breaks as seldom as it can.
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addItem(new QSpacerItem(480, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
 }
 
 } // namespace orvessa

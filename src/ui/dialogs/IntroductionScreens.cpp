@@ -6,6 +6,7 @@
 
 #include "models/ColorQt.h"
 #include "models/Localization.h"
+#include "platform/system/PermissionProbe.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/permissions/PermissionManager.h"
 #include "ui/components/AnimatedCheckmark.h"
@@ -255,6 +256,7 @@ QWidget* IntroductionView::buildPermission() {
     parts.title = new DialogLabel(QString(), 20, QFont::DemiBold, DialogLabel::Tone::primary, Qt::AlignLeading, true);
     parts.title->setObjectName(QStringLiteral("permission_title"));
     parts.detail = new DialogLabel(QString(), 14, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignLeading, true);
+    parts.detail->setObjectName(QStringLiteral("permission_detail"));
     texts->addWidget(parts.title);
     texts->addWidget(parts.detail);
     cardRow->addLayout(texts, 1);
@@ -281,8 +283,13 @@ void IntroductionView::refreshPermission(bool granted) {
     parts.warning->setColors(Qt::transparent, tone);
     parts.title->setText(granted ? localizedText("permission_granted", "Permission Granted") : localizedText("permission_required", "Permission Required"));
     parts.title->setColorSource([granted](bool dark) { return DialogStyle::named(granted ? SystemColor::green : SystemColor::orange, dark); });
-    parts.detail->setText(granted ? localizedText("screen_capture_enabled", "Screen capture is now enabled")
-                                  : localizedText("click_below_grant_access", "Click below to grant access"));
+    // Under Wayland no grant helps: the step says what does.
+    parts.detail->setText(granted             ? localizedText("screen_capture_enabled", "Screen capture is now enabled")
+                          : isWaylandSession() ? localizedText("screen_capture_needs_x11",
+                                                      "Orvessa needs an X11 session: under Wayland the screen cannot be "
+                                                      "captured. Log out and choose an X11 (Xorg) session on the login "
+                                                      "screen.")
+                                               : localizedText("click_below_grant_access", "Click below to grant access"));
     parts.request->setVisible(!granted);
     setForwardEnabled(granted);
 }

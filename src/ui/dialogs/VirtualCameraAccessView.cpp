@@ -102,9 +102,9 @@ VirtualCameraAccessView::StatusLook VirtualCameraAccessView::look(const Status& 
     case Status::Kind::error:
         break;
     }
-    // An error's own text is never shown here.
-    return {Mark::cross, Tone::red, "virtual_camera_access_failed", "Access Could Not Be Granted",
-            "virtual_camera_access_failed_desc", "Please try again later or choose the preview window instead.", false};
+    // A failure says what went wrong and what to do, and the instructions stay at hand.
+    const CameraMessage message = cameraMessage(status.problem().value_or(CameraProblem::activationFailed));
+    return {Mark::cross, Tone::red, "virtual_camera_access_failed", "Access Could Not Be Granted", message.key, message.english, true};
 }
 
 VirtualCameraAccessView::VirtualCameraAccessView(bool showsHeader, Services services, QWidget* parent)
@@ -222,7 +222,7 @@ void VirtualCameraAccessView::apply(const Status& status) {
     statusTitle_->setText(text(shown_.titleKey, shown_.titleDefault));
     statusDescription_->setText(shown_.descriptionKey.empty() ? QString() : text(shown_.descriptionKey, shown_.descriptionDefault));
     statusDescription_->setVisible(!shown_.descriptionKey.empty());
-    settingsButton_->setVisible(shown_.isAwaitingApproval);
+    settingsButton_->setVisible(shown_.offersInstructions);
     applyColors();
 }
 

@@ -2,7 +2,8 @@
 // The card that guides the user through setting up the virtual camera and shows how far that has
 // got, from the camera manager's status: an optional header (a breathing camera symbol and a title),
 // the explanation, a status card (a spinner, a warning, the success mark or a red cross, with its
-// title, explanation and, while the setup waits, a button to our setup instructions), and the
+// title, explanation and, while the setup waits or after it failed, a button to our setup
+// instructions; a failure's explanation names its cause and what to do), and the
 // picture of the setup, which enlarges on a click. While it is shown it keeps the manager's device
 // checks running (the claim of the cards, held while any card is shown). Main thread.
 #include "platform/foundation/Cancellable.h"
@@ -47,7 +48,7 @@ public:
         Tone tone = Tone::orange;
         std::string titleKey, titleDefault;
         std::string descriptionKey, descriptionDefault; // empty: no explanation row
-        bool isAwaitingApproval = true;
+        bool offersInstructions = true; // the button to our setup instructions
     };
     static StatusLook look(const VirtualCameraManager::Status& status);
 

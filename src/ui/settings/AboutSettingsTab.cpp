@@ -5,7 +5,6 @@
 #include "models/SupportMail.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/SymbolPainter.h"
-#include "platform/ui/Workspace.h"
 #include "services/appearance/Theme.h"
 #include "state/AlertPresenter.h"
 #include "ui/components/SettingsColors.h"
@@ -154,20 +153,23 @@ void AboutSettingsTab::refresh() {
     for (SupportRow* row : rows_) row->setDark(dark);
 }
 
-void AboutSettingsTab::open(const std::string& url) {
+void AboutSettingsTab::open(const std::string& url, const std::string& shownAddress, AddressKind kind) {
     if (services_.openURL) services_.openURL(url);
-    else Workspace::open(url);
+    else openAddress(url, shownAddress, kind);
 }
 
 // The version and the machine are read anew for each mail.
 void AboutSettingsTab::reportBug() {
     open(SupportMail::bugReportURL(supportAddress(), {version(), buildNumber(), SystemInfo::operatingSystemVersion(),
-                                                      SystemInfo::hardwareModel()}));
+                                                      SystemInfo::hardwareModel()}),
+         supportAddress(), AddressKind::mail);
 }
 
-void AboutSettingsTab::sendFeedback() { open(SupportMail::feedbackURL(supportAddress(), {version(), buildNumber(), {}, {}})); }
+void AboutSettingsTab::sendFeedback() {
+    open(SupportMail::feedbackURL(supportAddress(), {version(), buildNumber(), {}, {}}), supportAddress(), AddressKind::mail);
+}
 
-void AboutSettingsTab::openProjectPage() { open(projectURL()); }
+void AboutSettingsTab::openProjectPage() { open(projectURL(), projectURL(), AddressKind::web); }
 
 void AboutSettingsTab::openQuestions() {
     if (services_.alerts) services_.alerts->openHelpPage(kQuestionsSection);

@@ -2,9 +2,12 @@
 // The About tab: the program's icon, name and version, and four ways to reach its makers: a bug
 // report and a feedback mail to the support address (the version and, for the bug report, the
 // machine filled in), the project's web page and the frequently asked questions of the help page.
-// Nothing else is ever opened. Main thread.
+// Nothing else is ever opened; where the desktop cannot open one, a message shows its address.
+// Main thread.
 #include "SettingsPage.h"
 #include "SettingsServices.h"
+
+#include "services/permissions/HelpPage.h"
 
 #include <QAbstractButton>
 
@@ -65,7 +68,7 @@ public:
 
 private:
     SupportRow* addRow(const char* name, const char* symbol, void (AboutSettingsTab::*action)());
-    void open(const std::string& url);
+    void open(const std::string& url, const std::string& shownAddress, AddressKind kind);
 
     AppState& appState_;
     SettingsServices services_;

@@ -323,18 +323,16 @@ void GeneralSettingsTab::refresh() {
         setTextColor(cameraStatus_, SettingsColors::orange(dark));
         break;
     case Kind::frameServerFailed:
-        cameraStatus_->setText(QString::fromStdString(VirtualCameraManager::frameServerErrorMessage()));
-        setTextColor(cameraStatus_, SettingsColors::red(dark));
-        break;
     case Kind::error:
         cameraStatus_->setText(QString::fromStdString(status.errorText()));
         setTextColor(cameraStatus_, SettingsColors::red(dark));
         break;
     default: cameraStatus_->setText(QString()); break;
     }
-    cameraStatus_->setVisible(status.kind() == Kind::waitingForApproval || status.kind() == Kind::frameServerFailed ||
-                              status.kind() == Kind::error);
-    openSetup_->setVisible(status.kind() == Kind::waitingForApproval);
+    const bool failed = status.kind() == Kind::frameServerFailed || status.kind() == Kind::error;
+    cameraStatus_->setVisible(status.kind() == Kind::waitingForApproval || failed);
+    // Waiting for the administrator or failed: the setup instructions are a click away.
+    openSetup_->setVisible(status.kind() == Kind::waitingForApproval || failed);
     openSetup_->setLabel(localizedText("open_system_settings", "Open System Settings"));
     openSetup_->setStyle({Typography::font(12, QFont::Medium), QColor(0x4C, 0x7B, 0xF0), std::nullopt, 0, 0, 6});
     deleteCamera_->setLabel(localizedText("delete_virtual_camera", "Delete Virtual Camera"));

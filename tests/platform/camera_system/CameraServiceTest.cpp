@@ -123,12 +123,24 @@ TEST_F(CameraServiceTest, TheSetupRunsThroughPkexecAndItsReasonReachesTheOutcome
     EXPECT_EQ(setup().kind, CameraSetupOutcome::Kind::completed);
 }
 
-TEST_F(CameraServiceTest, ADismissedAuthenticationIsCancelled) {
+// pkexec's own answers, told apart by its status and what it says last on standard error.
+TEST_F(CameraServiceTest, PkexecsAnswersAreToldApart) {
     makeInstaller("/bin/true");
     ASSERT_FALSE(prepare());
     system.setPkexec({126, 0, "Error executing command as another user: Request dismissed"});
     EXPECT_EQ(setup().kind, CameraSetupOutcome::Kind::cancelled);
     EXPECT_EQ(system.calls().back(), "pkexec " + (system.path() / "libexec/orvessa/orvessa-camera-setup").string());
+
+    using Kind = CameraSetupFailure::Kind;
+    for (const auto& [said, kind] : {std::pair{"Error executing command as another user: No authentication agent found.", Kind::noAuthenticationAgent},
+                                     std::pair{"Error executing command as another user: Not authorized\n\nThis incident has been reported.",
+                                               Kind::notAuthorised}}) {
+        system.setPkexec({127, 0, said});
+        const auto outcome = setup();
+        EXPECT_EQ(outcome.kind, CameraSetupOutcome::Kind::failed) << said;
+        EXPECT_EQ(outcome.failure.kind, kind) << said;
+        EXPECT_EQ(outcome.failure.domain, "org.freedesktop.PolicyKit1");
+    }
 }
 
 TEST(QtCommandRunner, ReportsAProgramThatCannotStartAndNothingOfOneLetGo) {

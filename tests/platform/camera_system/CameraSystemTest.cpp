@@ -254,12 +254,13 @@ TEST_F(InstallerTest, AFailingEnableIsAServiceFailureWithItsReason) {
     EXPECT_EQ(failure.entries, (std::vector<std::pair<std::string, std::string>>{{"step", "enable"}, {"reason", "Unit file is masked."}}));
 }
 
-TEST_F(InstallerTest, AMissingHelperIsAServiceFailureBeforeAnythingRuns) {
+TEST_F(InstallerTest, AMissingHelperIsToldBeforeAnythingRuns) {
     auto paths = system.paths(system.path() / "bin/orvessa-virtual-camera");
     paths.unitFile = config / "unit.service";
     installer = std::make_unique<CameraInstaller>(paths, std::make_unique<FakeCommandRunner>(), [](std::function<void()> task) { task(); });
     const auto& result = prepare();
     ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->failure.kind, CameraSetupFailure::Kind::helperMissing);
     EXPECT_EQ((*result)->failure.entries[1].second, "missing");
     EXPECT_FALSE(fs::exists(config / "unit.service"));
 }

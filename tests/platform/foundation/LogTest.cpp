@@ -16,9 +16,11 @@ TEST(Log, FormatsArgumentsAndKeepsOutsideTextAsData) {
     const std::string outside = "%s%n%d"; // would be dangerous as a format
     testing::internal::CaptureStderr();
     log.info("listener open on 127.0.0.1:%u", 47211u);
+    log.debug("stream \"%s\"", std::string("Orvessa Camera"));
     log.error("bind failed: %s", outside);
     const auto err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
+    lines.erase(lines.begin() + 1); // the debug line: recorded, but not on standard error
     EXPECT_EQ(lines[0], "[com.tevandel.Orvessa:VirtualCameraSharedMemory] other listener open on 127.0.0.1:47211");
     EXPECT_EQ(lines[1], "[com.tevandel.Orvessa:VirtualCameraSharedMemory] error bind failed: %s%n%d");
     EXPECT_EQ(err,

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "services/camera/VirtualCameraManager.h"
+#include "support/CameraSetupFailures.h"
 #include "support/FakeCameraSystem.h"
 #include "support/FakeCommandRunner.h"
 
@@ -20,7 +21,7 @@ namespace orvessa {
 void PrintTo(const VirtualCameraManager::Status& status, std::ostream* out) {
     static constexpr const char* names[] = {"error", "unknown", "installing", "waitingForApproval", "active", "frameServerFailed"};
     *out << names[int(status.kind())];
-    if (status.kind() == VirtualCameraManager::Status::Kind::error) *out << "(\"" << status.errorText() << "\")";
+    if (status.kind() == VirtualCameraManager::Status::Kind::error) *out << "(" << cameraMessage(*status.problem()).key << ")";
 }
 } // namespace orvessa
 
@@ -30,10 +31,6 @@ using Status = VirtualCameraManager::Status;
 using Owner = VirtualCameraManager::PollingOwner;
 
 namespace {
-
-constexpr const char* activationFailed =
-    "The virtual camera could not be activated. Please check the setup instructions and try again.";
-constexpr const char* rebootRequired = "The virtual camera will be activated after you restart your computer.";
 
 CommandResult exited(int code, std::string errorLine = {}) {
     return {CommandResult::Ending::exited, code, std::move(errorLine)};
@@ -118,120 +115,46 @@ TEST_F(VirtualCameraManagerTest, WithTheDeviceListedTheServiceIsWrittenAndNothin
     EXPECT_EQ(pkexecRuns(), 0u);
 }
 
-struct SetupCase {
-    const char* name;
-    CommandResult pkexec;
-    double nodeAfter; // the device is listed this long after the setup ended; < 0 never
-    Status expected;
-};
+TEST_F(VirtualCameraManagerTest, AnApprovedSetupIsActiveOnceTheDeviceIsListedWithin5Seconds) {
+    for (const auto& [listedAfter, expected] :
+         {std::pair{4.9, Status::active()}, std::pair{5.1, Status::error(CameraProblem::activationFailed)}}) {
+        system.setDeviceListed(false);
+        makeManager();
+        manager->install();
+        scheduler.advance(1);
+        ASSERT_EQ(pkexecRuns(), 1u);
+        MainQueue::after(listedAfter, [this] { system.setDeviceListed(true); });
+        runner->finish(runner->callsOf("pkexec")[0].id, exited(0));
+        scheduler.advance(10);
+        EXPECT_EQ(status(), expected) << listedAfter;
+        EXPECT_EQ(manager->isCameraDevicePresent.get(), expected == Status::active());
+    }
+}
 
-class SetupOutcomes : public VirtualCameraManagerTest, public ::testing::WithParamInterface<SetupCase> {};
+class SetupFailures : public ::testing::TestWithParam<CameraSetupFailureCase> {};
 
-TEST_P(SetupOutcomes, EndInTheirStatus) {
-    const auto& row = GetParam();
-    makeManager();
+// Every failure is told by its problem (the sentence the user reads); the details go to the log.
+TEST_P(SetupFailures, EndInTheirProblemWithTheDetailsInTheLog) {
+    const auto& failure = GetParam();
+    ManualScheduler scheduler;
+    FailingCameraSetup camera(failure);
     std::vector<std::string> logged;
     Log::Capture capture([&](LogLevel level, const std::string&, const std::string& message) {
         if (level == LogLevel::error) logged.push_back(message);
     });
-    manager->install();
-    scheduler.advance(1);
-    ASSERT_EQ(pkexecRuns(), 1u);
-    const auto pkexec = runner->callsOf("pkexec")[0];
-    EXPECT_EQ(pkexec.arguments, std::vector<std::string>{(system.path() / "libexec/orvessa/orvessa-camera-setup").string()});
-    if (row.nodeAfter >= 0) MainQueue::after(row.nodeAfter, [this] { system.setDeviceListed(true); });
-    runner->finish(pkexec.id, row.pkexec);
+    camera.manager->install();
     scheduler.advance(10);
-    EXPECT_EQ(status(), row.expected);
-    EXPECT_EQ(manager->isCameraDevicePresent.get(), row.expected == Status::active());
-    const bool described = row.expected.kind() == Status::Kind::error && row.expected.errorText() != activationFailed &&
-                           row.expected.errorText() != rebootRequired;
-    EXPECT_EQ(logged, described ? std::vector<std::string>{"Virtual camera extension activation failed: " + row.expected.errorText()}
-                                : std::vector<std::string>{});
+    EXPECT_EQ(camera.manager->status.get(), Status::error(failure.problem));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("Virtual camera extension activation failed: ", 0), 0u) << logged[0];
+    EXPECT_NE(logged[0].find(failure.logged), std::string::npos) << logged[0];
     scheduler.advance(60);
-    EXPECT_EQ(pkexecRuns(), 1u) << "an answered request asks nothing more";
+    EXPECT_LE(camera.commands->callsOf("pkexec").size(), 1u) << "an answered request asks nothing more";
+    EXPECT_EQ(camera.manager->status.get(), Status::error(failure.problem)) << "device checks leave an error alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, SetupOutcomes,
-    ::testing::Values(
-        SetupCase{"ApprovedAndListed", exited(0), 4.9, Status::active()},
-        SetupCase{"ApprovedButNeverListed", exited(0), -1, Status::error(activationFailed)},
-        SetupCase{"ApprovedButListedTooLate", exited(0), 5.1, Status::error(activationFailed)},
-        SetupCase{"AnotherKernelHasTheModule", exited(2), -1, Status::error(rebootRequired)},
-        SetupCase{"AuthenticationDismissed", exited(126, "Error executing command as another user: Request dismissed"), -1,
-                  Status::unknown()},
-        SetupCase{"NotAuthorised", exited(127, "Error executing command as another user: Not authorized\x1b[0m"), -1,
-                  Status::error("The camera setup was not authorised (org.freedesktop.PolicyKit1 127) [reason=Error "
-                                "executing command as another user: Not authorized[0m]")},
-        SetupCase{"ModuleMissing", exited(3, "v4l2loopback is not installed for the running kernel 6.1.0-18-amd64"), -1,
-                  Status::error("The v4l2loopback module is not installed (OrvessaCameraSetup 3) [reason=v4l2loopback is "
-                                "not installed for the running kernel 6.1.0-18-amd64]")},
-        SetupCase{"ModuleWithoutOurDevice", exited(4, "unload it"), -1,
-                  Status::error("v4l2loopback is loaded without the device \"Orvessa Camera\" (OrvessaCameraSetup 4) "
-                                "[reason=unload it]")},
-        SetupCase{"SetupFailedSilently", exited(5), -1, Status::error("The camera setup failed (OrvessaCameraSetup 5) []")},
-        SetupCase{"SetupFailedOtherwise", exited(9, "killed"), -1,
-                  Status::error("The camera setup failed (OrvessaCameraSetup 9) [reason=killed]")}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(VirtualCameraManagerTest, PkexecThatCannotStartIsAnUnusableSetup) {
-    pkexecResult = CommandResult{CommandResult::Ending::failedToStart, -1, {}};
-    makeManager();
-    manager->install();
-    scheduler.advance(5);
-    EXPECT_EQ(status(), Status::error("The camera setup program cannot be used (OrvessaCameraSetup -1) [path=" +
-                                      (system.path() / "bin/pkexec").string() + " | reason=cannot be started]"));
-}
-
-struct TrustCase {
-    const char* name;
-    const char* program; // below the fake system
-    std::function<void(const std::filesystem::path&)> spoil;
-    const char* reason;
-};
-
-class UntrustedSetup : public VirtualCameraManagerTest, public ::testing::WithParamInterface<TrustCase> {};
-
-TEST_P(UntrustedSetup, IsNeverStarted) {
-    const auto& row = GetParam();
-    const auto program = system.path() / row.program;
-    row.spoil(program);
-    makeManager();
-    manager->install();
-    scheduler.advance(5);
-    EXPECT_EQ(status(), Status::error("The camera setup program cannot be used (OrvessaCameraSetup -1) [path=" +
-                                      program.string() + " | reason=" + row.reason + "]"));
-    EXPECT_EQ(pkexecRuns(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Checks, UntrustedSetup,
-    ::testing::Values(
-        TrustCase{"PkexecMissing", "bin/pkexec", [](const auto& path) { std::filesystem::remove(path); }, "missing"},
-        TrustCase{"SetupMissing", "libexec/orvessa/orvessa-camera-setup", [](const auto& path) { std::filesystem::remove(path); },
-                  "missing"},
-        TrustCase{"SetupWritableByGroup", "libexec/orvessa/orvessa-camera-setup",
-                  [](const auto& path) {
-                      std::filesystem::permissions(path, std::filesystem::perms::group_write, std::filesystem::perm_options::add);
-                  },
-                  "writable by group or others"},
-        TrustCase{"FolderWritableByOthers", "libexec/orvessa",
-                  [](const auto& path) {
-                      std::filesystem::permissions(path, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
-                  },
-                  "writable by group or others"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(VirtualCameraManagerTest, SetupNotOwnedByTheTrustedOwnerIsNeverStarted) {
-    auto paths = system.paths("/bin/true");
-    paths.trustedOwner = paths.trustedOwner + 1;
-    makeManager(paths);
-    manager->install();
-    scheduler.advance(5);
-    EXPECT_NE(status().errorText().find("reason=not owned by"), std::string::npos) << status().errorText();
-    EXPECT_EQ(pkexecRuns(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(Table, SetupFailures, ::testing::ValuesIn(cameraSetupFailures()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VirtualCameraManagerTest, AnUnansweredRequestWaitsForApprovalWithOnePkexecAndALateApprovalCompletesIt) {
     makeManager(); // pkexec keeps running: the administrator has not answered
@@ -423,9 +346,9 @@ TEST_F(VirtualCameraManagerTest, TheDeviceDoesNotOverrideAPendingRequestOrAnErro
     EXPECT_EQ(status(), Status::installing());
     runner->finish(runner->callsOf("pkexec")[0].id, exited(3, "no module"));
     scheduler.advance(1);
-    ASSERT_EQ(status().kind(), Status::Kind::error);
+    ASSERT_EQ(status(), Status::error(CameraProblem::moduleMissing));
     scheduler.advance(10);
-    EXPECT_EQ(status().kind(), Status::Kind::error) << "device checks leave an error alone";
+    EXPECT_EQ(status(), Status::error(CameraProblem::moduleMissing)) << "device checks leave an error alone";
     EXPECT_TRUE(manager->isCameraDevicePresent.get());
 }
 

@@ -2,7 +2,9 @@
 // the application, in the twelve languages, light and dark: one-line texts fit (after shrinking),
 // wrapping texts get their height for their width, and every widget lies inside its parent.
 #include "IntroductionHarness.h"
+#include "support/CameraSetupFailures.h"
 #include "support/Children.h"
+#include "support/ScopedEnv.h"
 
 #include "services/appearance/Theme.h"
 #include "ui/components/DialogButtons.h"
@@ -76,7 +78,19 @@ protected:
     }
 };
 
+// The camera's longest failure sentence in the current language.
+CameraProblem longestFailure() {
+    CameraProblem longest = CameraProblem::setupFailed;
+    for (const CameraSetupFailureCase& failure : cameraSetupFailures())
+        if (QString::fromStdString(cameraMessage(failure.problem).localized()).size() >
+            QString::fromStdString(cameraMessage(longest).localized()).size())
+            longest = failure.problem;
+    return longest;
+}
+
 TEST_P(Clipping, EveryStepOfTheIntroduction) {
+    // Under Wayland the permission step explains at length what to do instead.
+    ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
     for (const bool dark : {false, true}) {
         for (const bool camera : {true, false}) {
             IntroductionHarness t(true, false);
@@ -103,7 +117,7 @@ TEST_P(Clipping, EveryStepOfTheIntroduction) {
                 check("camera installing");
                 t.h.camera.status = VirtualCameraManager::Status::active();
                 check("camera active");
-                t.h.camera.status = VirtualCameraManager::Status::error("failed");
+                t.h.camera.status = VirtualCameraManager::Status::error(longestFailure());
                 check("camera failed");
                 t.h.camera.status = VirtualCameraManager::Status::active();
                 v.advance();
@@ -175,7 +189,7 @@ TEST_P(Clipping, TheDialogsOfTheOwners) {
         dismiss(ReleaseNotesDialog::window());
         ReleaseNotesDialog::showCameraAccess(services);
         using Status = VirtualCameraManager::Status;
-        for (const Status& status : {Status::installing(), Status::waitingForApproval(), Status::active(), Status::error("x")}) {
+        for (const Status& status : {Status::installing(), Status::waitingForApproval(), Status::active(), Status::error(longestFailure())}) {
             t.h.camera.status = status;
             check(ReleaseNotesDialog::cameraAccessWindow(), "camera access");
         }

@@ -1,6 +1,7 @@
 // The first-run introduction on the manual clock: its steps and indicator, the output choice, the
 // gates of the permission and camera steps, the completion and the background.
 #include "IntroductionHarness.h"
+#include "support/ScopedEnv.h"
 
 #include "services/appearance/Theme.h"
 #include "ui/components/FrameTicker.h"
@@ -147,6 +148,25 @@ TEST(Introduction, ContinueWaitsForThePermission) {
     EXPECT_FALSE(forward->isEnabled());
 }
 
+// Under Wayland no grant helps: the step says that an X11 session is needed, in the interface language.
+TEST(Introduction, UnderWaylandThePermissionStepAsksForAnX11Session) {
+    for (const bool wayland : {false, true}) {
+        ScopedEnv session("XDG_SESSION_TYPE", wayland ? "wayland" : "x11");
+        ScopedEnv display("WAYLAND_DISPLAY", "");
+        LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+        IntroductionHarness t;
+        t.h.granted->second = false;
+        t.h.scheduler.advance(1.0);
+        driveTo(t, 1, true);
+        auto* detail = t.view->stepWidget()->findChild<QLabel*>(QStringLiteral("permission_detail"));
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->text().toStdString(),
+                  localizedString(wayland ? "screen_capture_needs_x11" : "click_below_grant_access", ""));
+        EXPECT_FALSE(t.view->forwardButton()->isEnabled());
+        LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
+    }
+}
+
 TEST(Introduction, ThePermissionTimerEndsAtItsFirstTickOnAnotherStep) {
     IntroductionHarness t;
     driveTo(t, 1, true);
@@ -168,8 +188,8 @@ TEST(Introduction, TheCameraStepsNextFollowsTheStatus) {
     using Status = VirtualCameraManager::Status;
     const std::pair<Status, bool> statuses[] = {
         {Status::unknown(), false}, {Status::installing(), false}, {Status::waitingForApproval(), false},
-        {Status::frameServerFailed(), false}, {Status::error("no"), false}, {Status::active(), true},
-        {Status::error("later"), false},
+        {Status::frameServerFailed(), false}, {Status::error(CameraProblem::notAuthorised), false}, {Status::active(), true},
+        {Status::error(CameraProblem::setupFailed), false},
     };
     for (const auto& [status, enabled] : statuses) {
         t.h.camera.status = status;

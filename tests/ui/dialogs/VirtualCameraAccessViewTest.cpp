@@ -1,8 +1,9 @@
-// The camera setup card offscreen: what it shows for each status of the camera manager (never an
-// error's own text), the device checks it holds while shown beside other holders, the setup
-// instructions, the success mark drawn anew whenever the status turns active, and the picture
-// enlarged on a click.
+// The camera setup card offscreen: what it shows for each status of the camera manager, each way
+// the setup fails told by its cause and next step in the interface language, the device checks it
+// holds while shown beside other holders, the setup instructions, the success mark drawn anew
+// whenever the status turns active, and the picture enlarged on a click.
 #include "CameraCardHarness.h"
+#include "support/CameraSetupFailures.h"
 #include "support/Children.h"
 
 #include "ui/components/ActivityIndicator.h"
@@ -39,14 +40,15 @@ TEST_F(CardTest, EachStatusAsTheCardShowsIt) {
         const char* description; // empty: no row
         bool settingsButton;
     };
-    const char* failed = "Please try again later or choose the preview window instead.";
     const Case cases[] = {
         {Status::unknown(), Mark::spinner, "Approval Required", "", true},
         {Status::installing(), Mark::spinner, "Approval Required", "", true},
         {Status::waitingForApproval(), Mark::warning, "Approval Required", "", true},
         {Status::active(), Mark::check, "Access Granted", "The virtual camera is ready to use.", false},
-        {Status::frameServerFailed(), Mark::cross, "Access Could Not Be Granted", failed, false},
-        {Status::error("pkexec: <b>secret</b> failure"), Mark::cross, "Access Could Not Be Granted", failed, false},
+        {Status::frameServerFailed(), Mark::cross, "Access Could Not Be Granted",
+         cameraMessage(CameraProblem::frameServerFailed).english, true},
+        {Status::error(CameraProblem::moduleMissing), Mark::cross, "Access Could Not Be Granted",
+         cameraMessage(CameraProblem::moduleMissing).english, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title + std::string(" ") + std::to_string(int(c.status.kind())));
@@ -68,8 +70,6 @@ TEST_F(CardTest, EachStatusAsTheCardShowsIt) {
             EXPECT_EQ(description->text().toStdString(), c.description);
         }
         EXPECT_EQ(view.settingsButton()->isVisible(), c.settingsButton);
-        for (QLabel* label : view.findChildren<QLabel*>())
-            EXPECT_FALSE(label->text().contains(QStringLiteral("secret"))) << "an error's own text is never shown";
     }
     // The header and its title only with `showsHeader`.
     EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("access_title")));
@@ -118,7 +118,7 @@ TEST_F(CardTest, SetupInstructionsSuccessMarkAndPicture) {
     processEventsUntil([&] { return view.checkmark()->elapsed() >= 0.1; }, 10s);
     ASSERT_GE(view.checkmark()->elapsed(), 0.1);
     const double turned = FrameTicker::now();
-    h.camera.status = Status::error("again");
+    h.camera.status = Status::error(CameraProblem::setupFailed);
     h.camera.status = Status::active();
     const double elapsed = view.checkmark()->elapsed();
     EXPECT_LE(elapsed, FrameTicker::now() - turned) << "not drawn from its start";
@@ -129,6 +129,28 @@ TEST_F(CardTest, SetupInstructionsSuccessMarkAndPicture) {
     QTest::mouseClick(picture, Qt::LeftButton, {}, picture->pictureRect().center().toPoint());
     ASSERT_TRUE(windows.activeIntroImagePreviewPopover());
     EXPECT_TRUE(windows.activeIntroImagePreviewPopover()->isVisible());
+}
+
+// Each way the setup fails, as the card of the introduction's camera step shows it: its sentence in
+// the interface language, and the setup instructions at hand.
+TEST_F(CardTest, EachSetupFailureSaysItsCauseAndOffersTheInstructions) {
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    for (const CameraSetupFailureCase& failure : cameraSetupFailures()) {
+        SCOPED_TRACE(failure.name);
+        FailingCameraSetup camera(failure);
+        VirtualCameraAccessView view(true, {*camera.manager, accent, windows, [this](const std::string& s) { opened.push_back(s); }});
+        view.resize(540, 900);
+        view.show();
+        camera.manager->install();
+        h.scheduler.advance(10);
+        const CameraMessage message = cameraMessage(failure.problem);
+        EXPECT_EQ(view.shownLook().descriptionKey, message.key);
+        auto* description = view.findChild<QLabel*>(QStringLiteral("status_description"));
+        EXPECT_TRUE(description->isVisible());
+        EXPECT_EQ(description->text().toStdString(), localizedString(message.key, "")) << "in German, from its table";
+        EXPECT_TRUE(view.settingsButton()->isVisible());
+    }
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
 }
 
 } // namespace

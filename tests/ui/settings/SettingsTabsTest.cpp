@@ -1,7 +1,7 @@
 // The Hotkeys, Appearance, Language and About tabs offscreen, on the manual clock: the recorder
 // rows with their keys, conflicts and one-at-a-time rule, the modifier keys and their refusals,
 // the theme, the toolbar size through the settings reactions, the accent colours and the picker,
-// the languages, and where the About tab's rows lead.
+// the languages, and where the About tab's rows lead, also on a desktop that cannot open them.
 #include "ui/settings/SettingsHarness.h"
 
 #include "controllers/RecordingActions.h"
@@ -22,9 +22,13 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/TabButton.h"
+#include "platform/foundation/Log.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTest>
 
@@ -32,6 +36,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 namespace orvessa::test {
@@ -521,6 +526,65 @@ TEST(AboutTab, TheRowsOpenOnlyTheirAddresses) {
     EXPECT_EQ(t.opened[2], AboutSettingsTab::projectURL());
     EXPECT_EQ(t.opened[2].rfind("https://", 0), 0u);
     EXPECT_EQ(t.alerts.opened, std::vector<std::string>{"faq"});
+}
+
+// A desktop without a mail program or a browser: xdg-open missing, or finding no program for the
+// address. The row's click ends in a message that shows the address, selectable; xdg-open gets the
+// whole address, and the log never does (a bug report's mail carries the machine's details).
+TEST(AboutTab, AnAddressTheDesktopCannotOpenIsShownToCopy) {
+    TempDir bin;
+    ScopedEnv path("PATH", bin.path().string());
+    std::vector<std::string> logged;
+    Log::Capture capture([&](LogLevel, const std::string&, const std::string& message) { logged.push_back(message); });
+    OnTab t(Tab::about, [](SettingsServices& services) { services.openURL = {}; });
+    auto& tab = t.page<AboutSettingsTab>();
+    const auto message = []() -> QMessageBox* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("address_not_opened") && widget->isVisible())
+                return qobject_cast<QMessageBox*>(widget);
+        return nullptr;
+    };
+    const auto opener = [&](int status) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << (bin / "opened").string() << "'\nexit " << status << "\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    };
+    struct Case {
+        const char* row;
+        int opener; // xdg-open's status; -1: there is none
+        std::string title, address;
+    };
+    const Case cases[] = {
+        {"report_bug", -1, "No mail program could be opened", AboutSettingsTab::supportAddress()},
+        {"send_feedback", 3, "No mail program could be opened", AboutSettingsTab::supportAddress()},
+        {"review_in_store", 4, "No web browser could be opened", AboutSettingsTab::projectURL()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        if (c.opener >= 0) opener(c.opener);
+        QTest::mouseClick(tab.findChild<QAbstractButton*>(QString::fromLatin1(c.row)), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] {
+            t.scheduler.runPending();
+            return message() != nullptr;
+        }));
+        QMessageBox* box = message();
+        EXPECT_EQ(box->text().toStdString(), c.title);
+        EXPECT_NE(box->informativeText().toStdString().find(c.address), std::string::npos) << box->informativeText().toStdString();
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == box->informativeText()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << "the address is for copying";
+            }
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::ifstream opened(bin / "opened");
+    std::string first;
+    std::getline(opened, first);
+    EXPECT_EQ(first.rfind("mailto:" + AboutSettingsTab::supportAddress() + "?subject=Orvessa%20Feedback", 0), 0u) << first;
+    for (const std::string& line : logged) {
+        EXPECT_EQ(line.find("subject="), std::string::npos) << line;
+        EXPECT_EQ(line.find(AboutSettingsTab::supportAddress()), std::string::npos) << line;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "models/ColorQt.h"
 #include "services/windows/WindowManager.h"
+#include "support/CameraSetupFailures.h"
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/SegmentedControl.h"
@@ -275,8 +276,8 @@ TEST(SettingsWindowTest, ALaunchEntryThatCannotBeWrittenPutsTheSwitchBackWithAnE
     EXPECT_FALSE(s.store->boolForKey("launchAtLogin"));
 }
 
-// What each status of the camera shows while the camera output is chosen: texts as they are, never
-// as markup.
+// What each status of the camera shows while the camera output is chosen: plain texts, and the
+// setup instructions while the setup waits or after it failed.
 TEST(SettingsWindowTest, EachCameraStatusShowsItsLine) {
     Shown s;
     s.state->virtualCameraEnabled = true;
@@ -291,8 +292,9 @@ TEST(SettingsWindowTest, EachCameraStatusShowsItsLine) {
         {Status::unknown(), false, false, false, {}},
         {Status::installing(), true, false, false, {}},
         {Status::waitingForApproval(), false, true, true, approval},
-        {Status::frameServerFailed(), false, true, false, QString::fromStdString(VirtualCameraManager::frameServerErrorMessage())},
-        {Status::error("<b>Setup</b> failed &amp; stopped"), false, true, false, QStringLiteral("<b>Setup</b> failed &amp; stopped")},
+        {Status::frameServerFailed(), false, true, true, QString::fromStdString(VirtualCameraManager::frameServerErrorMessage())},
+        {Status::error(CameraProblem::moduleMissing), false, true, true,
+         QString::fromUtf8(cameraMessage(CameraProblem::moduleMissing).english)},
         {Status::active(), false, false, false, {}},
     };
     for (const Case& c : cases) {
@@ -318,6 +320,28 @@ TEST(SettingsWindowTest, EachCameraStatusShowsItsLine) {
     s.state->virtualCameraEnabled = false;
     s.settle();
     EXPECT_FALSE(s.shows("camera_block"));
+}
+
+// Each way the camera's setup fails, as the General tab tells it: its sentence in the interface
+// language, and the setup instructions beside it.
+TEST(SettingsWindowTest, EachCameraSetupFailureSaysItsCauseAndOffersTheInstructions) {
+    SettingsWindowHarness h; // English again when it goes
+    h.state->virtualCameraEnabled = true;
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::russian);
+    for (const CameraSetupFailureCase& failure : cameraSetupFailures()) {
+        SCOPED_TRACE(failure.name);
+        FailingCameraSetup camera(failure);
+        SettingsWindow window(*h.state, SettingsServices{h.theme, *h.accentColors, LocalizationManager::shared(), *camera.manager,
+                                                         h.updates, *h.settings, h.dialogs, &h.alerts});
+        window.show(); // the General tab asks for the camera's setup as it appears
+        h.scheduler.advance(10);
+        QCoreApplication::processEvents();
+        auto* line = window.findChild<QLabel*>(QStringLiteral("camera_status"));
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isVisibleTo(&window));
+        EXPECT_EQ(line->text().toStdString(), localizedString(cameraMessage(failure.problem).key, "")) << "in Russian";
+        EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("open_system_settings"))->isVisibleTo(&window));
+    }
 }
 
 // The tab keeps the device checks running while it is on screen with the camera chosen.
