@@ -367,10 +367,7 @@ void GeneralSettingsTab::refresh() {
     importExportRow_->setTexts(text("import_export_settings", "Import/Export Settings"),
                                text("import_export_settings_description",
                                     "Backup your settings or restore from a previously exported file."));
-    PaintedButton::Colors filled;
-    filled.background = filled.hoverBackground = accent;
-    filled.text = Qt::white;
-    for (PaintedButton* button : {exportButton_, importButton_}) button->setColors(filled);
+    for (PaintedButton* button : {exportButton_, importButton_}) button->setColors(PaintedButton::Colors::filled(accent));
     exportButton_->setLabel(text("export", "Export"));
     importButton_->setLabel(text("import", "Import"));
 

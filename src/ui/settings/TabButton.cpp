@@ -1,5 +1,6 @@
 #include "TabButton.h"
 
+#include "models/ColorQt.h"
 #include "platform/ui/SymbolPainter.h"
 #include "ui/components/FittedText.h"
 #include "ui/components/SettingsColors.h"
@@ -110,7 +111,7 @@ QColor TabButton::cardColor() const {
 }
 
 QColor TabButton::labelColor() const {
-    if (selected_) return Qt::white;
+    if (selected_) return readableColorOn(accent_);
     if (dark_) return QColor(255, 255, 255, 204);
     return SettingsColors::primaryText(false);
 }
