@@ -436,7 +436,9 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     run({"xdotool", "key", "k"});
     ASSERT_TRUE(processEventsUntil([&] { return !mirroring->isRecording(); }));
     EXPECT_EQ(mirroring->recordButton()->label(), QStringLiteral("K"));
-    EXPECT_EQ(mirroring->hotkeyDisplay(), QStringLiteral("⌘ + ⇧ + K"));
+    auto* shortcutLine = mirroring->findChild<QLabel*>(QStringLiteral("hotkey_shortcut"));
+    ASSERT_TRUE(shortcutLine);
+    EXPECT_EQ(shortcutLine->text(), QStringLiteral("Ctrl + Shift + K"));
     EXPECT_TRUE(processEventsUntil([&] {
         const auto stored = DefaultsStore(dir / "defaults.json").dictionaryForKey(AppState::kHotkeyLetterKey);
         const auto found = stored ? stored->find("mirroring_shortcut") : DefaultsDictionary::const_iterator{};
@@ -458,11 +460,12 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     // With Option the chord is Ctrl+Alt+Shift+K, and Ctrl+Shift+K is free again.
     auto* option = find<ModifierKeyToggle>("modifier_option");
     ASSERT_TRUE(option);
+    EXPECT_EQ(option->name(), QStringLiteral("Alt"));
     window->view()->scrollArea()->ensureWidgetVisible(option);
     processEventsUntil([] { return false; }, 100ms);
     click(option);
     ASSERT_TRUE(processEventsUntil([&] { return s.useOptionKey.get(); }));
-    EXPECT_TRUE(processEventsUntil([&] { return mirroring->hotkeyDisplay() == QStringLiteral("⌘ + ⌥ + ⇧ + K"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return shortcutLine->text() == QStringLiteral("Ctrl + Alt + Shift + K"); }));
     run({"xdotool", "key", "ctrl+shift+k"});
     processEventsUntil([] { return false; }, 300ms);
     EXPECT_FALSE(s.isMirroring.get()) << "the old chord still runs";
@@ -503,6 +506,15 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     EXPECT_EQ(s.getHotkeyLetter("open_menu"), "J");
     EXPECT_TRUE(processEventsUntil([&] { return menu->warningText() == QStringLiteral("Used by another program"); }))
         << menu->warningText().toStdString();
+
+    // In German the toggles and the recorded chord read as German keyboards print them.
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    auto* ctrl = find<ModifierKeyToggle>("modifier_command");
+    EXPECT_TRUE(processEventsUntil([&] { return shortcutLine->text() == QStringLiteral("Strg + Umschalt + Y"); }))
+        << shortcutLine->text().toStdString();
+    EXPECT_EQ(ctrl->name(), QStringLiteral("Strg"));
+    EXPECT_EQ(find<ModifierKeyToggle>("modifier_shift")->name(), QStringLiteral("Umschalt"));
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
     source.animate(0);
 }
 
