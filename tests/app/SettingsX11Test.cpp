@@ -46,11 +46,15 @@
 #include "ui/settings/TabButton.h"
 #include "ui/windows/PopupWindow.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -333,6 +337,71 @@ TEST_F(SettingsX11, ExportAndImportThroughQtsFileDialog) {
     EXPECT_EQ(bar->grab().toImage().pixelColor(3, 3), QColor(0x2A, 0x2A, 0x2A)) << "the window darkens at once";
     s.darkModePreference = DarkModePreference::light;
     s.applyDarkModePreference();
+}
+
+// Qt's own dialogs speak the interface language: the Export dialog's buttons and labels after
+// "Deutsch" is chosen in the Language tab, English again after "English"; the About tab's version
+// line in Russian; Arabic texts leave the windows' layout left to right.
+TEST_F(SettingsX11, QtsOwnDialogsAndTheVersionLineFollowTheLanguage) {
+    struct Restore {
+        ~Restore() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
+    start();
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    auto withoutMnemonic = [](QString text) { return text.remove(QLatin1Char('&')); };
+    auto chooseLanguage = [&](const char* language) {
+        click(window->view()->tabButton(SettingsView::SettingsTab::language));
+        LanguageOptionView* option = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (option = find<LanguageOptionView>(language)); }));
+        window->view()->scrollArea()->ensureWidgetVisible(option);
+        clickAt(settledPoint(option, option->rect().center()));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return "language_" + std::string(rawValue(LocalizationManager::shared().currentLanguage())) == language;
+        }));
+    };
+    // The Export dialog's accept and cancel buttons and its "Look in:" label.
+    auto exportDialogTexts = [&]() -> std::vector<QString> {
+        click(window->view()->tabButton(SettingsView::SettingsTab::general));
+        PaintedButton* exportButton = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] { return (exportButton = find<PaintedButton>("export")); }));
+        if (!exportButton) return {};
+        window->view()->scrollArea()->ensureWidgetVisible(exportButton);
+        clickAt(settledPoint(exportButton, exportButton->rect().center()));
+        QFileDialog* dialog = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+            return dialog;
+        }));
+        if (!dialog) return {};
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        std::vector<QString> texts{withoutMnemonic(buttons->button(QDialogButtonBox::Save)->text()),
+                                   withoutMnemonic(buttons->button(QDialogButtonBox::Cancel)->text()), withoutMnemonic(lookIn->text())};
+        dialog->reject();
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+        return texts;
+    };
+
+    chooseLanguage("language_de");
+    EXPECT_EQ(exportDialogTexts(), (std::vector<QString>{QStringLiteral("Speichern"), QStringLiteral("Abbrechen"), QStringLiteral("Suchen in:")}));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(withoutMnemonic(box.button(QMessageBox::Cancel)->text()), QStringLiteral("Abbrechen"));
+    chooseLanguage("language_en");
+    EXPECT_EQ(exportDialogTexts(), (std::vector<QString>{QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Look in:")}));
+
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::russian);
+    click(window->view()->tabButton(SettingsView::SettingsTab::about));
+    QLabel* version = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (version = find<QLabel>("version")); }));
+    ASSERT_TRUE(AboutSettingsTab::version() && AboutSettingsTab::buildNumber());
+    EXPECT_TRUE(processEventsUntil([&] { return version->text().startsWith(QStringLiteral("Версия ")); })) << version->text().toStdString();
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::arabic);
+    processEventsUntil([] { return false; }, 200ms);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
 }
 
 // The General tab as the X server shows it, in German and Russian, light and dark: with the
