@@ -404,6 +404,32 @@ TEST_F(SettingsX11, QtsOwnDialogsAndTheVersionLineFollowTheLanguage) {
     EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
 }
 
+// Each tab opens at its top: Hotkeys after General was scrolled to its end shows "Modifier Keys"
+// at the top, and so does General again.
+TEST_F(SettingsX11, EachTabOpensAtItsTop) {
+    start();
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    QScrollBar* bar = window->view()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0; })) << "General does not scroll";
+    bar->setValue(bar->maximum());
+    click(window->view()->tabButton(SettingsView::SettingsTab::hotkeys));
+    ModifierKeySelector* selector = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (selector = find<ModifierKeySelector>("modifier_keys")) && selector->isVisible(); }));
+    processEventsUntil([] { return false; }, 300ms); // laid out and faded in
+    EXPECT_EQ(bar->value(), 0);
+    const QRect shown(QPoint(0, 0), window->view()->scrollArea()->viewport()->size());
+    const QPoint selectorTop = selector->mapTo(window->view()->scrollArea()->viewport(), QPoint(0, 0));
+    EXPECT_TRUE(shown.contains(selectorTop)) << selectorTop.y();
+
+    bar->setValue(bar->maximum());
+    EXPECT_GT(bar->value(), 0);
+    click(window->view()->tabButton(SettingsView::SettingsTab::general));
+    ASSERT_TRUE(processEventsUntil([&] { return find<PaintedButton>("export"); }));
+    processEventsUntil([] { return false; }, 300ms);
+    EXPECT_EQ(bar->value(), 0);
+}
+
 // The General tab as the X server shows it, in German and Russian, light and dark: with the
 // camera waiting for the administrator, and with the preview window. Kept for a look in
 // settings_grabs/ of the test's build folder.
