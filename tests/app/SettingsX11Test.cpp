@@ -398,8 +398,10 @@ TEST_F(SettingsX11, QtsOwnDialogsAndTheVersionLineFollowTheLanguage) {
     ASSERT_TRUE(processEventsUntil([&] { return (version = find<QLabel>("version")); }));
     ASSERT_TRUE(AboutSettingsTab::version() && AboutSettingsTab::buildNumber());
     EXPECT_TRUE(processEventsUntil([&] { return version->text().startsWith(QStringLiteral("Версия ")); })) << version->text().toStdString();
+    // Qt's Arabic texts are installed at once; the language change they announce is handled
+    // with the events already queued.
     LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::arabic);
-    processEventsUntil([] { return false; }, 200ms);
+    QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
 }
@@ -416,18 +418,16 @@ TEST_F(SettingsX11, EachTabOpensAtItsTop) {
     click(window->view()->tabButton(SettingsView::SettingsTab::hotkeys));
     ModifierKeySelector* selector = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (selector = find<ModifierKeySelector>("modifier_keys")) && selector->isVisible(); }));
-    processEventsUntil([] { return false; }, 300ms); // laid out and faded in
-    EXPECT_EQ(bar->value(), 0);
-    const QRect shown(QPoint(0, 0), window->view()->scrollArea()->viewport()->size());
-    const QPoint selectorTop = selector->mapTo(window->view()->scrollArea()->viewport(), QPoint(0, 0));
-    EXPECT_TRUE(shown.contains(selectorTop)) << selectorTop.y();
+    QWidget* viewport = window->view()->scrollArea()->viewport();
+    auto selectorTopShown = [&] { return viewport->rect().contains(selector->mapTo(viewport, QPoint(0, 0))); };
+    EXPECT_TRUE(processEventsUntil([&] { return bar->value() == 0 && selectorTopShown(); }))
+        << bar->value() << " " << selector->mapTo(viewport, QPoint(0, 0)).y();
 
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0; })) << "Hotkeys does not scroll";
     bar->setValue(bar->maximum());
-    EXPECT_GT(bar->value(), 0);
     click(window->view()->tabButton(SettingsView::SettingsTab::general));
     ASSERT_TRUE(processEventsUntil([&] { return find<PaintedButton>("export"); }));
-    processEventsUntil([] { return false; }, 300ms);
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(processEventsUntil([&] { return bar->value() == 0; })) << bar->value();
 }
 
 // The General tab as the X server shows it, in German and Russian, light and dark: with the
