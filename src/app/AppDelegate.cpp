@@ -20,6 +20,7 @@
 #include "platform/system/PermissionProbe.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/IconCache.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/SymbolPainter.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
@@ -177,6 +178,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     env_.services.cameraManager = &camera;
     appState_ = env_.makeAppState ? env_.makeAppState()
                                   : std::make_unique<AppState>(*env_.store, *env_.displays, *env_.center, env_.services);
+
+    // Qt's own dialogs follow the interface language, which the state's start-up has set.
+    qtTranslations_ = std::make_unique<QtTranslations>();
+    localization().currentLanguagePublisher().sink([this](const SupportedLanguage& language) {
+        qtTranslations_->setLanguage(rawValue(language));
+    }).store(cancellables_);
 
     if (appState_->virtualCameraEnabled.get()) camera.install(); // submits unless a request is pending
     displayIDIndicator_ = std::make_unique<DisplayIDIndicator>();

@@ -40,6 +40,7 @@ class InputMonitor;
 class LocalizationManager;
 class NotificationManager;
 class PopupWindow;
+class QtTranslations;
 class SessionParts;
 class SettingsReactions;
 class ShellParts;
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<DesktopWindows> desktop_;
     std::unique_ptr<SessionParts> ownParts_;
     std::unique_ptr<ShellParts> ownShellParts_;
+    std::unique_ptr<QtTranslations> qtTranslations_;
 
     // The Part's fields.
     std::unique_ptr<QSystemTrayIcon> statusItem_;

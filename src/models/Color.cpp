@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -68,5 +70,23 @@ Color Color::fromHex(std::string_view text) {
 ArchivedColor Color::archived() const { return {red, green, blue, alpha}; }
 
 Color Color::fromArchived(const ArchivedColor& archived) { return {archived.r, archived.g, archived.b, archived.a}; }
+
+double relativeLuminance(const Color& color) {
+    auto linear = [](double channel) {
+        channel = std::clamp(channel, 0.0, 1.0);
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+double contrastRatio(const Color& a, const Color& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color readableColorOn(const Color& fill) {
+    constexpr Color white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    return contrastRatio(white, fill) >= 4.5 ? white : black;
+}
 
 } // namespace orvessa

@@ -28,4 +28,12 @@ struct Color {
     static Color fromArchived(const ArchivedColor& archived);
 };
 
+// WCAG 2 relative luminance of the colour's sRGB components (alpha ignored): 0 for black, 1 for white.
+double relativeLuminance(const Color& color);
+// WCAG 2 contrast ratio of two opaque colours, from 1 (the same) to 21 (black and white).
+double contrastRatio(const Color& a, const Color& b);
+// Text and symbols drawn on `fill`: white while white reaches a contrast of 4.5:1 with it, else
+// black, which then always does.
+Color readableColorOn(const Color& fill);
+
 } // namespace orvessa

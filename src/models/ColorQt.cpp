@@ -23,4 +23,6 @@ Color fromQColor(const QColor& color) {
     return {rgba.red() / 65535.0, rgba.green() / 65535.0, rgba.blue() / 65535.0, rgba.alpha() / 65535.0};
 }
 
+QColor readableColorOn(const QColor& fill) { return toQColor(readableColorOn(fromQColor(fill))); }
+
 } // namespace orvessa

@@ -54,19 +54,34 @@ std::optional<HotkeyFunction> hotkeyFunctionFromDisplayName(const std::string& n
     return std::nullopt;
 }
 
+std::string modifierName(HotkeyModifier modifier) {
+    switch (modifier) {
+    case HotkeyModifier::command: return localizedString("modifier_ctrl", "Ctrl");
+    case HotkeyModifier::option: return localizedString("modifier_alt", "Alt");
+    case HotkeyModifier::control: return localizedString("modifier_super", "Super");
+    case HotkeyModifier::shift: return localizedString("modifier_shift", "Shift");
+    }
+    return {};
+}
+
 std::string hotkeyDisplayText(const HotkeyModifiers& modifiers, const std::string& key) {
     if (key.empty()) return {};
     std::string text;
-    for (auto [held, symbol] : {std::pair{modifiers.command, "⌘"}, std::pair{modifiers.option, "⌥"},
-                                std::pair{modifiers.control, "⌃"}, std::pair{modifiers.shift, "⇧"}})
-        if (held) text += std::string(symbol) + " + ";
+    const std::pair<bool, HotkeyModifier> held[] = {{modifiers.command, HotkeyModifier::command},
+                                                    {modifiers.option, HotkeyModifier::option},
+                                                    {modifiers.control, HotkeyModifier::control},
+                                                    {modifiers.shift, HotkeyModifier::shift}};
+    for (auto [down, modifier] : held)
+        if (down) text += modifierName(modifier) + " + ";
     return text + key;
 }
 
 std::optional<std::string> modifierRefusal(const HotkeyModifiers& modifiers) {
     if (modifiers.command || modifiers.option || modifiers.control) return std::nullopt;
-    if (modifiers.shift) return "Shift cannot be used alone as a modifier key";
-    return "At least one modifier key must be selected";
+    if (modifiers.shift)
+        return fillPlaceholders(localizedString("modifier_shift_alone", "%@ cannot be used alone as a modifier key"),
+                                {modifierName(HotkeyModifier::shift)});
+    return localizedString("modifier_none_selected", "At least one modifier key must be selected");
 }
 
 } // namespace orvessa

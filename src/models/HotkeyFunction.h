@@ -61,6 +61,13 @@ std::string localizedDisplayName(HotkeyFunction function);
 // The first function, in declaration order, whose localised name is exactly `name`.
 std::optional<HotkeyFunction> hotkeyFunctionFromDisplayName(const std::string& name);
 
+// The four modifier keys a hotkey can hold: Command is Ctrl here, Option is Alt, Control is Super.
+enum class HotkeyModifier { command, option, control, shift };
+
+// The modifier's name as PC keyboards print it, in the interface language: "Ctrl", "Alt", "Super",
+// "Shift" ("Strg", "Alt", "Super", "Umschalt" in German).
+std::string modifierName(HotkeyModifier modifier);
+
 // The four modifier keys every hotkey shares.
 struct HotkeyModifiers {
     bool command = false;
@@ -69,11 +76,11 @@ struct HotkeyModifiers {
     bool shift = false;
 };
 
-// A hotkey as the settings show it: the modifiers' symbols in the order ⌘ ⌥ ⌃ ⇧, then the key,
-// joined by " + " ("⌘ + ⇧ + M"); empty without a key.
+// A hotkey as the settings show it: the modifiers' names in the order Ctrl, Alt, Super, Shift, then
+// the key, joined by " + " ("Ctrl + Shift + M"); empty without a key.
 std::string hotkeyDisplayText(const HotkeyModifiers& modifiers, const std::string& key);
-// Why the modifiers cannot be every hotkey's (shown as written, never translated); none when they
-// can: one of Command, Option and Control is needed.
+// Why the modifiers cannot be every hotkey's, in the interface language; none when they can: one of
+// Ctrl, Alt and Super is needed.
 std::optional<std::string> modifierRefusal(const HotkeyModifiers& modifiers);
 
 } // namespace orvessa

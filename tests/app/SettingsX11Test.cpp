@@ -46,11 +46,15 @@
 #include "ui/settings/TabButton.h"
 #include "ui/windows/PopupWindow.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -335,6 +339,97 @@ TEST_F(SettingsX11, ExportAndImportThroughQtsFileDialog) {
     s.applyDarkModePreference();
 }
 
+// Qt's own dialogs speak the interface language: the Export dialog's buttons and labels after
+// "Deutsch" is chosen in the Language tab, English again after "English"; the About tab's version
+// line in Russian; Arabic texts leave the windows' layout left to right.
+TEST_F(SettingsX11, QtsOwnDialogsAndTheVersionLineFollowTheLanguage) {
+    struct Restore {
+        ~Restore() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
+    start();
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    auto withoutMnemonic = [](QString text) { return text.remove(QLatin1Char('&')); };
+    auto chooseLanguage = [&](const char* language) {
+        click(window->view()->tabButton(SettingsView::SettingsTab::language));
+        LanguageOptionView* option = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (option = find<LanguageOptionView>(language)); }));
+        window->view()->scrollArea()->ensureWidgetVisible(option);
+        clickAt(settledPoint(option, option->rect().center()));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return "language_" + std::string(rawValue(LocalizationManager::shared().currentLanguage())) == language;
+        }));
+    };
+    // The Export dialog's accept and cancel buttons and its "Look in:" label.
+    auto exportDialogTexts = [&]() -> std::vector<QString> {
+        click(window->view()->tabButton(SettingsView::SettingsTab::general));
+        PaintedButton* exportButton = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] { return (exportButton = find<PaintedButton>("export")); }));
+        if (!exportButton) return {};
+        window->view()->scrollArea()->ensureWidgetVisible(exportButton);
+        clickAt(settledPoint(exportButton, exportButton->rect().center()));
+        QFileDialog* dialog = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+            return dialog;
+        }));
+        if (!dialog) return {};
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        std::vector<QString> texts{withoutMnemonic(buttons->button(QDialogButtonBox::Save)->text()),
+                                   withoutMnemonic(buttons->button(QDialogButtonBox::Cancel)->text()), withoutMnemonic(lookIn->text())};
+        dialog->reject();
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+        return texts;
+    };
+
+    chooseLanguage("language_de");
+    EXPECT_EQ(exportDialogTexts(), (std::vector<QString>{QStringLiteral("Speichern"), QStringLiteral("Abbrechen"), QStringLiteral("Suchen in:")}));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(withoutMnemonic(box.button(QMessageBox::Cancel)->text()), QStringLiteral("Abbrechen"));
+    chooseLanguage("language_en");
+    EXPECT_EQ(exportDialogTexts(), (std::vector<QString>{QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Look in:")}));
+
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::russian);
+    click(window->view()->tabButton(SettingsView::SettingsTab::about));
+    QLabel* version = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (version = find<QLabel>("version")); }));
+    ASSERT_TRUE(AboutSettingsTab::version() && AboutSettingsTab::buildNumber());
+    EXPECT_TRUE(processEventsUntil([&] { return version->text().startsWith(QStringLiteral("Версия ")); })) << version->text().toStdString();
+    // Qt's Arabic texts are installed at once; the language change they announce is handled
+    // with the events already queued.
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::arabic);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
+}
+
+// Each tab opens at its top: Hotkeys after General was scrolled to its end shows "Modifier Keys"
+// at the top, and so does General again.
+TEST_F(SettingsX11, EachTabOpensAtItsTop) {
+    start();
+    SettingsWindow* window = openWithGear();
+    ASSERT_TRUE(window);
+    QScrollBar* bar = window->view()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0; })) << "General does not scroll";
+    bar->setValue(bar->maximum());
+    click(window->view()->tabButton(SettingsView::SettingsTab::hotkeys));
+    ModifierKeySelector* selector = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (selector = find<ModifierKeySelector>("modifier_keys")) && selector->isVisible(); }));
+    QWidget* viewport = window->view()->scrollArea()->viewport();
+    auto selectorTopShown = [&] { return viewport->rect().contains(selector->mapTo(viewport, QPoint(0, 0))); };
+    EXPECT_TRUE(processEventsUntil([&] { return bar->value() == 0 && selectorTopShown(); }))
+        << bar->value() << " " << selector->mapTo(viewport, QPoint(0, 0)).y();
+
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0; })) << "Hotkeys does not scroll";
+    bar->setValue(bar->maximum());
+    click(window->view()->tabButton(SettingsView::SettingsTab::general));
+    ASSERT_TRUE(processEventsUntil([&] { return find<PaintedButton>("export"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return bar->value() == 0; })) << bar->value();
+}
+
 // The General tab as the X server shows it, in German and Russian, light and dark: with the
 // camera waiting for the administrator, and with the preview window. Kept for a look in
 // settings_grabs/ of the test's build folder.
@@ -436,7 +531,9 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     run({"xdotool", "key", "k"});
     ASSERT_TRUE(processEventsUntil([&] { return !mirroring->isRecording(); }));
     EXPECT_EQ(mirroring->recordButton()->label(), QStringLiteral("K"));
-    EXPECT_EQ(mirroring->hotkeyDisplay(), QStringLiteral("⌘ + ⇧ + K"));
+    auto* shortcutLine = mirroring->findChild<QLabel*>(QStringLiteral("hotkey_shortcut"));
+    ASSERT_TRUE(shortcutLine);
+    EXPECT_EQ(shortcutLine->text(), QStringLiteral("Ctrl + Shift + K"));
     EXPECT_TRUE(processEventsUntil([&] {
         const auto stored = DefaultsStore(dir / "defaults.json").dictionaryForKey(AppState::kHotkeyLetterKey);
         const auto found = stored ? stored->find("mirroring_shortcut") : DefaultsDictionary::const_iterator{};
@@ -458,11 +555,12 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     // With Option the chord is Ctrl+Alt+Shift+K, and Ctrl+Shift+K is free again.
     auto* option = find<ModifierKeyToggle>("modifier_option");
     ASSERT_TRUE(option);
+    EXPECT_EQ(option->name(), QStringLiteral("Alt"));
     window->view()->scrollArea()->ensureWidgetVisible(option);
     processEventsUntil([] { return false; }, 100ms);
     click(option);
     ASSERT_TRUE(processEventsUntil([&] { return s.useOptionKey.get(); }));
-    EXPECT_TRUE(processEventsUntil([&] { return mirroring->hotkeyDisplay() == QStringLiteral("⌘ + ⌥ + ⇧ + K"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return shortcutLine->text() == QStringLiteral("Ctrl + Alt + Shift + K"); }));
     run({"xdotool", "key", "ctrl+shift+k"});
     processEventsUntil([] { return false; }, 300ms);
     EXPECT_FALSE(s.isMirroring.get()) << "the old chord still runs";
@@ -503,6 +601,15 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     EXPECT_EQ(s.getHotkeyLetter("open_menu"), "J");
     EXPECT_TRUE(processEventsUntil([&] { return menu->warningText() == QStringLiteral("Used by another program"); }))
         << menu->warningText().toStdString();
+
+    // In German the toggles and the recorded chord read as German keyboards print them.
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    auto* ctrl = find<ModifierKeyToggle>("modifier_command");
+    EXPECT_TRUE(processEventsUntil([&] { return shortcutLine->text() == QStringLiteral("Strg + Umschalt + Y"); }))
+        << shortcutLine->text().toStdString();
+    EXPECT_EQ(ctrl->name(), QStringLiteral("Strg"));
+    EXPECT_EQ(find<ModifierKeyToggle>("modifier_shift")->name(), QStringLiteral("Umschalt"));
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
     source.animate(0);
 }
 

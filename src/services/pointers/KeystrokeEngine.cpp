@@ -1,5 +1,6 @@
 #include "KeystrokeEngine.h"
 
+#include "models/HotkeyFunction.h"
 #include "platform/foundation/Scheduler.h"
 
 #include <algorithm>
@@ -14,11 +15,16 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 // Long before any key: the modifiers' fade-in is over.
 const Clock::time_point distantPast = Clock::time_point{} - std::chrono::hours(24 * 365 * 100);
 
-// The held modifiers in their fixed order: Ctrl, Alt, Super, Shift.
+// The held modifiers in their fixed order: Ctrl, Alt, Super, Shift, each named as the interface
+// language's keyboards print it.
 std::vector<std::string> orderedModifiers(const std::vector<std::string>& modifiers) {
+    constexpr std::pair<const char*, HotkeyModifier> order[] = {{"Ctrl", HotkeyModifier::command},
+                                                                 {"Alt", HotkeyModifier::option},
+                                                                 {"Super", HotkeyModifier::control},
+                                                                 {"Shift", HotkeyModifier::shift}};
     std::vector<std::string> ordered;
-    for (const char* name : {"Ctrl", "Alt", "Super", "Shift"})
-        if (std::find(modifiers.begin(), modifiers.end(), name) != modifiers.end()) ordered.push_back(name);
+    for (auto [name, modifier] : order)
+        if (std::find(modifiers.begin(), modifiers.end(), name) != modifiers.end()) ordered.push_back(modifierName(modifier));
     return ordered;
 }
 

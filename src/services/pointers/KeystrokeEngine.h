@@ -59,7 +59,8 @@ public:
 
     // A key pressed (`isRepeat`: the key was already down) with its label.
     void handleKeyDown(const std::string& label, bool isRepeat);
-    // The held modifiers now, by name ("Ctrl", "Alt", "Super", "Shift" in any order).
+    // The held modifiers now, by name ("Ctrl", "Alt", "Super", "Shift" in any order); they are shown
+    // in that order, in the interface language's words.
     void handleFlagsChanged(const std::vector<std::string>& modifiers);
     // Whether a key other than a modifier is held down. X repeats no raw key, so while one is held
     // every redraw tick keeps its group from fading, as repeats would.

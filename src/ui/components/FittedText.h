@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include <vector>
+
 namespace orvessa {
 
 struct FittedText {
@@ -11,6 +13,9 @@ struct FittedText {
     QFont font;   // the size it is painted at
 
     static FittedText fit(const QString& text, const QFont& font, qreal width);
+    // A row of texts, each in the same width, shrinks together: the largest pixel size, down to half
+    // the font's, at which every one of them fits (half when not all do even then).
+    static int rowPixelSize(const std::vector<QString>& texts, const QFont& font, qreal width);
 };
 
 } // namespace orvessa

@@ -1,8 +1,10 @@
 #include "PaintedButton.h"
 
 #include "FittedText.h"
-#include "platform/ui/SymbolPainter.h"
 #include "Typography.h"
+
+#include "models/ColorQt.h"
+#include "platform/ui/SymbolPainter.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -86,9 +88,16 @@ QSize PaintedButton::sizeHint() const {
 
 QSize PaintedButton::minimumSizeHint() const { return QSize(int(2 * padding_ + 1), minimumHeight_); }
 
+PaintedButton::Colors PaintedButton::Colors::filled(const QColor& fill) {
+    Colors colors;
+    colors.background = colors.hoverBackground = fill;
+    colors.text = readableColorOn(fill);
+    return colors;
+}
+
 QColor PaintedButton::currentText() const {
     if (!isEnabled()) return colors_.disabledText;
-    if (selected_) return colors_.selectedText;
+    if (selected_) return colors_.selectedText.isValid() ? colors_.selectedText : readableColorOn(colors_.selectedBackground);
     return colors_.text.isValid() ? colors_.text : palette().color(QPalette::WindowText);
 }
 

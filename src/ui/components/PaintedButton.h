@@ -20,8 +20,11 @@ public:
         QColor hoverBackground{128, 128, 128, 77}; // grey 30 %
         QColor selectedBackground;                 // the accent colour
         QColor text;                               // invalid: the palette's text colour
-        QColor selectedText = Qt::white;
+        QColor selectedText;                       // invalid: black or white, whichever reads on the selected background
         QColor disabledText{128, 128, 128, 128};   // grey 50 %
+
+        // A button filled with `fill`, its text black or white, whichever reads on it.
+        static Colors filled(const QColor& fill);
     };
 
     explicit PaintedButton(QWidget* parent = nullptr);

@@ -4,10 +4,12 @@
 #include "SettingsColors.h"
 #include "Typography.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvessa {
@@ -61,15 +63,18 @@ QRectF SegmentedControl::textRect(int index) const {
 }
 
 QFont SegmentedControl::paintedFont(int index) const {
-    QFont base = font();
-    if (selected_ == index) base.setWeight(QFont::Medium);
-    return FittedText::fit(label(index), base, textRect(index).width()).font;
+    // The labels shrink together, as far as the widest needs in the chosen segment's weight: all
+    // keep one size, whichever segment is chosen.
+    QFont widest = font();
+    widest.setWeight(QFont::Medium);
+    QFont painted = font();
+    if (selected_ == index) painted.setWeight(QFont::Medium);
+    painted.setPixelSize(FittedText::rowPixelSize(labels_, widest, textRect(index).width()));
+    return painted;
 }
 
 QString SegmentedControl::paintedText(int index) const {
-    QFont base = font();
-    if (selected_ == index) base.setWeight(QFont::Medium);
-    return FittedText::fit(label(index), base, textRect(index).width()).text;
+    return QFontMetricsF(paintedFont(index)).elidedText(label(index), Qt::ElideRight, std::max<qreal>(0, textRect(index).width()));
 }
 
 std::optional<int> SegmentedControl::segmentAt(const QPointF& point) const {

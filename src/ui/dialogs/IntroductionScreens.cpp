@@ -145,12 +145,11 @@ public:
         row->setContentsMargins(0, 8, 0, 8);
         row->setSpacing(12);
         badge_ = new SymbolDisc(32, "", 0);
-        auto* digit = new QLabel(number, badge_);
-        digit->setTextFormat(Qt::PlainText);
-        digit->setFont(DialogStyle::font(16, QFont::Bold));
-        digit->setAlignment(Qt::AlignCenter);
-        digit->setGeometry(0, 0, 32, 32);
-        DialogStyle::setTextColor(*digit, Qt::white);
+        digit_ = new QLabel(number, badge_);
+        digit_->setTextFormat(Qt::PlainText);
+        digit_->setFont(DialogStyle::font(16, QFont::Bold));
+        digit_->setAlignment(Qt::AlignCenter);
+        digit_->setGeometry(0, 0, 32, 32);
         accent_ = std::move(accent);
         row->addWidget(badge_, 0, Qt::AlignTop);
         auto* texts = column(4);
@@ -160,10 +159,16 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { badge_->setColors(accent_(), Qt::white); }
+    void paintEvent(QPaintEvent*) override {
+        const QColor accent = accent_();
+        badge_->setColors(accent, Qt::white);
+        const QColor ink = readableColorOn(accent);
+        if (digit_->palette().color(QPalette::WindowText) != ink) DialogStyle::setTextColor(*digit_, ink);
+    }
 
 private:
     SymbolDisc* badge_;
+    QLabel* digit_;
     std::function<QColor()> accent_;
 };
 

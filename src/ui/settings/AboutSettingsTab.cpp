@@ -2,6 +2,7 @@
 
 #include "SettingsPageParts.h"
 
+#include "models/Localization.h"
 #include "models/SupportMail.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/SymbolPainter.h"
@@ -101,10 +102,7 @@ AboutSettingsTab::AboutSettingsTab(AppState& appState, SettingsServices services
     names->addWidget(name_);
     version_ = plainLabel(this, Typography::font(Typography::subheadline), false);
     version_->setObjectName(QStringLiteral("version"));
-    if (version() && buildNumber())
-        version_->setText(QStringLiteral("Version ") + QString::fromStdString(*version()) + QStringLiteral(" (") +
-                          QString::fromStdString(*buildNumber()) + QStringLiteral(")"));
-    version_->setVisible(!version_->text().isEmpty());
+    version_->setVisible(version() && buildNumber());
     names->addWidget(version_);
     identity->addLayout(names);
     identity->addStretch(1);
@@ -143,6 +141,9 @@ void AboutSettingsTab::refresh() {
     const bool dark = services_.theme.isDark();
     appInfo_->setText(localizedText("app_info", "App Info"));
     support_->setText(localizedText("support_feedback", "Support & Feedback"));
+    if (version() && buildNumber())
+        version_->setText(QString::fromStdString(
+            fillPlaceholders(localizedString("Version %@ (%@)", "Version %@ (%@)"), {*version(), *buildNumber()})));
     for (QLabel* heading : {appInfo_, support_, name_}) setTextColor(heading, SettingsColors::heading(dark));
     setTextColor(version_, SettingsColors::secondaryText(dark));
     divider_->setDark(dark);

@@ -195,10 +195,7 @@ void AppsSelector::updateEntries() {
 void AppsSelector::refresh() {
     const bool dark = services_.theme.isDark();
     const QColor accent = toQColor(services_.accentColors.currentAccentColor());
-    PaintedButton::Colors filled;
-    filled.background = filled.hoverBackground = accent;
-    filled.text = Qt::white;
-    plus_->setColors(filled);
+    plus_->setColors(PaintedButton::Colors::filled(accent));
     emptyNote_->setText(localizedText("no_apps_selected", "No apps selected"));
     QPalette palette = emptyNote_->palette();
     palette.setColor(QPalette::WindowText, SettingsColors::gray());

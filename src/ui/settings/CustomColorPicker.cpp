@@ -79,7 +79,7 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     painter.setBrush(color);
     const QRectF disc(8, 8, 40, 40);
     painter.drawEllipse(disc);
-    if (chosen_) SymbolPainter::draw("checkmark", painter, QRectF(20, 20, 16, 16), Qt::white, true);
+    if (chosen_) SymbolPainter::draw("checkmark", painter, QRectF(20, 20, 16, 16), readableColorOn(color), true);
 }
 
 ColorWheelView::ColorWheelView(QWidget* parent) : QWidget(parent) {

@@ -2,6 +2,7 @@
 
 #include "models/LocalizedText.h"
 
+#include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "platform/ui/IconCache.h"
 #include "ui/components/ActivityIndicator.h"
@@ -398,23 +399,24 @@ void ExpandableAppItem::updateRules() {
         auto* row = new Panel(6, ruleList_);
         row->setObjectName(QStringLiteral("rule_row"));
         row->setColor(withAlpha(accent_, rule.enabled ? 1.0 : 0.5));
+        const QColor ink = readableColorOn(accent_);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 8, 10, 8);
         line->setSpacing(6);
         auto* symbol = new SymbolView(design_.ruleSymbol, 10, row);
         symbol->setBold(true);
         symbol->setFixedWidth(16);
-        symbol->setColor(withAlpha(Qt::white, rule.enabled ? 1.0 : 0.5));
+        symbol->setColor(withAlpha(ink, rule.enabled ? 1.0 : 0.5));
         line->addWidget(symbol);
         auto* pattern = new ElidedLabel(row);
         pattern->setObjectName(QStringLiteral("rule_pattern"));
         pattern->setFont(Typography::font(11, QFont::Medium));
         pattern->setFullText(QString::fromStdString(rule.titlePattern));
-        setTextColor(pattern, withAlpha(Qt::white, rule.enabled ? 1.0 : 0.5));
+        setTextColor(pattern, withAlpha(ink, rule.enabled ? 1.0 : 0.5));
         line->addWidget(pattern, 1);
         auto* remove = symbolButton("xmark.circle.fill", 12, 14, row);
         remove->setObjectName(QStringLiteral("rule_delete"));
-        setSymbolColor(remove, withAlpha(Qt::white, rule.enabled ? 0.7 : 0.5));
+        setSymbolColor(remove, withAlpha(ink, rule.enabled ? 0.7 : 0.5));
         const Uuid id = rule.id;
         connect(remove, &QAbstractButton::clicked, this, [this, id] { removeTabFilter(id); });
         line->addWidget(remove);
@@ -428,10 +430,8 @@ void ExpandableAppItem::updateRules() {
 void ExpandableAppItem::updateAddButton() {
     const bool blank = AppSelection::trimmed(field_->text().toStdString()).empty();
     add_->setEnabled(!blank);
-    PaintedButton::Colors colors;
-    colors.background = colors.hoverBackground = withAlpha(accent_, blank ? 0.5 : 1.0);
-    colors.text = Qt::white;
-    colors.disabledText = withAlpha(Qt::white, 0.5);
+    PaintedButton::Colors colors = PaintedButton::Colors::filled(withAlpha(accent_, blank ? 0.5 : 1.0));
+    colors.disabledText = withAlpha(colors.text, 0.5);
     add_->setColors(colors);
 }
 

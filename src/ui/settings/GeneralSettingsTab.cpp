@@ -1,5 +1,7 @@
 #include "GeneralSettingsTab.h"
 
+#include "models/LocalizedText.h"
+
 #include "SettingsButton.h"
 #include "SettingsPageParts.h"
 
@@ -358,10 +360,7 @@ void GeneralSettingsTab::refresh() {
     importExportRow_->setTexts(localizedText("import_export_settings", "Import/Export Settings"),
                                localizedText("import_export_settings_description",
                                     "Backup your settings or restore from a previously exported file."));
-    PaintedButton::Colors filled;
-    filled.background = filled.hoverBackground = accent;
-    filled.text = Qt::white;
-    for (PaintedButton* button : {exportButton_, importButton_}) button->setColors(filled);
+    for (PaintedButton* button : {exportButton_, importButton_}) button->setColors(PaintedButton::Colors::filled(accent));
     exportButton_->setLabel(localizedText("export", "Export"));
     importButton_->setLabel(localizedText("import", "Import"));
 

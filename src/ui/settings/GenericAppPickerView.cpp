@@ -275,10 +275,7 @@ void GenericAppPickerView::refresh(bool dark, const QColor& accent) {
         row->setSelected(binding_.isSelected(row->app().bundleIdentifier));
     }
     done_->setLabel(localizedText("done", "Done"));
-    PaintedButton::Colors filled;
-    filled.background = filled.hoverBackground = accent;
-    filled.text = Qt::white;
-    done_->setColors(filled);
+    done_->setColors(PaintedButton::Colors::filled(accent));
     update();
 }
 

@@ -48,7 +48,7 @@ public:
     bool showsUnavailable() const { return unavailable_; }
     // The text under the record button; empty while it shows nothing.
     QString warningText() const;
-    // The shortcut line ("⌘ + ⇧ + K"); empty while the row has no key.
+    // The shortcut line ("Ctrl + Shift + K"); empty while the row has no key.
     QString hotkeyDisplay() const;
     PaintedButton* recordButton() const { return button_; }
     QAbstractButton* deleteButton() const { return delete_; }

@@ -2,9 +2,12 @@
 
 #include "SettingsPageParts.h"
 
+#include "models/ColorQt.h"
 #include "models/HotkeyFunction.h"
+#include "models/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/SymbolPainter.h"
 #include "state/AppState.h"
 #include "ui/components/SettingsColors.h"
 #include "ui/components/Typography.h"
@@ -29,8 +32,7 @@ QColor separator(bool dark) { return dark ? QColor(255, 255, 255, 26) : QColor(0
 
 } // namespace
 
-ModifierKeyToggle::ModifierKeyToggle(QString symbol, QString name, QColor color, QWidget* parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol)), name_(std::move(name)), color_(std::move(color)) {
+ModifierKeyToggle::ModifierKeyToggle(QColor color, QWidget* parent) : QAbstractButton(parent), color_(std::move(color)) {
     setFocusPolicy(Qt::NoFocus);
     setFont(Typography::font(Typography::caption, QFont::Medium));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -47,6 +49,14 @@ void ModifierKeyToggle::setSelected(bool selected) {
 void ModifierKeyToggle::setDark(bool dark) {
     if (dark == dark_) return;
     dark_ = dark;
+    update();
+}
+
+void ModifierKeyToggle::setName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    setAccessibleName(name);
+    updateGeometry();
     update();
 }
 
@@ -74,9 +84,7 @@ void ModifierKeyToggle::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(selected_ ? color_ : separator(dark_), 1.5));
     painter.setBrush(selected_ ? color_ : controlBackground(dark_));
     painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
-    painter.setFont(Typography::font(16, QFont::DemiBold));
-    painter.setPen(selected_ ? QColor(Qt::white) : secondary);
-    painter.drawText(circle, Qt::AlignCenter, symbol_);
+    if (selected_) SymbolPainter::draw("checkmark", painter, circle.adjusted(8, 8, -8, -8), readableColorOn(color_), true);
     painter.setFont(font());
     painter.setPen(selected_ ? color_ : secondary);
     painter.drawText(QRectF(0, top + kCircle + kLabelGap, width(), metrics.height()), Qt::AlignCenter | Qt::TextSingleLine, name_);
@@ -91,22 +99,18 @@ ModifierKeySelector::ModifierKeySelector(AppState& appState, QWidget* parent) : 
     row->setSpacing(12);
     struct Toggle {
         ModifierType type;
-        const char* symbol;
-        const char* name;
+        const char* id; // the stored flag's name
         QColor color;
-        const char* x11; // what the symbol stands for here
     };
-    // The names and the tooltips are shown as written.
     const Toggle toggles[] = {
-        {ModifierType::command, "⌘", "Command", QColor(0x43, 0x87, 0xFF), "⌘ = Ctrl"},
-        {ModifierType::option, "⌥", "Option", QColor(0xFF, 0xB3, 0x40), "⌥ = Alt"},
-        {ModifierType::control, "⌃", "Control", QColor(0x5F, 0xCF, 0x92), "⌃ = Super"},
-        {ModifierType::shift, "⇧", "Shift", QColor(0xFF, 0x7B, 0x71), "⇧ = Shift"},
+        {ModifierType::command, "command", QColor(0x43, 0x87, 0xFF)},
+        {ModifierType::option, "option", QColor(0xFF, 0xB3, 0x40)},
+        {ModifierType::control, "control", QColor(0x5F, 0xCF, 0x92)},
+        {ModifierType::shift, "shift", QColor(0xFF, 0x7B, 0x71)},
     };
     for (const Toggle& t : toggles) {
-        auto* toggle = new ModifierKeyToggle(QString::fromUtf8(t.symbol), QString::fromLatin1(t.name), t.color, this);
-        toggle->setObjectName(QStringLiteral("modifier_") + QString::fromLatin1(t.name).toLower());
-        toggle->setToolTip(QString::fromUtf8(t.x11).toHtmlEscaped());
+        auto* toggle = new ModifierKeyToggle(t.color, this);
+        toggle->setObjectName(QStringLiteral("modifier_") + QString::fromLatin1(t.id));
         const ModifierType type = t.type;
         toggle->onToggle = [this, type](bool selected) { updateModifierKey(type, selected); };
         row->addWidget(toggle);
@@ -118,6 +122,7 @@ ModifierKeySelector::ModifierKeySelector(AppState& appState, QWidget* parent) : 
     message_->setObjectName(QStringLiteral("modifier_refusal"));
     message_->hide();
     column_->addWidget(message_);
+    refresh(false);
 }
 
 ModifierKeySelector::~ModifierKeySelector() { *alive_ = false; }
@@ -126,7 +131,11 @@ void ModifierKeySelector::refresh(bool dark) {
     dark_ = dark;
     const HotkeyModifiers flags = appState_.hotkeyModifiers();
     const bool selected[] = {flags.command, flags.option, flags.control, flags.shift};
+    const std::string tooltip = localizedString("modifier_key_tooltip", "Use %@ in every hotkey");
     for (std::size_t i = 0; i < toggles_.size(); ++i) {
+        const std::string name = modifierName(ModifierType(i));
+        toggles_[i]->setName(QString::fromStdString(name));
+        toggles_[i]->setToolTip(QString::fromStdString(fillPlaceholders(tooltip, {name})).toHtmlEscaped());
         toggles_[i]->setSelected(selected[i]);
         toggles_[i]->setDark(dark);
     }

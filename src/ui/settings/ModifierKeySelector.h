@@ -1,9 +1,11 @@
 #pragma once
-// The Hotkeys tab's choice of the modifier keys every hotkey shares: four round toggles, Command,
-// Option, Control and Shift (Ctrl, Alt, Super and Shift here). A change that leaves none of
-// Command, Option and Control is refused with a red message under the toggles for 3 s; an accepted
-// one is written, saved and announced ("UpdateHotkeys" with the key table), and the hotkeys are
-// registered anew. The toggles always show the stored flags. Main thread.
+// The Hotkeys tab's choice of the modifier keys every hotkey shares: four round toggles named as PC
+// keyboards print the keys (Ctrl, Alt, Super, Shift, in the interface language). A change that
+// leaves none of Ctrl, Alt and Super is refused with a red message under the toggles for 3 s; an
+// accepted one is written, saved and announced ("UpdateHotkeys" with the key table), and the
+// hotkeys are registered anew. The toggles always show the stored flags. Main thread.
+#include "models/HotkeyFunction.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -18,14 +20,16 @@ namespace orvessa {
 
 class AppState;
 
-// One round toggle: the modifier's symbol in a circle of its colour while chosen, its name below.
+// One round toggle: a circle filled with its colour and checked while chosen, the key's name below.
 class ModifierKeyToggle final : public QAbstractButton {
 public:
-    ModifierKeyToggle(QString symbol, QString name, QColor color, QWidget* parent = nullptr);
+    explicit ModifierKeyToggle(QColor color, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     void setDark(bool dark);
+    // Replaces the name only when it differs.
+    void setName(const QString& name);
     QString name() const { return name_; }
     // Runs on a click with the selection the click asks for.
     std::function<void(bool)> onToggle;
@@ -37,7 +41,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString symbol_;
     QString name_;
     QColor color_;
     bool selected_ = false;
@@ -46,14 +49,14 @@ private:
 
 class ModifierKeySelector final : public QWidget {
 public:
-    enum class ModifierType { command, option, control, shift };
+    using ModifierType = HotkeyModifier;
 
     static constexpr double kMessageSeconds = 3.0;
 
     explicit ModifierKeySelector(AppState& appState, QWidget* parent = nullptr);
     ~ModifierKeySelector() override;
 
-    // The toggles from the stored flags, in the appearance's colours.
+    // The toggles from the stored flags, named in the interface language, in the appearance's colours.
     void refresh(bool dark);
     ModifierKeyToggle* toggle(ModifierType type) const { return toggles_[std::size_t(type)]; }
     // The refusal shown now; empty when none is.

@@ -22,6 +22,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -201,6 +202,8 @@ void SettingsView::showPage(SettingsTab tab, bool fade) {
     delete page_;
     page_ = makePage(tab);
     contentLayout_->addWidget(page_);
+    // Each tab opens at its top, wherever the one before was scrolled to.
+    scroll_->verticalScrollBar()->setValue(0);
     if (!isVisible()) return;
     // Shown now, not on the layout's next turn: the page starts its work when it appears.
     if (!fade) return page_->show();

@@ -1,5 +1,6 @@
 #include "TabButton.h"
 
+#include "models/ColorQt.h"
 #include "platform/ui/SymbolPainter.h"
 #include "ui/components/FittedText.h"
 #include "ui/components/SettingsColors.h"
@@ -10,7 +11,9 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orvessa {
 namespace {
@@ -98,8 +101,20 @@ QRectF TabButton::titleRect() const {
     return QRectF(card.left() + kPaddingH, top, card.width() - 2 * kPaddingH, std::ceil(QFontMetricsF(titleFont()).height()));
 }
 
-QString TabButton::paintedTitle() const { return FittedText::fit(title_, titleFont(), titleRect().width()).text; }
-QFont TabButton::paintedFont() const { return FittedText::fit(title_, titleFont(), titleRect().width()).font; }
+QFont TabButton::paintedFont() const {
+    // The bar's titles at one size, measured in the selected weight, whichever tab is selected.
+    std::vector<QString> row{title_};
+    if (parentWidget())
+        for (const TabButton* button : parentWidget()->findChildren<TabButton*>(Qt::FindDirectChildrenOnly))
+            if (button != this) row.push_back(button->title_);
+    QFont font = titleFont();
+    font.setPixelSize(FittedText::rowPixelSize(row, Typography::font(11, QFont::DemiBold), titleRect().width()));
+    return font;
+}
+
+QString TabButton::paintedTitle() const {
+    return QFontMetricsF(paintedFont()).elidedText(title_, Qt::ElideRight, std::max<qreal>(0, titleRect().width()));
+}
 
 QColor TabButton::cardColor() const {
     if (selectionProgress_ >= 1) return accent_;
@@ -110,7 +125,7 @@ QColor TabButton::cardColor() const {
 }
 
 QColor TabButton::labelColor() const {
-    if (selected_) return Qt::white;
+    if (selected_) return readableColorOn(accent_);
     if (dark_) return QColor(255, 255, 255, 204);
     return SettingsColors::primaryText(false);
 }
@@ -144,10 +159,9 @@ void TabButton::paintEvent(QPaintEvent*) {
     const QColor label = labelColor();
     const QRectF symbol(card.center().x() - kSymbol / 2.0, card.top() + kPaddingV, kSymbol, kSymbol);
     SymbolPainter::draw(symbol_, painter, symbol, label, selected_);
-    const FittedText fitted = FittedText::fit(title_, titleFont(), titleRect().width());
-    painter.setFont(fitted.font);
+    painter.setFont(paintedFont());
     painter.setPen(label);
-    painter.drawText(titleRect(), Qt::AlignCenter | Qt::TextSingleLine, fitted.text);
+    painter.drawText(titleRect(), Qt::AlignCenter | Qt::TextSingleLine, paintedTitle());
 }
 
 void TabButton::animate(QVariantAnimation* animation, qreal& progress, qreal target) {

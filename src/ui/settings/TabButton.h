@@ -1,9 +1,9 @@
 #pragma once
 // One button of the settings window's tab bar: the tab's symbol above its title, on a rounded
 // card in the accent colour (with a soft accent shadow) while its tab is selected, faintly tinted
-// and grown to 1.02 while the pointer is over it otherwise. The title shrinks to half size, then
-// elides. The card is drawn 4 px inside the widget, which leaves room for the shadow and the
-// growth.
+// and grown to 1.02 while the pointer is over it otherwise. The titles of a bar shrink together,
+// to half size at most, as far as the longest needs; a title that still does not fit elides. The
+// card is drawn 4 px inside the widget, which leaves room for the shadow and the growth.
 #include <QAbstractButton>
 #include <QColor>
 

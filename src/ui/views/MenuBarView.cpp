@@ -665,9 +665,9 @@ void MenuBarView::refresh() {
     shownMirroring_ = mirroring;
     startStop_->setLabel(mirroring ? localizedText("stop_screen_mirror", "Stop Screen Mirror")
                                    : localizedText("start_screen_mirror", "Start Screen Mirror"));
-    PaintedButton::Colors startColors;
-    startColors.background = startColors.hoverBackground = mirroring ? red() : accent;
-    startColors.text = Qt::white;
+    // Stop keeps white on its fixed red; Start reads on whatever accent the user chose.
+    PaintedButton::Colors startColors = PaintedButton::Colors::filled(mirroring ? red() : accent);
+    if (mirroring) startColors.text = Qt::white;
     startStop_->setColors(startColors);
     startStop_->setMaximumWidth(content_->width() > 0 ? content_->width() - 20 : kWidth - 20);
     Transition::setVisible(clock_, mirroring, kSessionMilliseconds);

@@ -5,6 +5,7 @@
 
 #include "controllers/MenuBarActions.h"
 #include "controllers/SessionActions.h"
+#include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/SymbolPainter.h"
@@ -294,6 +295,10 @@ void MenuBarView::SavedRatioButton::refresh(const QColor& accent) {
     else if (ratio->name.empty()) colors.text = colors.selectedText = palette().color(QPalette::PlaceholderText);
     button_->setColors(colors);
     button_->setSelected(selected);
+    // The hover buttons are white, black over a light accent fill.
+    PaintedButton::Colors small = edit_->colors();
+    small.text = selected ? readableColorOn(accent) : QColor(Qt::white);
+    for (PaintedButton* b : {edit_, delete_, confirm_}) b->setColors(small);
     button_->setLabel(editing_ ? QString()
                                : ratio->name.empty() ? localizedText("new_position_placeholder", "Name…")
                                                      : QString::fromStdString(ratio->name));

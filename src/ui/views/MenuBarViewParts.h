@@ -82,6 +82,8 @@ public:
     SavedRatioButton(AppState& appState, SessionActions& actions, std::string id, QWidget* parent = nullptr);
     const std::string& id() const { return id_; }
     PaintedButton* button() const { return button_; }
+    // The pencil of the hover overlay.
+    PaintedButton* editButton() const { return edit_; }
     QLineEdit* nameField() const { return nameField_; }
     bool isEditing() const { return editing_; }
     // From the state: the name, the selection, the accent colour and a pending rename.

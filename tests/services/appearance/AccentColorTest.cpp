@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace orvessa;
 
 namespace {
@@ -143,4 +145,40 @@ TEST_F(AccentColorTest, SystemAccentFollowsTheDesktopOnEveryCall) {
     appearance.accent = Color::fromHex("#E95420");
     EXPECT_EQ(manager->currentAccentColor(), Color::fromHex("#E95420"));
     EXPECT_EQ(manager->currentNSAccentColor(), Color::fromHex("#E95420"));
+}
+
+// Text on an accent fill: white while it reaches 4.5:1, black otherwise, in both appearances and for
+// the colours a user can pick as custom (white, yellow, near white, black, the grey at the border).
+TEST_F(AccentColorTest, TextOnEveryAccentReadsAtFourAndAHalfToOne) {
+    constexpr Color white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    const struct {
+        const char* fill;
+        Color ink;
+    } custom[] = {
+        {"#FFFFFF", black}, {"#FFFF00", black}, {"#F4F1FA", black}, {"#000000", white},
+        {"#767676", white}, {"#777777", black}, {"#4C7BF0", black},
+    };
+    for (const auto& c : custom) {
+        EXPECT_EQ(readableColorOn(Color::fromHex(c.fill)), c.ink) << c.fill;
+        EXPECT_GE(contrastRatio(readableColorOn(Color::fromHex(c.fill)), Color::fromHex(c.fill)), 4.5) << c.fill;
+    }
+    EXPECT_NEAR(contrastRatio(white, black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Color::fromHex("#777777"), white), 4.48, 0.005);
+
+    // The palette: white only on the dark ones.
+    auto manager = makeManager();
+    const std::set<AccentColorOption> whiteInk{AccentColorOption::indigo, AccentColorOption::charcoal, AccentColorOption::navy,
+                                            AccentColorOption::burgundy};
+    for (bool dark : {false, true}) {
+        appearance.dark = dark;
+        int swatches = 0;
+        for (AccentColorOption option : allCases<AccentColorOption>()) {
+            if (option == AccentColorOption::systemAccent || option == AccentColorOption::custom) continue;
+            ++swatches;
+            const Color fill = manager->color(option);
+            EXPECT_EQ(readableColorOn(fill), whiteInk.contains(option) ? white : black) << rawValue(option) << (dark ? " dark" : "");
+            EXPECT_GE(contrastRatio(readableColorOn(fill), fill), 4.5) << rawValue(option) << (dark ? " dark" : "");
+        }
+        EXPECT_EQ(swatches, 15);
+    }
 }

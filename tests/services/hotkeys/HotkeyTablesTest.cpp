@@ -2,6 +2,7 @@
 // on X keymaps built here (a US and a German layout) and on modifier maps with Alt and Num Lock
 // where a test puts them.
 #include "models/HotkeyFunction.h"
+#include "models/Localization.h"
 #include "platform/input/KeyMapping.h"
 #include "services/hotkeys/HotkeyManager.h"
 
@@ -178,16 +179,31 @@ TEST(HotkeyModifiers, EveryCombinationAndTheShortcutText) {
             expected = m.shift ? "Shift cannot be used alone as a modifier key" : "At least one modifier key must be selected";
         EXPECT_EQ(modifierRefusal(m), expected) << bits;
     }
+    // The PC keyboard's names, in the interface language; the stored flags keep their meaning
+    // (command is Ctrl, control is Super).
+    struct English {
+        ~English() { LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english); }
+    } english;
     const struct {
+        SupportedLanguage language;
         HotkeyModifiers modifiers;
         const char* key;
         const char* text;
     } shortcuts[] = {
-        {{true, false, false, true}, "M", "⌘ + ⇧ + M"},
-        {{true, false, false, true}, "numpad5", "⌘ + ⇧ + numpad5"},
-        {{true, true, true, true}, "7", "⌘ + ⌥ + ⌃ + ⇧ + 7"},
-        {{false, true, false, false}, "K", "⌥ + K"},
-        {{true, false, false, true}, "", ""},
+        {SupportedLanguage::english, {true, false, false, true}, "M", "Ctrl + Shift + M"},
+        {SupportedLanguage::english, {true, false, false, true}, "numpad5", "Ctrl + Shift + numpad5"},
+        {SupportedLanguage::english, {true, true, true, true}, "7", "Ctrl + Alt + Super + Shift + 7"},
+        {SupportedLanguage::english, {false, false, true, false}, "K", "Super + K"},
+        {SupportedLanguage::english, {true, false, false, true}, "", ""},
+        {SupportedLanguage::german, {true, false, false, true}, "M", "Strg + Umschalt + M"},
+        {SupportedLanguage::german, {false, true, true, false}, "K", "Alt + Super + K"},
+        {SupportedLanguage::french, {true, false, false, true}, "M", "Ctrl + Maj + M"},
+        {SupportedLanguage::russian, {true, false, false, true}, "M", "Ctrl + Shift + M"},
     };
-    for (const auto& s : shortcuts) EXPECT_EQ(hotkeyDisplayText(s.modifiers, s.key), s.text) << s.key;
+    for (const auto& s : shortcuts) {
+        LocalizationManager::shared().setCurrentLanguage(s.language);
+        EXPECT_EQ(hotkeyDisplayText(s.modifiers, s.key), s.text) << rawValue(s.language) << " " << s.key;
+    }
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    EXPECT_EQ(modifierRefusal({false, false, false, true}), "Umschalt kann nicht als einzige Modifikatortaste verwendet werden");
 }

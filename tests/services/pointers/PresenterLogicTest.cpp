@@ -1,5 +1,6 @@
 // The numbers behind the presenter pointers, the countdown and the keystroke display, on the manual
 // clock and a measurer of fixed metrics.
+#include "models/Localization.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "services/pointers/KeystrokeEngine.h"
 #include "services/pointers/PointerMath.h"
@@ -223,6 +224,12 @@ TEST_F(KeystrokeFixture, GroupsByTimeAndByModifiers) {
     EXPECT_NE(engine.buildRows().front().groupIndex, std::nullopt) << "consumed modifiers have no row of their own";
     engine.handleFlagsChanged({});
     EXPECT_FALSE(engine.modifiersConsumed());
+
+    // Named as the interface language's keyboards print them.
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    engine.handleFlagsChanged({"Shift", "Super", "Ctrl"});
+    EXPECT_EQ(engine.heldModifiers(), (std::vector<std::string>{"Strg", "Super", "Umschalt"}));
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
 }
 
 TEST_F(KeystrokeFixture, CapsTenKeysSixGroupsAndRepeats) {

@@ -1,6 +1,7 @@
 // Every step of the introduction on both paths, a dialog card with feature rows and every dialog of
-// the application, in the twelve languages, light and dark: one-line texts fit (after shrinking),
-// wrapping texts get their height for their width, and every widget lies inside its parent.
+// the application, in the twelve languages, light and dark: one-line texts fit (after shrinking, the
+// buttons of a row together), wrapping texts get their height for their width, and every widget
+// lies inside its parent.
 #include "IntroductionHarness.h"
 #include "support/CameraSetupFailures.h"
 #include "support/Children.h"
@@ -53,6 +54,12 @@ std::vector<std::string> clipped(QWidget* root) {
             }
         } else if (auto* button = dynamic_cast<DialogButton*>(widget)) {
             if (button->paintedText() != button->text()) problems.push_back(name(button) + " is elided");
+            // The buttons of a row shrink together.
+            for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (auto* neighbour = dynamic_cast<DialogButton*>(other); neighbour && neighbour->isVisibleTo(root) &&
+                                                                          neighbour->y() == button->y() &&
+                                                                          neighbour->paintedFont().pixelSize() != button->paintedFont().pixelSize())
+                    problems.push_back(name(button) + " shrinks apart from " + name(neighbour));
         } else if (widget->hasHeightForWidth() && widget->height() < widget->heightForWidth(widget->width())) {
             problems.push_back(name(widget) + " lacks height");
         }

@@ -1,7 +1,8 @@
 // Every text of the settings window in every language, with the camera's approval request shown
 // and with the preview window chosen, then on the other four tabs: one-line texts are painted whole
-// in their rectangle at no less than half their size, wrapping texts get the height they need, and
-// nothing lies beyond the tab area's width (no horizontal scrolling).
+// in their rectangle at no less than half their size (a row of them at one size), wrapping texts
+// get the height they need, nothing lies beyond the tab area's width (no horizontal scrolling) or
+// in the tab's margins.
 #include "ui/settings/SettingsHarness.h"
 
 #include "support/TextFit.h"
@@ -17,6 +18,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -49,6 +51,8 @@ int walk(SettingsWindow& window, const std::string& where) {
     EXPECT_EQ(content->width(), contentWidth) << where;
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << where;
 
+    QWidget* page = window.view()->currentPage();
+    const QRect margins = page->layout()->contentsRect();
     int checked = 0;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || (!content->isAncestorOf(widget) && !window.view()->tabBar()->isAncestorOf(widget)))
@@ -59,15 +63,24 @@ int walk(SettingsWindow& window, const std::string& where) {
             EXPECT_GE(inContent.left(), 0) << name;
             EXPECT_LE(inContent.right(), contentWidth - 1) << name;
         }
+        if (widget != page && page->isAncestorOf(widget) && !widget->size().isEmpty()) {
+            const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(margins.contains(inPage)) << name << " lies in the margins: " << inPage.left() << ".." << inPage.right()
+                                                  << " of " << margins.left() << ".." << margins.right();
+        }
         if (auto* tab = dynamic_cast<TabButton*>(widget)) {
             QFont base = tab->paintedFont();
             base.setPixelSize(11);
             expectWhole(tab->paintedTitle(), tab->title(), tab->paintedFont(), base, tab->titleRect(), name);
+            EXPECT_EQ(tab->paintedFont().pixelSize(), window.view()->tabButton(SettingsView::SettingsTab::general)->paintedFont().pixelSize())
+                << name << " shrinks alone";
             ++checked;
         } else if (auto* picker = dynamic_cast<SegmentedControl*>(widget)) {
-            for (int i = 0; i < picker->count(); ++i)
+            for (int i = 0; i < picker->count(); ++i) {
                 expectWhole(picker->paintedText(i), picker->label(i), picker->paintedFont(i), picker->font(), picker->textRect(i),
                             name);
+                EXPECT_EQ(picker->paintedFont(i).pixelSize(), picker->paintedFont(0).pixelSize()) << name << " shrinks alone";
+            }
             ++checked;
         } else if (auto* button = dynamic_cast<SettingsButton*>(widget)) {
             expectWhole(button->paintedText(), button->label(), button->paintedFont(), button->style().font, button->textRect(),

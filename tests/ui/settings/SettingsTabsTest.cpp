@@ -160,7 +160,7 @@ TEST(HotkeysTab, KeysAreRecordedByPositionAndOtherKeysPassOn) {
     EXPECT_EQ(t.state->getHotkeyLetter("mirroring_shortcut"), "K");
     EXPECT_EQ(updates, std::vector<std::string>{"mirroring_shortcut"});
     EXPECT_EQ(t.shownKey("mirroring_shortcut"), QStringLiteral("K"));
-    EXPECT_EQ(t.row("mirroring_shortcut").hotkeyDisplay(), QStringLiteral("⌘ + ⇧ + K"));
+    EXPECT_EQ(t.row("mirroring_shortcut").hotkeyDisplay(), QStringLiteral("Ctrl + Shift + K"));
     EXPECT_EQ(HotkeyItem::currentlyRecording(), std::nullopt);
     EXPECT_TRUE(t.press(kA, Qt::Key_A)) << "no longer recording";
 
@@ -180,7 +180,7 @@ TEST(HotkeysTab, KeysAreRecordedByPositionAndOtherKeysPassOn) {
     t.record("lock_frame");
     EXPECT_FALSE(t.press(kFive, Qt::Key_5));
     EXPECT_EQ(t.state->getHotkeyLetter("lock_frame"), "5");
-    EXPECT_EQ(t.row("open_menu").hotkeyDisplay(), QStringLiteral("⌘ + ⇧ + numpad7"));
+    EXPECT_EQ(t.row("open_menu").hotkeyDisplay(), QStringLiteral("Ctrl + Shift + numpad7"));
 
     // Saved 0.5 s later.
     t.scheduler.advance(0.5);
@@ -280,8 +280,10 @@ TEST(HotkeysTab, ModifierRefusalsLastTheirThreeSecondsAndAChangeIsAnnounced) {
     ModifierKeySelector& selector = *t.hotkeys().modifierKeySelector();
     ModifierKeyToggle* command = selector.toggle(ModifierKeySelector::ModifierType::command);
     ModifierKeyToggle* option = selector.toggle(ModifierKeySelector::ModifierType::option);
-    EXPECT_EQ(command->toolTip(), QStringLiteral("⌘ = Ctrl"));
-    EXPECT_EQ(command->name(), QStringLiteral("Command"));
+    // The PC keyboard's names (the stored Command flag is Ctrl).
+    EXPECT_EQ(command->name(), QStringLiteral("Ctrl"));
+    EXPECT_EQ(command->toolTip(), QStringLiteral("Use Ctrl in every hotkey"));
+    EXPECT_EQ(selector.toggle(ModifierKeySelector::ModifierType::control)->name(), QStringLiteral("Super"));
     t.scheduler.advance(1);
     t.postedHotkeys.clear();
 
@@ -306,8 +308,8 @@ TEST(HotkeysTab, ModifierRefusalsLastTheirThreeSecondsAndAChangeIsAnnounced) {
     EXPECT_TRUE(option->isSelected());
     ASSERT_EQ(t.postedHotkeys.size(), 1u);
     EXPECT_EQ(t.postedHotkeys[0].at("mirroring_shortcut"), "K");
-    EXPECT_EQ(t.row("mirroring_shortcut").hotkeyDisplay(), QStringLiteral("⌘ + ⌥ + ⇧ + K"));
-    EXPECT_EQ(t.row("ratio_16:9").hotkeyDisplay(), QStringLiteral("⌘ + ⌥ + ⇧ + numpad5"));
+    EXPECT_EQ(t.row("mirroring_shortcut").hotkeyDisplay(), QStringLiteral("Ctrl + Alt + Shift + K"));
+    EXPECT_EQ(t.row("ratio_16:9").hotkeyDisplay(), QStringLiteral("Ctrl + Alt + Shift + numpad5"));
     t.scheduler.advance(0.5);
     EXPECT_TRUE(t.store->boolForKey("useOptionKey"));
 
@@ -317,6 +319,18 @@ TEST(HotkeysTab, ModifierRefusalsLastTheirThreeSecondsAndAChangeIsAnnounced) {
     QTest::mouseClick(option, Qt::LeftButton);
     EXPECT_EQ(selector.validationErrorMessage(), QStringLiteral("At least one modifier key must be selected"));
     EXPECT_EQ(t.state->modifierMask(), 0x800u);
+
+    // In German the toggles, their refusals and the rows say what German keyboards print.
+    QTest::mouseClick(command, Qt::LeftButton);
+    QTest::mouseClick(selector.toggle(ModifierKeySelector::ModifierType::shift), Qt::LeftButton);
+    QTest::mouseClick(option, Qt::LeftButton);
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    t.settle();
+    EXPECT_EQ(command->name(), QStringLiteral("Strg"));
+    EXPECT_EQ(selector.toggle(ModifierKeySelector::ModifierType::shift)->name(), QStringLiteral("Umschalt"));
+    EXPECT_EQ(t.row("mirroring_shortcut").hotkeyDisplay(), QStringLiteral("Strg + Umschalt + K"));
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_EQ(selector.validationErrorMessage(), QStringLiteral("Umschalt kann nicht als einzige Modifikatortaste verwendet werden"));
 }
 
 TEST(HotkeyRecorderTest, APressIsItsPlace) {

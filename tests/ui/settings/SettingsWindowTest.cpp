@@ -168,6 +168,15 @@ TEST(SettingsWindowTest, TheTabBarFollowsTheAppearanceAndTheAccentColour) {
     s.settle();
     EXPECT_EQ(pixel(general, inCard), toQColor(s.accentColors->currentAccentColor()));
     EXPECT_NE(toQColor(s.accentColors->currentAccentColor()), toQColor(s.accentColors->color(AccentColorOption::blue)));
+
+    // The selected title reads on any accent: black on a near-white custom colour, white on navy.
+    s.accentColors->setCustomColor(Color::fromHex("#F4F1FA"));
+    s.accentColors->setAccentColor(AccentColorOption::custom);
+    s.settle();
+    EXPECT_EQ(general->labelColor(), QColor(Qt::black));
+    s.accentColors->setAccentColor(AccentColorOption::navy);
+    s.settle();
+    EXPECT_EQ(general->labelColor(), QColor(Qt::white));
 }
 
 // The window's content on a screen's available area, with the window manager's frame of openbox

@@ -174,6 +174,35 @@ TEST(MenuBarViewTest, SavedRatioCells) {
               QStringLiteral("Are you sure you want to delete \"50% %@ off\"?"));
 }
 
+// Text and symbols on the accent read on any accent: Start and a selected saved ratio's hover
+// buttons are black on yellow, white on navy; Stop keeps white on its fixed red.
+TEST(MenuBarViewTest, TextOnTheAccentReadsOnAnyAccent) {
+    ViewHarness v;
+    v.s.savedRatios = {SavedRatio{"talk", "Talk", 5, 4}};
+    v.s.selectedAspectRatio = SavedRatio{"talk", "Talk", 5, 4}.toAspectRatio();
+    v.h.scheduler.runPending();
+    AccentColorManager& accents = AccentColorManager::shared();
+    const AccentColorOption before = accents.selectedAccentColor.get();
+    auto* startStop = v.find<PaintedButton>("start_stop");
+    auto* cell = dynamic_cast<MenuBarView::SavedRatioButton*>(v.view->findChild<QWidget*>(QStringLiteral("saved_ratio")));
+    ASSERT_TRUE(startStop && cell);
+    for (auto [option, ink] : {std::pair{AccentColorOption::yellow, QColor(Qt::black)}, std::pair{AccentColorOption::navy, QColor(Qt::white)}}) {
+        accents.setAccentColor(option);
+        v.h.scheduler.runPending();
+        EXPECT_EQ(startStop->colors().background, toQColor(accents.currentAccentColor())) << rawValue(option);
+        EXPECT_EQ(startStop->colors().text, ink) << rawValue(option);
+        EXPECT_EQ(cell->editButton()->colors().text, ink) << rawValue(option);
+    }
+    accents.setAccentColor(AccentColorOption::yellow);
+    v.s.isMirroring = true;
+    v.h.scheduler.runPending();
+    EXPECT_EQ(startStop->colors().text, QColor(Qt::white)) << "Stop";
+    v.s.selectedAspectRatio = *AspectRatio::preset("16:9");
+    v.h.scheduler.runPending();
+    EXPECT_EQ(cell->editButton()->colors().text, QColor(Qt::white)) << "not selected: on grey";
+    accents.setAccentColor(before);
+}
+
 // The popup asks for its height before it is shown: what changed while it was hidden counts.
 TEST(MenuBarViewTest, TheHeightAskedForBeforeShowingIsTheHeightShown) {
     qtApplication();
