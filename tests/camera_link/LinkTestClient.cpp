@@ -34,7 +34,7 @@ LinkTestClient::LinkTestClient(int socket, std::uint16_t port) : fd_(socket) { c
 void LinkTestClient::connectTo(std::uint16_t port) {
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const timeval timeout{10, 0};
+    const timeval timeout{60, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     const auto address = loopback(port);
     connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;

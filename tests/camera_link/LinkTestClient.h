@@ -1,8 +1,8 @@
 #pragma once
 // A camera-link client for tests: connects to 127.0.0.1, sends request bytes and reads whole
-// replies. It waits up to 10 s for a reply, not the real client's 2 s: a sanitizer on a busy
-// machine can take longer than that to produce a 1080p frame, and how fast the writer answers is
-// the benchmark's business. Beside it, what link tests share.
+// replies. It waits up to a minute for a reply, not the real client's 2 s: under ThreadSanitizer a
+// busy machine can take more than ten seconds over a 1080p frame, and how fast the writer answers
+// is the benchmark's business. Beside it, what link tests share.
 #include "camera_link/WireHeader.h"
 #include "platform/foundation/Log.h"
 
