@@ -23,10 +23,12 @@ Color withOpacity(Color color, double opacity) {
     return color;
 }
 
-// Both views take the same two forms.
+// Both views take the same two forms. Shaped to what they paint, the windows take the mouse where
+// their input shapes say through an input-only window over each.
 template <class View>
-void applyForm(QWidget* window, View* view, bool blended) {
+void applyForm(OverrideRedirectWindow* window, View* view, bool blended) {
     if (!window || !view) return;
+    window->setInputBeyondShape(!blended);
     if (blended) {
         view->setUnblendedShapeHandler(nullptr);
         x11::clearBoundingShape(window);
