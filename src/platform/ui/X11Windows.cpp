@@ -21,6 +21,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace orvessa::x11 {
 namespace {
@@ -460,33 +461,50 @@ void setBoundingShape(QWidget* window, const std::vector<QRect>& pixels) {
     xcb_flush(c);
 }
 
+namespace {
+// How many rectangles one of two y-x banded lists holds and the other does not.
+std::size_t differingRectangles(const std::vector<QRect>& a, const std::vector<QRect>& b) {
+    auto before = [](const QRect& p, const QRect& q) {
+        return std::tuple(p.top(), p.left(), p.bottom(), p.right()) < std::tuple(q.top(), q.left(), q.bottom(), q.right());
+    };
+    std::size_t i = 0, j = 0, differing = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == b[j]) ++i, ++j;
+        else if (before(a[i], b[j])) ++i, ++differing;
+        else ++j, ++differing;
+    }
+    return differing + (a.size() - i) + (b.size() - j);
+}
+} // namespace
+
 void BoundingShape::set(QWidget* window, const std::vector<QRect>& pixels) {
     xcb_connection_t* c = connection();
     if (!c) return;
-    QRegion shape;
-    shape.setRects(pixels.data(), static_cast<int>(pixels.size()));
     const WId id = window->winId();
-    const QRegion added = id == window_ ? shape.subtracted(shape_) : QRegion();
-    const QRegion removed = id == window_ ? shape_.subtracted(shape) : QRegion();
     // A new window, or a shape changed all over (moved): set whole, which the server takes faster.
     // An old shape is emptied first: the server fills what a shape change uncovers one rectangle at
     // a time, clipped to what it uncovers, which for two shapes of thousands of rectangles costs their
     // product (a second per frame drag step); uncovering everything at once costs only the old one.
-    if (id != window_ || added.rectCount() + removed.rectCount() > static_cast<int>(pixels.size()) / 4) {
+    if (id != window_ || differingRectangles(rects_, pixels) > pixels.size() / 2) {
         if (id != window_) {
             // Where the shape grows the server would fill the window's background first, clipped
             // to its many rectangles; the paint that follows covers those pixels anyway.
             const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
             xcb_change_window_attributes(c, static_cast<xcb_window_t>(id), XCB_CW_BACK_PIXMAP, &none);
         }
-        if (id == window_)
+        if (id == window_ && !rects_.empty())
             xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                                  static_cast<xcb_window_t>(id), 0, 0, 0, nullptr);
         window_ = id;
-        shape_ = std::move(shape);
+        rects_ = pixels;
         setBoundingShape(window, pixels);
         return;
     }
+    if (rects_ == pixels) return;
+    QRegion shape, old;
+    shape.setRects(pixels.data(), static_cast<int>(pixels.size()));
+    old.setRects(rects_.data(), static_cast<int>(rects_.size()));
+    const QRegion added = shape.subtracted(old), removed = old.subtracted(shape);
     auto send = [&](xcb_shape_op_t op, const QRegion& region) {
         if (region.isEmpty()) return;
         std::vector<xcb_rectangle_t> rectangles;
@@ -500,7 +518,7 @@ void BoundingShape::set(QWidget* window, const std::vector<QRect>& pixels) {
     // What comes first, then what goes: no pixel that stays is uncovered in between.
     send(XCB_SHAPE_SO_UNION, added);
     send(XCB_SHAPE_SO_SUBTRACT, removed);
-    shape_ = std::move(shape);
+    rects_ = pixels;
     if (!added.isEmpty() || !removed.isEmpty()) xcb_flush(c);
 }
 

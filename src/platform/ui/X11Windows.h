@@ -65,7 +65,7 @@ public:
 
 private:
     WId window_ = 0;
-    QRegion shape_;
+    std::vector<QRect> rects_; // as last set
 };
 
 // An input-only window of the X server's over a top-level widget of ours, stacked right above it
