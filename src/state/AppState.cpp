@@ -160,6 +160,10 @@ void AppState::restoreDefaultSettings() {
     showPipWindow = false;
     pipWindowWidth = 320.0;
     pipWindowOriginByDisplay.clear();
+    // A frame on the screen takes the restored ratio's default place at once (its windows rebuilt,
+    // not made or removed), so that the outline, the toolbar, the capture and the popup's fields
+    // agree with the rectangle, which must not be none while the frame shows.
+    if (parts_->hasFrameOverlay()) createFrameOverlay();
 
     setVirtualCameraEnabled(false);
     updatePipWindowVisibility();

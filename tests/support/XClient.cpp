@@ -18,7 +18,7 @@ std::string hex(std::uint32_t rgb) {
 XClient::XClient(const XClientWindow& w) {
     process_ = std::make_unique<Process>(std::vector<std::string>{
         toolPath("x_client"), std::to_string(w.width), std::to_string(w.height), std::to_string(w.x),
-        std::to_string(w.y), hex(w.rgb), w.title, w.wmClass});
+        std::to_string(w.y), hex(w.rgb), w.title, w.wmClass, w.dock ? "dock" : "window"});
     if (!process_->waitForOutput("ready 0x", std::chrono::seconds(10)))
         throw std::runtime_error("x_client did not map its window: " + process_->err());
     const auto& out = process_->out();

@@ -14,6 +14,8 @@ struct XClientWindow {
     std::uint32_t rgb = 0xFF0000;
     std::string title = "x_client";
     std::string wmClass = "XClient";
+    // A panel: a dock reserving the screen's bottom edge below its top.
+    bool dock = false;
 };
 
 class XClient {

@@ -1,5 +1,6 @@
-// x_client WIDTH HEIGHT X Y RRGGBB [TITLE [CLASS]]
-// Maps one window filled with a colour (WM_CLASS "x_client", CLASS or "XClient"), prints
+// x_client WIDTH HEIGHT X Y RRGGBB [TITLE [CLASS [dock]]]
+// Maps one window filled with a colour (WM_CLASS "x_client", CLASS or "XClient"; with "dock" a panel,
+// of the dock type and reserving the screen's bottom edge from its top down), prints
 // "ready 0x<window id>" once it is painted, then reads commands from standard input ("color RRGGBB",
 // "title TEXT", "animate MS": repaint every MS milliseconds, alternating with the inverted colour,
 // 0 stops; "pattern": paint smooth colour gradients instead of the colour, repainted unchanged when
@@ -102,7 +103,7 @@ void setTitle(const std::string& title) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: x_client WIDTH HEIGHT X Y RRGGBB [TITLE [CLASS]]\n");
+        std::fprintf(stderr, "usage: x_client WIDTH HEIGHT X Y RRGGBB [TITLE [CLASS [dock]]]\n");
         return 2;
     }
     width = static_cast<std::uint16_t>(std::atoi(argv[1]));
@@ -130,6 +131,20 @@ int main(int argc, char** argv) {
     wmClass += '\0';
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(), wmClass.data());
     setTitle(argc > 6 ? argv[6] : "x_client");
+    // A panel: of the dock type, reserving the screen's bottom strip beneath it.
+    if (argc > 8 && std::strcmp(argv[8], "dock") == 0) {
+        auto intern = [](const char* name) {
+            auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+            const xcb_atom_t atom = reply ? reply->atom : 0;
+            free(reply);
+            return atom;
+        };
+        const xcb_atom_t dock = intern("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        const std::uint32_t strut[12] = {0, 0, 0, std::uint32_t(screen->height_in_pixels - y), 0, 0, 0, 0, 0, 0,
+                                         std::uint32_t(x), std::uint32_t(x + width - 1)};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+    }
     gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &colour);
     xcb_map_window(c, window);

@@ -87,9 +87,15 @@ public:
         overlay_ = h_.parts.frameOverlay();
         s.toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
         annotate(*overlay_->frameView());
-        processEventsUntil([&] { return overlay_->window()->isVisible(); });
-        processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         overlay_->frameView()->installEventFilter(&paints_);
+        processEventsUntil([&] { return overlay_->window()->isVisible() && paints_.count > 0; });
+        // The server has done what the setup asked of it (the windows' first shapes, which take it
+        // long) and the view has painted what followed, before any timing starts.
+        xcb_connection_t* c = x11::connection();
+        for (int i = 0; i < 2; ++i) {
+            processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
     }
     ~Scene() { x11::setCompositorActiveForTesting(std::nullopt); }
 

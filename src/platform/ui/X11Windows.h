@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,14 @@ void setCompositorActiveForTesting(std::optional<bool> active);
 // every click through to what lies below.
 void setInputShape(QWidget* window, const QRegion& region);
 
+// Where the desktop's panels and docks lie, in root pixels: the windows of type
+// _NET_WM_WINDOW_TYPE_DOCK and the strips that windows reserve at the screen's edges for the work
+// area (_NET_WM_STRUT_PARTIAL, _NET_WM_STRUT). Read once, and again after the client list, the work
+// area or a dock changed. Empty off X11.
+QRegion panelArea();
+// Calls `block` on the main thread after the panels may have changed, until the handle is dropped.
+[[nodiscard]] Cancellable onPanelsChanged(std::function<void()> block);
+
 // The part of a top-level widget that shows at all, in its own device pixels; elsewhere the windows
 // below show through even without a compositing manager. clearBoundingShape shows the whole window
 // again.
@@ -56,13 +65,37 @@ public:
 
 private:
     WId window_ = 0;
-    QRegion shape_;
+    std::vector<QRect> rects_; // as last set
+};
+
+// An input-only window of the X server's over a top-level widget of ours, stacked right above it
+// and as large: it shows nothing, takes the pointer where its input shape lets it, and hands what it
+// takes to the widget's own window as if the pointer were there (Qt then delivers it as ever). A
+// window shaped to what it paints (no compositing manager) takes the mouse only there, whatever its
+// input shape says; this one takes it over what lies below as well. It follows the widget's place,
+// visibility and cursor. Does nothing off X11. Main thread.
+class InputWindow {
+public:
+    explicit InputWindow(QWidget* window);
+    ~InputWindow();
+    InputWindow(const InputWindow&) = delete;
+    InputWindow& operator=(const InputWindow&) = delete;
+
+    // The parts that take the mouse, in the widget's coordinates; empty: every click goes through.
+    void setInputShape(const QRegion& region);
+    // Its X window; 0 while it has none.
+    xcb_window_t id() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The child of the root window that holds a top-level widget: the widget's own window when it is
 // override-redirect, else the window manager's frame around it. 0 when it has none.
 xcb_window_t rootChildOf(const QWidget* window);
-// Whether a root child holds one of our shown top-level widgets (the tray icon's panel is not ours).
+// Whether a root child holds one of our shown top-level widgets, or is the input-only window of one
+// (the tray icon's panel is not ours).
 bool isOwnRootChild(xcb_window_t window);
 
 // Raises the window and asks the window manager to activate it as a pager would (_NET_ACTIVE_WINDOW

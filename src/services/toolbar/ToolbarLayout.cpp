@@ -28,6 +28,23 @@ bool canToolbarBePlacedOutside(const RectL& frameRect, const RectL& displayBound
 
 std::vector<RectL> toolbarSquares(const RectL& frameRect, const RectL& displayBounds, ToolbarPosition position,
                                   double size, int count) {
+    const double length = count * size + (count - 1) * gap;
+    // A bar longer than the display along its side lies along a side across it, the first of the
+    // two that has room outside the frame.
+    auto roomAlong = [&](ToolbarPosition side) {
+        return (isHorizontal(side) ? displayBounds.width : displayBounds.height) - 2 * windowMargin;
+    };
+    if (length > roomAlong(position)) {
+        const ToolbarPosition across[2] = {isHorizontal(position) ? ToolbarPosition::right : ToolbarPosition::bottom,
+                                           isHorizontal(position) ? ToolbarPosition::left : ToolbarPosition::top};
+        if (length <= roomAlong(across[0]))
+            position = canToolbarBePlacedOutside(frameRect, displayBounds, across[0], sidePadding, size) ||
+                               !canToolbarBePlacedOutside(frameRect, displayBounds, across[1], sidePadding, size)
+                           ? across[0]
+                           : across[1];
+    }
+    const bool horizontal = isHorizontal(position);
+
     const bool outside = canToolbarBePlacedOutside(frameRect, displayBounds, position, sidePadding, size);
     // The coordinate across the bar.
     double across = 0;
@@ -46,10 +63,16 @@ std::vector<RectL> toolbarSquares(const RectL& frameRect, const RectL& displayBo
         break;
     }
 
-    const double length = count * size + (count - 1) * gap;
-    const bool horizontal = isHorizontal(position);
+    // Centred on the frame, then shifted along the side as far as it takes for the bar's window to
+    // stay on the display (a bar that cannot fit keeps its start, the close button, on it); a frame
+    // too thin for a bar inside it has the bar pulled onto the display across as well.
     const double middle = horizontal ? frameRect.x + frameRect.width / 2 : frameRect.y + frameRect.height / 2;
-    const double start = middle - length / 2;
+    const double lowest = (horizontal ? displayBounds.minX() : displayBounds.minY()) + windowMargin;
+    const double highest = (horizontal ? displayBounds.maxX() : displayBounds.maxY()) - windowMargin;
+    const double start = std::max(lowest, std::min(middle - length / 2, highest - length));
+    const double acrossLowest = horizontal ? displayBounds.minY() : displayBounds.minX();
+    const double acrossHighest = horizontal ? displayBounds.maxY() : displayBounds.maxX();
+    across = std::max(acrossLowest, std::min(across, acrossHighest - size));
 
     std::vector<RectL> squares;
     squares.reserve(std::size_t(std::max(count, 0)));

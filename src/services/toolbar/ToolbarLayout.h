@@ -14,9 +14,11 @@ bool canToolbarBePlacedOutside(const RectL& frameRect, const RectL& displayBound
                                double padding, double thickness);
 
 // A bar of `count` squares of side `size`, 8 points apart, centred on the frame along the side
-// `position`, 20 points outside the frame when it fits there and otherwise 20 points inside. Along the
-// bar nothing is clamped: near a display corner it may run past the display's edge. The squares run
-// left to right, or upward on the right and left sides.
+// `position`, 20 points outside the frame when it fits there and otherwise 20 points inside. The
+// whole bar stays on the display: near a display corner it is shifted along its side until its
+// window (10 points around it) is on the display too, and a bar longer than the display along that
+// side lies along a side across it. The squares run left to right, or upward on the right and left
+// sides.
 std::vector<RectL> toolbarSquares(const RectL& frameRect, const RectL& displayBounds, ToolbarPosition position,
                                   double size, int count);
 

@@ -33,8 +33,22 @@ FrameBorderView::~FrameBorderView() = default;
 bool FrameBorderView::isFullScreen() const { return targetAspectRatio_.id == "Full Screen"; }
 
 void FrameBorderView::updateFrameRect(const RectL& rect) {
+    const QRegion before = paintedArea();
     frameRect_ = clampRectToDisplayBounds(rect, displayBounds_);
-    update();
+    update(before | paintedArea());
+}
+
+QRegion FrameBorderView::paintedArea() const {
+    if (frameRect_.isEmpty()) return {};
+    // The outline and the handles at their largest (hovered), their antialiasing and the 2 pixels the
+    // window's shape grows by without a compositor.
+    constexpr double reach = FrameHandleSizes::cornerIconHoveredSize / 2 + 4;
+    const QRect outer = toWidget(RectL(frameRect_.x - reach, frameRect_.y - reach, frameRect_.width + 2 * reach,
+                                       frameRect_.height + 2 * reach),
+                                 displayBounds_.height)
+                            .toAlignedRect();
+    const QRect inner = outer.adjusted(int(2 * reach), int(2 * reach), -int(2 * reach), -int(2 * reach));
+    return (inner.isValid() ? QRegion(outer).subtracted(inner) : QRegion(outer)) & rect();
 }
 
 bool FrameBorderView::hitTest(PointD point) const {
@@ -65,20 +79,20 @@ void FrameBorderView::mouseMoved(PointD point, bool optionPressed) {
     isOptionKeyPressed_ = optionPressed;
     const Edge before = hoveredEdge_;
     setHoveredEdge(isFullScreen() ? Edge::none : edgeForPoint(point, frameRect_));
-    if (optionChanged || hoveredEdge_ != before) update();
+    if (optionChanged || hoveredEdge_ != before) update(paintedArea());
     if (frameView_) frameView_->mouseMoved(point, optionPressed);
 }
 
 void FrameBorderView::mouseExited() {
     setHoveredEdge(Edge::none);
-    update();
+    update(paintedArea());
 }
 
 void FrameBorderView::flagsChanged(bool optionPressed) {
     if (optionPressed == isOptionKeyPressed_) return;
     isOptionKeyPressed_ = optionPressed;
     if (!optionPressed && !isCornerEdge(hoveredEdge_)) altWatch_.stop();
-    update();
+    update(paintedArea());
     if (frameView_) frameView_->flagsChanged(optionPressed, toModel(mapFromGlobal(QCursor::pos())));
 }
 
@@ -111,17 +125,22 @@ void FrameBorderView::hideEvent(QHideEvent*) { altWatch_.stop(); }
 
 void FrameBorderView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);
-    if (!unblendedShapeHandler_) unblendedImage_ = QImage();
+    unblended_.clear();
     update();
 }
 
-void FrameBorderView::paintEvent(QPaintEvent*) {
+void FrameBorderView::paintEvent(QPaintEvent* event) {
     if (!unblendedShapeHandler_) {
         QPainter painter(this);
         paint(painter);
         return;
     }
-    unblendedShapeHandler_(paintUnblended(*this, unblendedImage_, [this](QPainter& painter) { paint(painter); }));
+    // Unblended, everything the view paints lies on the outline's ring, so a redraw paints only
+    // where it was asked for (the old and the new ring) and the shape is made again only for the
+    // rows that changed.
+    unblended_.render(*this, [this](QPainter& painter) { paint(painter); }, unblendedShapeHandler_, event->region());
+    QPainter painter(this);
+    unblended_.show(painter);
 }
 
 void FrameBorderView::paint(QPainter& painter) {

@@ -4,6 +4,7 @@
 // moving and resizing, and presses, drags and releases on the bands go unchanged to the frame view.
 // Only the bands take the mouse; elsewhere clicks reach the windows below. Display-local points
 // (y up) in the model, the widget's coordinates in painting. Main thread.
+#include "FramePainting.h"
 #include "ModifierWatch.h"
 
 #include "models/AspectRatio.h"
@@ -54,6 +55,7 @@ public:
 
     // As FrameView::setUnblendedShapeHandler.
     void setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler);
+    bool isUnblended() const { return static_cast<bool>(unblendedShapeHandler_); }
     void paint(QPainter& painter);
 
 protected:
@@ -77,8 +79,11 @@ private:
     bool isOptionKeyPressed_ = false;
     RectL frameRect_;
     ModifierWatch altWatch_;
+    // Where the view paints for the frame it outlines now, in its own coordinates.
+    QRegion paintedArea() const;
+
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
-    QImage unblendedImage_;
+    UnblendedCanvas unblended_;
 };
 
 } // namespace orvessa

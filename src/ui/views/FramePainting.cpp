@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -95,14 +97,17 @@ void unite(const Intervals& a, const Intervals& b, Intervals& out) {
 }
 
 // The first pixel at or after `x` whose alpha is not 0, or `width`. Mostly transparent rows are
-// skipped four pixels at a time.
+// skipped eight pixels at a time.
 int firstPainted(const QRgb* line, int x, int width) {
-    while (x < width && (x & 3)) {
+    while (x < width && (x & 7)) {
         if (qAlpha(line[x])) return x;
         ++x;
     }
-    for (; x + 4 <= width; x += 4) {
-        if ((line[x] | line[x + 1] | line[x + 2] | line[x + 3]) & 0xFF000000u) break;
+    constexpr std::uint64_t alphas = 0xFF000000FF000000ull;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t words[4];
+        std::memcpy(words, line + x, sizeof words);
+        if (((words[0] | words[1]) | (words[2] | words[3])) & alphas) break;
     }
     while (x < width && !qAlpha(line[x])) ++x;
     return x;
@@ -173,82 +178,153 @@ std::vector<QRect> paintedRectangles(const QImage& source, int grow) {
 }
 
 namespace {
-// Paints `widget` with `paint` into `image`, made of the widget's size in pixels where it is not.
-void paintAfresh(const QWidget& widget, QImage& image, const std::function<void(QPainter&)>& paint) {
+// Every pixel of `rect` (the image's pixels) made transparent.
+void clearPixels(QImage& image, const QRect& rect) {
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memset(image.scanLine(y) + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
+}
+
+// Paints `widget` with `paint` into `image`, made of the widget's size in pixels where it is not;
+// only `extent` of an image of that size may hold painted pixels.
+void paintAfresh(const QWidget& widget, QImage& image, const QRect& extent, const std::function<void(QPainter&)>& paint) {
     const qreal ratio = widget.devicePixelRatioF();
     const QSize pixels(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
     if (image.size() != pixels) {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+    } else {
+        clearPixels(image, extent);
     }
-    image.fill(Qt::transparent);
     QPainter painter(&image);
     paint(painter);
 }
-} // namespace
 
-std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint) {
-    paintAfresh(widget, cache, paint);
-    QPainter painter(&widget);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), cache);
-    return paintedRectangles(cache, 2);
-}
-
-namespace {
-// Where `after` differs from `before` (of the same size), in pixels: per run of differing rows, the
-// columns from the first to the last differing one.
-QRegion changedPixels(const QImage& before, const QImage& after) {
+// Where `after` differs from `before` within `area` (both images' pixels; `before` holds that area
+// from `origin` on): per run of differing rows, the columns from the first to the last differing one.
+QRegion changedPixels(const QImage& before, QPoint origin, const QImage& after, const QRect& area) {
     QRegion changed;
-    const int width = after.width(), height = after.height();
-    int top = -1, left = width, right = -1;
+    const int width = area.width();
+    int top = -1, left = area.right() + 1, right = -1;
     auto close = [&](int bottom) {
         if (top >= 0) changed += QRect(left, top, right - left + 1, bottom - top);
-        top = -1, left = width, right = -1;
+        top = -1, left = area.right() + 1, right = -1;
     };
-    for (int y = 0; y < height; ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y - origin.y())) + (area.left() - origin.x());
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y)) + area.left();
         if (std::memcmp(a, b, std::size_t(width) * sizeof(QRgb)) == 0) {
             close(y);
             continue;
         }
+        // Equal stretches passed sixteen pixels at a time.
+        constexpr int step = 16;
         int first = 0, last = width - 1;
+        while (first + step <= width && std::memcmp(a + first, b + first, step * sizeof(QRgb)) == 0) first += step;
         while (a[first] == b[first]) ++first;
+        while (last + 1 - step >= first && std::memcmp(a + last + 1 - step, b + last + 1 - step, step * sizeof(QRgb)) == 0)
+            last -= step;
         while (a[last] == b[last]) --last;
         if (top < 0) top = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
+        left = std::min(left, area.left() + first);
+        right = std::max(right, area.left() + last);
+    }
+    close(area.bottom() + 1);
+    return changed;
+}
+
+// The smallest rectangle holding every run.
+QRect extentOf(const std::vector<Intervals>& rows) {
+    int top = -1, bottom = -1, left = std::numeric_limits<int>::max(), right = -1;
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+        const Intervals& row = rows[std::size_t(y)];
+        if (row.empty()) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, row.front().first);
+        right = std::max(right, row.back().second);
+    }
+    return top < 0 ? QRect() : QRect(left, top, right - left, bottom - top + 1);
+}
+
+// The shape of painted `runs` (grown sideways already) grown up and down by `grow`, in bands of
+// `bandRows` rows, each covering what any of its rows covers; bands alike are joined.
+std::vector<QRect> coarseBands(const std::vector<Intervals>& runs, int grow, int bandRows) {
+    std::vector<QRect> rects;
+    const int height = static_cast<int>(runs.size());
+    Intervals band, previous, scratch;
+    int previousTop = 0;
+    auto close = [&](int bottom) {
+        for (const auto& [begin, end] : previous) rects.emplace_back(begin, previousTop, end - begin, bottom - previousTop);
+    };
+    for (int top = 0; top < height; top += bandRows) {
+        band.clear();
+        for (int y = std::max(0, top - grow); y <= std::min(height - 1, top + bandRows - 1 + grow); ++y) {
+            if (runs[std::size_t(y)].empty()) continue;
+            unite(band, runs[std::size_t(y)], scratch);
+            std::swap(band, scratch);
+        }
+        if (top > 0 && band == previous) continue;
+        close(top);
+        std::swap(previous, band);
+        previousTop = top;
     }
     close(height);
-    return changed;
+    return rects;
 }
 } // namespace
 
 QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPainter&)>& paint,
-                                const std::function<void(const std::vector<QRect>&)>& shape) {
-    paintAfresh(widget, next_, paint);
+                                const std::function<void(const std::vector<QRect>&)>& shape, const std::optional<QRegion>& dirty,
+                                int bandRows) {
     const qreal ratio = widget.devicePixelRatioF();
-    const QRegion changed = shown_.size() == next_.size() ? changedPixels(shown_, next_) : QRegion(next_.rect());
-    std::swap(shown_, next_);
+    QRegion changed;
+    if (dirty && fits(widget)) {
+        // Painted again in place where it may have changed; the rest stays as it is.
+        QRegion area;
+        for (const QRect& r : *dirty)
+            area += QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect();
+        area &= shown_.rect();
+        if (area.isEmpty()) return {};
+        const QRect box = area.boundingRect();
+        const QImage before = shown_.copy(box);
+        for (const QRect& r : area) clearPixels(shown_, r);
+        {
+            QPainter painter(&shown_);
+            painter.setClipRegion(*dirty);
+            paint(painter);
+        }
+        for (const QRect& r : area) changed += changedPixels(before, box.topLeft(), shown_, r);
+    } else {
+        // `next_` is painted afresh, cleared only where it was painted before.
+        const QRect shownExtent = extentOf(runs_);
+        paintAfresh(widget, next_, nextExtent_, paint);
+        changed = shown_.size() == next_.size() ? changedPixels(shown_, QPoint(0, 0), next_, next_.rect()) : QRegion(next_.rect());
+        std::swap(shown_, next_);
+        nextExtent_ = shown_.size() == next_.size() ? shownExtent : next_.rect();
+    }
     if (changed.isEmpty()) return {};
-    // The shape's rows made again only where they may have changed.
-    constexpr int grow = 2;
+    // The shape's rows made again only where they may have changed; the exact shape's rows grown up
+    // and down only when the exact shape is asked for.
     const int height = shown_.height();
-    Intervals scratch;
     if (runs_.size() != std::size_t(height)) {
         runs_.assign(std::size_t(height), {});
         grown_.assign(std::size_t(height), {});
-        for (int y = 0; y < height; ++y) scanRow(shown_, y, grow, runs_[std::size_t(y)]);
-        for (int y = 0; y < height; ++y) growRow(runs_, y, grow, grown_[std::size_t(y)], scratch);
+        for (int y = 0; y < height; ++y) scanRow(shown_, y, kGrow, runs_[std::size_t(y)]);
+        grownStale_ = true;
     } else {
         for (const QRect& r : changed)
-            for (int y = r.top(); y <= r.bottom(); ++y) scanRow(shown_, y, grow, runs_[std::size_t(y)]);
-        for (const QRect& r : changed)
-            for (int y = std::max(0, r.top() - grow); y <= std::min(height - 1, r.bottom() + grow); ++y)
-                growRow(runs_, y, grow, grown_[std::size_t(y)], scratch);
+            for (int y = r.top(); y <= r.bottom(); ++y) scanRow(shown_, y, kGrow, runs_[std::size_t(y)]);
+        if (bandRows > 1) grownStale_ = true;
+        if (!grownStale_) {
+            Intervals scratch;
+            for (const QRect& r : changed)
+                for (int y = std::max(0, r.top() - kGrow); y <= std::min(height - 1, r.bottom() + kGrow); ++y)
+                    growRow(runs_, y, kGrow, grown_[std::size_t(y)], scratch);
+        }
     }
-    shape(banded(grown_));
+    reshape(shape, bandRows);
     if (ratio == 1) return changed;
     QRegion scaled;
     for (const QRect& r : changed)
@@ -256,16 +332,38 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
     return scaled;
 }
 
+void UnblendedCanvas::reshape(const std::function<void(const std::vector<QRect>&)>& shape, int bandRows) {
+    if (shown_.isNull()) return;
+    if (bandRows > 1) {
+        shape(coarseBands(runs_, kGrow, bandRows));
+        return;
+    }
+    if (grownStale_) {
+        Intervals scratch;
+        for (int y = 0; y < static_cast<int>(runs_.size()); ++y) growRow(runs_, y, kGrow, grown_[std::size_t(y)], scratch);
+        grownStale_ = false;
+    }
+    shape(banded(grown_));
+}
+
 void UnblendedCanvas::show(QPainter& painter) const {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), shown_);
 }
 
+bool UnblendedCanvas::fits(const QWidget& widget) const {
+    const qreal ratio = widget.devicePixelRatioF();
+    return !shown_.isNull() &&
+           shown_.size() == QSize(std::max(1, int(widget.width() * ratio)), std::max(1, int(widget.height() * ratio)));
+}
+
 void UnblendedCanvas::clear() {
     shown_ = QImage();
     next_ = QImage();
+    nextExtent_ = QRect();
     runs_.clear();
     grown_.clear();
+    grownStale_ = false;
 }
 
 namespace {

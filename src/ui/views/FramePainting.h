@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,29 +36,39 @@ QPainterPath toWidget(const AnnotationPath& path, double displayHeight);
 // rectangles in the image's pixels banded by rows (top to bottom, left to right in each band).
 std::vector<QRect> paintedRectangles(const QImage& image, int grow);
 
-// Paints `widget` through `cache` (an image of its size, kept between paints) with `paint`, for a
-// window shown without a compositing manager, and returns the painted rectangles grown by 2 pixels.
-std::vector<QRect> paintUnblended(QWidget& widget, QImage& cache, const std::function<void(QPainter&)>& paint);
-
 // What a view shown without a compositing manager painted last. Each redraw is painted afresh into
-// a second image and compared with it row by row, so that only what changed needs to reach the
-// screen (there, every pixel shown costs in proportion to the window's shape). Main thread.
+// a second image and compared with it row by row, or, where the view knows all that may have changed,
+// painted again there only; so only what changed needs to reach the screen (there, every pixel shown
+// costs in proportion to the window's shape). Main thread.
 class UnblendedCanvas {
 public:
-    // Paints with `paint` at `widget`'s size. When anything differs from the last painting, hands
-    // `shape` the painted rectangles grown by 2 pixels and returns where it differs, in the widget's
-    // coordinates; else returns nothing.
+    // Paints with `paint` at `widget`'s size: everything, or only `dirty` (the widget's coordinates)
+    // when that holds all that may have changed since the last painting. When anything differs
+    // from the last painting, hands `shape` the painted rectangles grown by 2 pixels, in bands of
+    // `bandRows` rows (see reshape), and returns where it differs, in the widget's coordinates; else
+    // returns nothing.
     QRegion render(QWidget& widget, const std::function<void(QPainter&)>& paint,
-                   const std::function<void(const std::vector<QRect>&)>& shape);
+                   const std::function<void(const std::vector<QRect>&)>& shape, const std::optional<QRegion>& dirty = std::nullopt,
+                   int bandRows = 1);
+    // Hands `shape` the shape of the last painting again: exact with `bandRows` 1; with more, each
+    // band of that many rows covers what any of its rows covers (a little more is shown, and the X
+    // server takes such a shape several times faster).
+    void reshape(const std::function<void(const std::vector<QRect>&)>& shape, int bandRows = 1);
     // The last painting, put into the widget's painter as it stands.
     void show(QPainter& painter) const;
     bool isEmpty() const { return shown_.isNull(); }
+    // Whether the last painting has `widget`'s size.
+    bool fits(const QWidget& widget) const;
     void clear();
 
 private:
     QImage shown_, next_;
-    // The shape of `shown_` by rows: each row's painted runs grown sideways, then grown up and down.
+    QRect nextExtent_; // where `next_` may hold painted pixels
+    // The shape of `shown_` by rows: each row's painted runs grown sideways by kGrow, then grown up
+    // and down (made again only for the exact shape, `grownStale_` until then).
+    static constexpr int kGrow = 2;
     std::vector<std::vector<std::pair<int, int>>> runs_, grown_;
+    bool grownStale_ = false;
 };
 
 // The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never

@@ -312,6 +312,7 @@ void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QR
     unblendedShapeHandler_ = std::move(handler);
     unblended_.clear();
     unblendedShown_ = QRegion();
+    unblendedFrame_.reset();
     update();
 }
 
@@ -324,13 +325,32 @@ void FrameView::renderUnblendedSoon() {
             // A paint in between painted it already.
             if (!unblendedRenderQueued_ || !unblendedShapeHandler_) return;
             unblendedRenderQueued_ = false;
-            const QRegion changed =
-                unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_);
+            const QRegion changed = renderUnblended();
             if (changed.isEmpty()) return;
             unblendedShown_ += changed;
             update(changed);
         },
         Qt::QueuedConnection);
+}
+
+QRegion FrameView::renderUnblended() {
+    // While the frame moves everything on it moves too, so the whole shape changes with each step:
+    // it is handed on in bands of rows, which the X server takes several times faster, and exactly
+    // once the frame has rested a moment.
+    const RectL frame = calculateFrameRect();
+    const bool moving = unblendedFrame_ && !(*unblendedFrame_ == frame);
+    unblendedFrame_ = frame;
+    const QRegion changed = unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_,
+                                              std::nullopt, moving ? kMovingShapeBandRows : 1);
+    if (moving && !changed.isEmpty()) {
+        const int rest = ++unblendedRest_;
+        MainQueue::after(kExactShapeDelay, [alive = std::weak_ptr<bool>(alive_), self = this, rest] {
+            auto living = alive.lock();
+            if (!living || !*living || rest != self->unblendedRest_ || !self->unblendedShapeHandler_) return;
+            self->unblended_.reshape(self->unblendedShapeHandler_);
+        });
+    }
+    return changed;
 }
 
 } // namespace orvessa

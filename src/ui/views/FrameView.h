@@ -138,6 +138,7 @@ public:
     // then skips the dimming and reports the rectangles it painted (grown by 2 pixels) after every
     // paint. Null: blended painting.
     void setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler);
+    bool isUnblended() const { return static_cast<bool>(unblendedShapeHandler_); }
 
     // Paints the view (the dimming only when `dimming`).
     void paint(QPainter& painter, bool dimming);
@@ -263,6 +264,14 @@ private:
     bool unblendedRenderQueued_ = false;
     QRegion unblendedShown_;
     void renderUnblendedSoon();
+    // Paints the canvas again; what changed, in the view's coordinates.
+    QRegion renderUnblended();
+    // The frame as last painted unblended, and the count of shapes handed on while it moved: the
+    // exact one follows once the frame rested `kExactShapeDelay`.
+    static constexpr int kMovingShapeBandRows = 4;
+    static constexpr double kExactShapeDelay = 0.15;
+    std::optional<RectL> unblendedFrame_;
+    int unblendedRest_ = 0;
     StrokeOutlines strokeOutlines_;
     // The stored annotations between the stroke in progress and the edited text, each run painted
     // once into an image and shown from it until anything it shows changes (a stroke or a typed
@@ -277,6 +286,8 @@ private:
     };
     std::vector<AnnotationLayer> annotationLayers_;
     void drawAnnotationRun(QPainter& painter, const std::vector<FrameAnnotations::DrawStep>& run, std::size_t layer);
+    void drawLayer(QPainter& painter, const AnnotationLayer& layer, QPointF offset);
+    bool canvasBlank_ = false; // nothing painted yet into a transparent image
     void drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step);
     // All that painting a stored element may cover, in the view's coordinates (generously).
     QRectF storedElementExtent(const FrameAnnotations::DrawStep& step) const;

@@ -54,14 +54,14 @@ void FrameView::paintEvent(QPaintEvent* event) {
         paint(painter, true);
         return;
     }
-    // Unblended: what the view paints is also what the window shows, and nothing else. A paint it
-    // did not ask for itself paints afresh, and has the rest of what changed shown next.
+    // Unblended: what the view paints is also what the window shows, and nothing else. Every change
+    // asks for a redraw (setNeedsDisplay), so a paint the server asked for (the window's shape grew)
+    // shows the last painting as it stands; a redraw still due is painted now, and the rest of what
+    // it changed shown next.
     const QRegion region = event->region();
-    if (unblendedRenderQueued_ || unblended_.isEmpty() || !region.subtracted(unblendedShown_).isEmpty()) {
+    if (unblendedRenderQueued_ || !unblended_.fits(*this)) {
         unblendedRenderQueued_ = false;
-        const QRegion changed =
-            unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_);
-        const QRegion rest = changed.subtracted(region);
+        const QRegion rest = renderUnblended().subtracted(region);
         if (!rest.isEmpty()) {
             unblendedShown_ += rest;
             update(rest);
@@ -86,10 +86,13 @@ void FrameView::paint(QPainter& painter, bool dimming) {
         painter.fillPath(outside, toQColor(overlayColor));
     }
 
+    // Unblended the view paints into a transparent image: what it paints first may replace pixels.
+    canvasBlank_ = !dimming;
     if (toolbar_->isDrawToolActive() &&
         (!annotations_.zOrder.empty() || annotations_.currentDrawingPath || annotations_.isEditingText))
         drawAnnotations(painter);
     else annotationLayers_.clear();
+    canvasBlank_ = false;
     strokeOutlines_.sweep();
 
     FrameCanvas canvas{painter, H};
@@ -121,10 +124,12 @@ void FrameView::drawAnnotations(QPainter& painter) {
         case Kind::currentStroke:
             flush();
             drawCurrentDrawingPath(painter, *annotations_.currentDrawingPath, *mode);
+            canvasBlank_ = false;
             break;
         case Kind::editingOverlay:
             flush();
             drawEditingTextOverlay(painter);
+            canvasBlank_ = false;
             break;
         }
     }
@@ -279,7 +284,7 @@ void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnno
         if (same && whole(offset.x()) && whole(offset.y()) &&
             (offset.isNull() || QRectF(QPointF(0, 0), QSizeF(size())).contains(layer.extent))) {
             for (const auto& path : layer.paths) strokeOutlines_.keep(path.get());
-            painter.drawImage(QPointF(std::round(offset.x()) / ratio, std::round(offset.y()) / ratio), layer.image);
+            drawLayer(painter, layer, QPointF(std::round(offset.x()) / ratio, std::round(offset.y()) / ratio));
             return;
         }
     }
@@ -299,7 +304,24 @@ void FrameView::drawAnnotationRun(QPainter& painter, const std::vector<FrameAnno
     layer.signature = std::move(signature);
     layer.paths = std::move(paths);
     layer.positions = std::move(positions);
-    painter.drawImage(QPointF(0, 0), layer.image);
+    drawLayer(painter, layer, QPointF(0, 0));
+}
+
+// Only the part of the layer's image its elements may cover, which is all that is painted there.
+void FrameView::drawLayer(QPainter& painter, const AnnotationLayer& layer, QPointF offset) {
+    const qreal ratio = layer.image.devicePixelRatio();
+    const QRectF pixels = QRectF(layer.extent.x() * ratio, layer.extent.y() * ratio, layer.extent.width() * ratio,
+                                 layer.extent.height() * ratio)
+                              .toAlignedRect()
+                              .intersected(layer.image.rect());
+    if (pixels.isEmpty()) return;
+    const QRectF target(pixels.x() / ratio + offset.x(), pixels.y() / ratio + offset.y(), pixels.width() / ratio,
+                        pixels.height() / ratio);
+    // On a blank canvas the layer is copied, not blended.
+    if (canvasBlank_) painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(target, layer.image, pixels);
+    if (canvasBlank_) painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvasBlank_ = false;
 }
 
 void FrameView::drawStoredElement(QPainter& painter, const FrameAnnotations::DrawStep& step) {

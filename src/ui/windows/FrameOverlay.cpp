@@ -23,19 +23,25 @@ Color withOpacity(Color color, double opacity) {
     return color;
 }
 
-// Both views take the same two forms.
+// Both views take the same two forms. Shaped to what they paint, the windows take the mouse where
+// their input shapes say through an input-only window over each.
 template <class View>
-void applyForm(QWidget* window, View* view, bool blended) {
+void applyForm(OverrideRedirectWindow* window, View* view, bool blended) {
     if (!window || !view) return;
+    window->setInputBeyondShape(!blended);
     if (blended) {
-        view->setUnblendedShapeHandler(nullptr);
+        if (view->isUnblended()) view->setUnblendedShapeHandler(nullptr);
         x11::clearBoundingShape(window);
-    } else {
-        view->setUnblendedShapeHandler([window = QPointer<QWidget>(window), shape = std::make_shared<x11::BoundingShape>()](
-                                           const std::vector<QRect>& painted) {
-            if (window) shape->set(window, painted);
-        });
+        return;
     }
+    if (view->isUnblended()) return;
+    // Nothing shows until the first paint gives the shape: no black window meanwhile, and that
+    // shape only covers (uncovering a shape of many rectangles costs the server much).
+    x11::setBoundingShape(window, {});
+    view->setUnblendedShapeHandler([window = QPointer<QWidget>(window), shape = std::make_shared<x11::BoundingShape>()](
+                                       const std::vector<QRect>& painted) {
+        if (window) shape->set(window, painted);
+    });
 }
 
 } // namespace

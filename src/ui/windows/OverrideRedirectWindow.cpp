@@ -93,7 +93,38 @@ void OverrideRedirectWindow::setLevel(int level) {
 
 void WindowLevels::followDesktop(DesktopWindows& desktop) { RootStackingWatch::shared().follow(desktop); }
 
-void OverrideRedirectWindow::setInputShape(const QRegion& region) { x11::setInputShape(this, region); }
+void OverrideRedirectWindow::setInputShape(const QRegion& region) {
+    inputShape_ = region;
+    applyInputShape();
+}
+
+void OverrideRedirectWindow::applyInputShape() {
+    QRegion taking = inputShape_;
+    if (!taking.isEmpty()) {
+        if (!panelWatch_.isActive()) panelWatch_ = x11::onPanelsChanged([this] { applyInputShape(); });
+        const double ratio = devicePixelRatioF();
+        const QPoint origin = geometry().topLeft();
+        for (const QRect& panel : x11::panelArea())
+            taking -= QRectF(panel.x() / ratio - origin.x(), panel.y() / ratio - origin.y(), panel.width() / ratio,
+                             panel.height() / ratio)
+                          .toAlignedRect();
+    }
+    x11::setInputShape(this, taking);
+    if (inputWindow_) inputWindow_->setInputShape(taking);
+}
+
+void OverrideRedirectWindow::setInputBeyondShape(bool on) {
+    if (on == bool(inputWindow_)) return;
+    if (!on) {
+        inputWindow_.reset();
+        return;
+    }
+    inputWindow_ = std::make_unique<x11::InputWindow>(this);
+    applyInputShape();
+    if (isVisible()) WindowLevels::restack();
+}
+
+std::uint32_t OverrideRedirectWindow::inputWindowID() const { return inputWindow_ ? inputWindow_->id() : 0; }
 
 void OverrideRedirectWindow::orderFront() {
     show();
@@ -119,6 +150,7 @@ void WindowLevels::restack() {
     struct Shown {
         int level;
         xcb_window_t window;
+        xcb_window_t input = 0; // its input-only window, kept right above it
     };
     std::vector<Shown> overrideRedirect;
     std::optional<Shown> anchor; // the highest shown managed window with a level
@@ -130,7 +162,9 @@ void WindowLevels::restack() {
         if (!window) continue;
         ours.insert(window);
         if (entry.overrideRedirect) {
-            overrideRedirect.push_back({entry.level, window});
+            const xcb_window_t input = static_cast<OverrideRedirectWindow*>(widget)->inputWindowID();
+            if (input) ours.insert(input);
+            overrideRedirect.push_back({entry.level, window, input});
             continue;
         }
         managed.insert(window);
@@ -187,6 +221,10 @@ void WindowLevels::restack() {
     for (const Shown& shown : overrideRedirect) (anchor && shown.level < anchor->level ? below : above).push_back(shown);
     xcb_window_t previous = anchor ? anchor->window : 0;
     for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        if (it->input) {
+            configureStacking(c, it->input, XCB_STACK_MODE_BELOW, previous);
+            previous = it->input;
+        }
         configureStacking(c, it->window, XCB_STACK_MODE_BELOW, previous);
         previous = it->window;
     }
@@ -195,6 +233,10 @@ void WindowLevels::restack() {
         if (previous) configureStacking(c, shown.window, XCB_STACK_MODE_ABOVE, previous);
         else configureStacking(c, shown.window, ceiling ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE, ceiling);
         previous = shown.window;
+        if (shown.input) {
+            configureStacking(c, shown.input, XCB_STACK_MODE_ABOVE, previous);
+            previous = shown.input;
+        }
     }
     xcb_flush(c);
 }

@@ -5,11 +5,20 @@
 // Managed windows of ours that also have a level (the picture-in-picture window 3, the open popup
 // 1003) take part in the order: the override-redirect windows below the highest one's level go just
 // below it, and it is kept above the others.
+#include "platform/foundation/Cancellable.h"
+
+#include <QRegion>
 #include <QWidget>
+
+#include <cstdint>
+#include <memory>
 
 namespace orvessa {
 
 class DesktopWindows;
+namespace x11 {
+class InputWindow;
+}
 
 class OverrideRedirectWindow : public QWidget {
 public:
@@ -21,13 +30,25 @@ public:
     int level() const;
     void setLevel(int level);
 
-    // The parts that take the mouse, in window coordinates; empty: every click goes through.
+    // The parts that take the mouse, in window coordinates, except where a panel or dock of the
+    // desktop lies (its clicks stay its own); empty: every click goes through.
     void setInputShape(const QRegion& region);
+    // A window shaped to what it paints (no compositing manager) takes the mouse only where it
+    // paints; `on` has the whole input shape take it, through an input-only window right above.
+    void setInputBeyondShape(bool on);
+    // That input-only window; 0 without one.
+    std::uint32_t inputWindowID() const;
 
     // Shows the window without activating it and restacks every leveled window.
     void orderFront();
     void orderOut() { hide(); }
 
+private:
+    void applyInputShape();
+
+    QRegion inputShape_;
+    std::unique_ptr<x11::InputWindow> inputWindow_;
+    Cancellable panelWatch_;
 };
 
 // The level of each of our top-level windows and their restacking. Main thread.

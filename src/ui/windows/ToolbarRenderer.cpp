@@ -253,11 +253,14 @@ void ToolbarRenderer::render(QPainter& painter, const std::vector<ToolbarViewBut
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     drawToolbarContainer(painter, containerRect(buttons), appearance);
-    const ToolbarPosition position = state ? state->toolbarPosition : ToolbarPosition::bottom;
+    // A bar too long for its side lies along another: the divider goes across the bar as it runs.
+    const ToolbarPosition chosen = state ? state->toolbarPosition : ToolbarPosition::bottom;
+    const bool horizontal = buttons.size() > 1 ? buttons[0].rect.top() == buttons[1].rect.top()
+                                               : chosen == ToolbarPosition::bottom || chosen == ToolbarPosition::top;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const ToolbarButtonLook look = ToolbarRenderer::look(buttons[i].button, i, toolbar, state);
         drawButton(painter, buttons[i].rect, look, appearance);
-        if (look.divider && look.visible) drawDivider(painter, buttons[i].rect, position, appearance);
+        if (look.divider && look.visible) drawDivider(painter, buttons[i].rect, horizontal, appearance);
     }
     painter.restore();
 }
@@ -334,11 +337,10 @@ void ToolbarRenderer::drawIcon(QPainter& painter, const QRectF& r, const Toolbar
     }
 }
 
-void ToolbarRenderer::drawDivider(QPainter& painter, const QRectF& close, ToolbarPosition position,
-                                  const ToolbarAppearance& appearance) {
+void ToolbarRenderer::drawDivider(QPainter& painter, const QRectF& close, bool horizontal, const ToolbarAppearance& appearance) {
     QPen pen(toQColor(ink(appearance)), 0.65);
     painter.setPen(pen);
-    if (position == ToolbarPosition::bottom || position == ToolbarPosition::top) {
+    if (horizontal) {
         const double x = close.right() + 6;
         painter.drawLine(QPointF(x, close.top() + 4), QPointF(x, close.bottom() - 4));
     } else {

@@ -98,8 +98,8 @@ private:
                            bool disabled, const ToolbarAppearance& appearance);
     static void drawIcon(QPainter& painter, const QRectF& rect, const ToolbarButtonLook& look,
                          const ToolbarAppearance& appearance);
-    static void drawDivider(QPainter& painter, const QRectF& close, ToolbarPosition position,
-                            const ToolbarAppearance& appearance);
+    // Beside the close button of a bar that runs across (`horizontal`) or up.
+    static void drawDivider(QPainter& painter, const QRectF& close, bool horizontal, const ToolbarAppearance& appearance);
 };
 
 } // namespace orvessa

@@ -81,6 +81,8 @@ void ToolbarWindowView::paint(QPainter& painter) {
 }
 
 void ToolbarWindowView::setTooltip(std::optional<std::string> text) {
+    // The system's tooltip of the button left behind would go on naming it.
+    if (currentTooltip_ && !text) QToolTip::hideText();
     currentTooltip_ = std::move(text);
     setToolTip(currentTooltip_ ? QString::fromStdString(*currentTooltip_) : QString());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,7 @@ TEST(ToolbarLayout, TheBarsAndTheWindowFrameAtTheDefaultSize) {
     EXPECT_EQ(toolbarWindowFrame(menu), RectL(500 - 116 - 10, 138, 252, 52));
 }
 
-TEST(ToolbarLayout, VerticalBarsRunUpwardAndNothingIsClampedAlongTheBar) {
+TEST(ToolbarLayout, VerticalBarsRunUpward) {
     FakeToolbarState state;
     state.position = ToolbarPosition::right;
     auto toolbar = Toolbar::create();
@@ -202,12 +203,78 @@ TEST(ToolbarLayout, VerticalBarsRunUpwardAndNothingIsClampedAlongTheBar) {
     EXPECT_EQ(buttons.front().rect.y, 400 - 336);
     EXPECT_EQ(buttons.back().type.kind(), K::clear);
     EXPECT_EQ(buttons.back().rect.y, 400 + 336 - 32);
+}
 
-    // A narrow frame at the display's left edge: the bar runs past it.
-    state.position = ToolbarPosition::bottom;
-    toolbar->toggleExpansion({});
-    buttons = toolbar->calculateButtonRects(RectL(0, 300, 100, 100), display);
-    EXPECT_EQ(buttons.front().rect.x, 50 - 136);
+// Every bar at every size and side, beside a small frame at each edge and corner of the display,
+// and beside frames that fill it: all of it on the display, centred on the frame where that leaves
+// its window there, else as near as it gets.
+TEST(ToolbarLayout, EveryBarStaysOnTheDisplay) {
+    const RectL frames[] = {RectL(0, 400, 120, 90),    RectL(1320, 400, 120, 90), RectL(600, 0, 120, 90),
+                            RectL(600, 810, 120, 90),  RectL(0, 0, 120, 90),      RectL(1320, 810, 120, 90),
+                            RectL(0, 0, 1440, 900),    RectL(0, 0, 60, 900),      RectL(600, 300, 120, 90)};
+    enum class Set { main, sizeMenu, toolbox, colours };
+    FakeToolbarState state;
+    for (const RectL& displayed : {display, RectL(0, 0, 1280, 720)})
+        for (ToolbarSize size : {ToolbarSize::small, ToolbarSize::medium, ToolbarSize::large})
+            for (ToolbarPosition side : {ToolbarPosition::bottom, ToolbarPosition::right, ToolbarPosition::top, ToolbarPosition::left})
+                for (Set set : {Set::main, Set::sizeMenu, Set::toolbox, Set::colours})
+                    for (RectL f : frames) {
+                        f = RectL(std::min(f.x, displayed.width - f.width), std::min(f.y, displayed.height - f.height),
+                                  std::min(f.width, displayed.width), std::min(f.height, displayed.height));
+                        SCOPED_TRACE(std::string(rawValue(side)) + " size " + std::to_string(orvessa::size(size)) + " set " +
+                                     std::to_string(int(set)) + " frame " + std::to_string(f.x) + "," + std::to_string(f.y) +
+                                     " " + std::to_string(f.width) + "x" + std::to_string(f.height) + " on " +
+                                     std::to_string(displayed.height));
+                        state.size = size;
+                        state.position = side;
+                        auto toolbar = Toolbar::create();
+                        toolbar->setAppState(&state);
+                        if (set == Set::toolbox || set == Set::colours) toolbar->toggleExpansion({});
+                        if (set == Set::colours) toolbar->toggleColorMode({});
+                        if (set == Set::sizeMenu) {
+                            toolbar->isLaserSizeMenuExpanded = true;
+                            toolbar->sizeMenuAnimationProgress = 1;
+                        }
+                        const auto buttons = toolbar->calculateButtonRects(f, displayed);
+                        ASSERT_FALSE(buttons.empty());
+                        const RectL bar = *buttonsUnion(buttons);
+                        EXPECT_GE(bar.minX(), displayed.minX());
+                        EXPECT_GE(bar.minY(), displayed.minY());
+                        EXPECT_LE(bar.maxX(), displayed.maxX());
+                        EXPECT_LE(bar.maxY(), displayed.maxY());
+                        const bool horizontal = bar.width > bar.height;
+                        const double middle = horizontal ? f.x + f.width / 2 : f.y + f.height / 2;
+                        const double along = horizontal ? bar.width : bar.height;
+                        const double room = horizontal ? displayed.width : displayed.height;
+                        // Along the side its window, 10 points around it, is on the display too.
+                        const double centred = std::clamp(middle - along / 2, 10.0, room - 10 - along);
+                        EXPECT_EQ(horizontal ? bar.x : bar.y, centred);
+                    }
+}
+
+// The large toolbox is longer than a 720-point display is high: on the left or right it lies
+// along the bottom (or the top, when only that has room outside the frame) and draws its divider
+// across the bar as it runs.
+TEST(ToolbarLayout, ABarLongerThanItsSideLiesAlongASideAcrossIt) {
+    const RectL low(0, 0, 1280, 720);
+    FakeToolbarState state;
+    state.size = ToolbarSize::large;
+    for (ToolbarPosition side : {ToolbarPosition::left, ToolbarPosition::right}) {
+        state.position = side;
+        auto toolbar = Toolbar::create();
+        toolbar->setAppState(&state);
+        toolbar->toggleExpansion({});
+        auto buttons = toolbar->calculateButtonRects(RectL(300, 200, 600, 300), low);
+        ASSERT_EQ(buttons.size(), 17u);
+        EXPECT_EQ(buttons[1].rect.y, buttons[0].rect.y) << "a row";
+        EXPECT_EQ(buttons[0].rect.maxY(), 200 - 20) << "below the frame";
+        buttons = toolbar->calculateButtonRects(RectL(300, 0, 600, 300), low);
+        EXPECT_EQ(buttons[0].rect.minY(), 300 + 20) << "above a frame at the bottom edge";
+        // The main bar fits upright.
+        toolbar->toggleExpansion({});
+        buttons = toolbar->calculateButtonRects(RectL(300, 200, 600, 300), low);
+        EXPECT_EQ(buttons[1].rect.x, buttons[0].rect.x);
+    }
 }
 
 TEST(ToolbarLayout, TheStrokeWidthButtonBecomesTheTextSizeButtonForTextAndNumbers) {

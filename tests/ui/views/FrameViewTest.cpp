@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <QPainter>
 #include <QPainterPath>
@@ -139,6 +140,23 @@ TEST_F(FrameViewTest, TheDimmingLiesOutsideTheFrameOnly) {
     EXPECT_TRUE(painted.empty()) << "nothing painted, nothing shown";
 }
 
+// Rectangles as the X server takes a y-x banded shape: within `bounds`, each band's rectangles of one
+// height, apart and in order, the bands below one another.
+void expectBanded(const std::vector<QRect>& rects, const QRect& bounds) {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect& r = rects[i];
+        ASSERT_TRUE(bounds.contains(r)) << i;
+        if (i == 0) continue;
+        const QRect& before = rects[i - 1];
+        if (before.top() == r.top()) {
+            EXPECT_EQ(before.height(), r.height()) << i << ": one band, one height";
+            EXPECT_LT(before.right() + 1, r.left()) << i << ": apart and in order";
+        } else {
+            EXPECT_LE(before.bottom() + 1, r.top()) << i << ": bands below one another";
+        }
+    }
+}
+
 // The shape of an unblended window: every pixel within 2 of a painted one (alpha above 0), nothing
 // else, as y-x banded rectangles (the X server refuses any other order).
 TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
@@ -157,20 +175,10 @@ TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
 
         std::vector<int> covered(std::size_t(image.width() * image.height()), 0);
         const std::vector<QRect> rects = paintedRectangles(image, 2);
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            const QRect& r = rects[i];
-            ASSERT_TRUE(image.rect().contains(r)) << round;
+        expectBanded(rects, image.rect());
+        for (const QRect& r : rects)
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x) ++covered[std::size_t(y * image.width() + x)];
-            if (i == 0) continue;
-            const QRect& before = rects[i - 1];
-            if (before.top() == r.top()) {
-                EXPECT_EQ(before.height(), r.height()) << round << ": one band, one height";
-                EXPECT_LT(before.right() + 1, r.left()) << round << ": apart and in order";
-            } else {
-                EXPECT_LE(before.bottom() + 1, r.top()) << round << ": bands below one another";
-            }
-        }
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 bool near = false;
@@ -182,12 +190,13 @@ TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
 }
 
 // A redraw without a compositor reports where it changed, and the shape of all that is painted
-// then, though only the changed rows were looked at again.
+// then, though only the changed rows were looked at again: painted afresh, painted again only where
+// the caller says it may have changed (the old and the new discs), and with the shape handed on in
+// bands of rows (as while the frame moves), which cover the exact shape and give way to it on asking.
 TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
     qtApplication();
     QWidget widget;
     widget.resize(240, 160);
-    UnblendedCanvas canvas;
     auto painting = [](std::vector<QRectF> discs) {
         return [discs](QPainter& painter) {
             painter.setRenderHint(QPainter::Antialiasing);
@@ -198,8 +207,6 @@ TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
             }
         };
     };
-    std::vector<QRect> shape;
-    auto keep = [&](const std::vector<QRect>& rects) { shape = rects; };
     const std::vector<std::vector<QRectF>> redraws{
         {{20, 20, 30, 30}, {150, 90, 40, 50}},
         {{20, 20, 30, 30}, {150, 90, 40, 50}, {70, 10, 12, 12}}, // one more
@@ -207,26 +214,58 @@ TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
         {{20, 20, 30, 30}, {156, 95, 40, 50}},                   // nothing changed
         {},
     };
-    QRegion before;
-    for (std::size_t k = 0; k < redraws.size(); ++k) {
-        SCOPED_TRACE(k);
-        QImage expected(widget.size(), QImage::Format_ARGB32_Premultiplied);
-        expected.fill(Qt::transparent);
-        {
-            QPainter painter(&expected);
-            painting(redraws[k])(painter);
-        }
-        const std::vector<QRect> last = shape;
-        const QRegion changed = canvas.render(widget, painting(redraws[k]), keep);
-        EXPECT_EQ(shape, paintedRectangles(expected, 2));
-        if (k == 3) {
-            EXPECT_TRUE(changed.isEmpty());
-            EXPECT_EQ(shape, last) << "not handed again";
-        }
-        if (k == 2) {
-            EXPECT_TRUE(changed.contains(QRect(150, 90, 46, 55))) << "where it was and where it is";
-            EXPECT_TRUE(changed.contains(QRect(70, 10, 12, 12)));
-            EXPECT_FALSE(changed.intersects(QRect(20, 20, 30, 30)));
+    enum class Way { afresh, dirtyOnly, inBands };
+    for (Way way : {Way::afresh, Way::dirtyOnly, Way::inBands}) {
+        UnblendedCanvas canvas;
+        std::vector<QRect> shape;
+        auto keep = [&](const std::vector<QRect>& rects) { shape = rects; };
+        for (std::size_t k = 0; k < redraws.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", redraw " << k);
+            QImage expected(widget.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            {
+                QPainter painter(&expected);
+                painting(redraws[k])(painter);
+            }
+            const std::vector<QRect> exact = paintedRectangles(expected, 2);
+            const std::vector<QRect> last = shape;
+            std::optional<QRegion> dirty;
+            if (way == Way::dirtyOnly && k > 0) {
+                QRegion around;
+                for (const auto* discs : {&redraws[k - 1], &redraws[k]})
+                    for (const QRectF& disc : *discs) around += disc.toAlignedRect().adjusted(-1, -1, 1, 1);
+                dirty = around;
+            }
+            const QRegion changed = canvas.render(widget, painting(redraws[k]), keep, dirty, way == Way::inBands ? 4 : 1);
+
+            QImage shown(widget.size(), QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::green);
+            {
+                QPainter painter(&shown);
+                canvas.show(painter);
+            }
+            EXPECT_EQ(shown, expected) << "the painting as painted afresh";
+            if (way == Way::inBands) {
+                expectBanded(shape, widget.rect());
+                QRegion coarse, near;
+                for (const QRect& r : shape) coarse += r;
+                for (const QRect& r : exact) near += r.adjusted(0, -3, 0, 3);
+                QRegion exactRegion;
+                for (const QRect& r : exact) exactRegion += r;
+                EXPECT_TRUE(exactRegion.subtracted(coarse).isEmpty()) << "covers the exact shape";
+                EXPECT_TRUE(coarse.subtracted(near).isEmpty()) << "within a band of it";
+                if (k != 3) canvas.reshape(keep);
+            }
+            EXPECT_EQ(shape, exact);
+            if (k == 3) {
+                EXPECT_TRUE(changed.isEmpty());
+                EXPECT_EQ(shape, last) << "not handed again";
+            }
+            if (k == 2) {
+                EXPECT_TRUE(changed.contains(QRect(150, 90, 46, 55))) << "where it was and where it is";
+                EXPECT_TRUE(changed.contains(QRect(70, 10, 12, 12)));
+                EXPECT_FALSE(changed.intersects(QRect(20, 20, 30, 30)));
+            }
         }
     }
 }

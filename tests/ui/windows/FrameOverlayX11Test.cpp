@@ -2,10 +2,13 @@
 // where the state puts it on the right monitor as the screen shows it, the dimming over another
 // program's window, the windows' stacking and its repair (with toasts, the popup and the
 // picture-in-picture window among them), which clicks the frame takes, the form without a
-// compositing manager, the pointer tools following a pointer that sends no raw motion, and the
-// annotation tools driven by the mouse and keyboard.
+// compositing manager, the pointer tools following a pointer that sends no raw motion, the
+// annotation tools driven by the mouse and keyboard with and without a compositing manager, the
+// toolbar kept on the monitor, Restore Defaults during a run, and a panel under the frame.
 #include "ui/views/FrameHarness.h"
 
+#include "models/AspectRatio.h"
+#include "models/FrameGeometry.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/ui/X11Windows.h"
 #include "platform/windows/AppIdentity.h"
@@ -36,7 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -179,11 +184,14 @@ protected:
         };
     }
     ToolbarWindow* toolbarWindow() { return dynamic_cast<ToolbarWindow*>(h->parts.toolbarWindow()); }
-    // Where the toolbar's window belongs on the root for the buttons the model shows now.
-    QRect expectedToolbar(const RectL& frame) {
+    // Where the toolbar's window belongs on the root for the buttons the model shows now, on the
+    // monitor whose left edge is at `monitorX`.
+    QRect expectedToolbar(const RectL& frame, int monitorX = 1920) {
         const auto local = toolbarWindowFrame(s().toolbar->calculateButtonRects(frame, RectL(0, 0, 1920, 1080)));
         if (!local) return {};
-        return QRect(1920 + int(local->x), 1080 - int(local->y + local->height), int(local->width), int(local->height));
+        // Rounded as the window rounds its place.
+        return QRect(monitorX + int(std::lround(local->x)), int(std::lround(1080 - local->y - local->height)),
+                     int(std::lround(local->width)), int(std::lround(local->height)));
     }
     bool toolbarAt(const QRect& rect) {
         return until([&] { return toolbarWindow() && toolbarWindow()->isVisible() && toolbarWindow()->geometry() == rect; }, 5s);
@@ -407,11 +415,17 @@ TEST_F(FrameX11, WithoutACompositorOnlyWhatIsPaintedShowsAndOneComingBringsTheDi
     EXPECT_TRUE(near(pixel(2700, kMiddle), client));
 }
 
-// The annotation tools with the real mouse and keyboard: the test picks each tool on the model and
+// The annotation tools with the real mouse and keyboard, with a compositing manager and without one
+// (the frame's windows then show only what they paint): the test picks each tool on the model and
 // installs the key monitor, as opening the toolbox does.
-TEST_F(FrameX11, AnnotationsAreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndKeys) {
-    Compositor compositor;
-    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+class FrameAnnotationsX11 : public FrameX11, public testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Compositing, FrameAnnotationsX11, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Compositor" : "NoCompositor"; });
+
+TEST_P(FrameAnnotationsX11, AreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndKeys) {
+    std::optional<Compositor> compositor;
+    if (GetParam()) compositor.emplace();
+    ASSERT_TRUE(until([] { return x11::compositorActive() == GetParam(); }));
     XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
     showFrame();
     FrameView& view = *overlay().frameView();
@@ -476,15 +490,20 @@ TEST_F(FrameX11, AnnotationsAreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndK
     ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && !a.isEditingText; }));
     EXPECT_EQ(a.textAnnotations[0].text, "Hi");
 
-    // Undo and redo from the keyboard.
-    ASSERT_EQ(xdotool({"key", "ctrl+z"}), 0);
-    ASSERT_TRUE(until([&] { return a.textAnnotations.empty(); }));
-    ASSERT_EQ(xdotool({"key", "ctrl+shift+z"}), 0);
-    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1; }));
+    // Undo and redo from the keyboard: the text, the square and the stroke go, from the screen too,
+    // and come back.
+    auto strokeShown = [&] { return green(pixelAt({525, 409})) || green(pixelAt({525, 410})); };
+    ASSERT_TRUE(until(strokeShown));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(xdotool({"key", "ctrl+z"}), 0);
+    ASSERT_TRUE(until([&] { return a.textAnnotations.empty() && a.drawingPaths.empty(); }));
+    EXPECT_TRUE(until([&] { return !strokeShown(); })) << "the undone stroke stays on the screen";
+    EXPECT_EQ(a.numberAnnotations.size(), 3u);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(xdotool({"key", "ctrl+shift+z"}), 0);
+    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && a.drawingPaths.size() == 2; }));
 
     // Everything where the model puts it; where the stroke crosses badge 2, the badge is on top.
     EXPECT_TRUE(until([&] { return red(pixelAt({541, 400})); })) << "badge 1";
-    EXPECT_TRUE(until([&] { return green(pixelAt({525, 409})) || green(pixelAt({525, 410})); })) << "the stroke";
+    EXPECT_TRUE(until(strokeShown)) << "the stroke";
     EXPECT_TRUE(until([&] { return yellow(pixel(rootX(800) - 1, rootY(350))) || yellow(pixel(rootX(800), rootY(350))); }))
         << "the square's left side";
     EXPECT_TRUE(until([&] {
@@ -610,4 +629,162 @@ TEST_F(FrameX11, WithoutACompositorTheToolbarsMarginShowsTheWindowBehind) {
     EXPECT_TRUE(until([&] { return near(pixel(2574 + 1, 890 + 1), client); })) << "the corner of the margin";
     EXPECT_TRUE(near(pixel(2574 + 2, 890 + 26), client)) << "the margin beside the container";
     EXPECT_FALSE(near(pixel(2574 + 10 + 36, 890 + 26), client)) << "the container itself";
+}
+
+// At every size and side, beside a frame at each edge and corner of the right monitor, the main bar
+// and the drawing toolbox lie wholly on that monitor, and along the frame's side so does their
+// window's margin.
+TEST_F(FrameX11, TheToolbarStaysOnTheFramesMonitor) {
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarWindow());
+    const QRect monitor(1920, 0, 1920, 1080);
+    const RectL frames[] = {RectL(0, 400, 300, 200),  RectL(1620, 400, 300, 200), RectL(800, 0, 300, 200),
+                            RectL(800, 880, 300, 200), RectL(0, 0, 300, 200),      RectL(1620, 880, 300, 200)};
+    for (bool toolbox : {false, true}) {
+        if (toolbox) s().toolbar->toggleExpansion({});
+        for (ToolbarSize size : {ToolbarSize::small, ToolbarSize::medium, ToolbarSize::large})
+            for (ToolbarPosition side :
+                 {ToolbarPosition::bottom, ToolbarPosition::right, ToolbarPosition::top, ToolbarPosition::left})
+                for (const RectL& frame : frames) {
+                    SCOPED_TRACE(std::string(toolbox ? "toolbox " : "main bar ") + std::string(rawValue(side)) + " size " +
+                                 std::to_string(orvessa::size(size)) + " frame at " + std::to_string(frame.x) + "," +
+                                 std::to_string(frame.y));
+                    s().toolbar->toolbarSize = orvessa::size(size);
+                    s().toolbarPosition = side;
+                    s().frameRect = frame;
+                    overlay().frameView()->setNeedsDisplay();
+                    s().notificationCenter().post("FramePositionChanged");
+                    const QRect expected = expectedToolbar(frame);
+                    ASSERT_TRUE(toolbarAt(expected)) << toolbarWindow()->geometry().x() << "," << toolbarWindow()->geometry().y();
+                    // The buttons, and along the side the whole window.
+                    const bool horizontal = expected.width() > expected.height();
+                    const QRect buttons = expected.adjusted(10, 10, -10, -10);
+                    EXPECT_TRUE(monitor.contains(horizontal ? expected.adjusted(0, 10, 0, -10) : expected.adjusted(10, 0, -10, 0)))
+                        << buttons.x() << "," << buttons.y() << " " << buttons.width() << "x" << buttons.height();
+                }
+    }
+}
+
+// Restore Defaults while mirroring: the frame on the screen takes the restored ratio's default
+// place on the restored display (the main one, on the left), its outline, its toolbar and the
+// rectangle the popup's fields show agree, and it can be dragged from there.
+TEST_F(FrameX11, RestoreDefaultsDuringARunMovesTheFrameToTheRestoredRatiosPlace) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
+    useToolbarWindow();
+    s().selectedAspectRatio = *AspectRatio::preset("4:3");
+    showFrame();
+    s().isMirroring = true;
+    ASSERT_TRUE(until([&] { return across(kLeft, kMiddle).b > 150; }));
+
+    s().restoreDefaultSettings();
+    const RectL restored = defaultFrameRect(s().getEffectiveAspectRatio(), {1920, 1080});
+    ASSERT_NE(restored, kFrame);
+    EXPECT_EQ(s().frameRect.get(), restored) << "the popup's fields";
+    EXPECT_EQ(overlay().getFrameRect(), restored);
+    EXPECT_TRUE(until([&] { return overlay().borderWindow() && overlay().borderWindow()->frameRect() == restored; }));
+    EXPECT_EQ(s().selectedDisplay.get(), snapshot.displays[0].id);
+    EXPECT_TRUE(toolbarAt(expectedToolbar(restored, 0)))
+        << toolbarWindow()->geometry().x() << "," << toolbarWindow()->geometry().y() << " " << toolbarWindow()->width() << "x"
+        << toolbarWindow()->height() << " visible " << toolbarWindow()->isVisible();
+    EXPECT_TRUE(until([&] { return near(pixel(kLeft, kMiddle), client); })) << "the old outline stays";
+
+    // A drag on the left side's band moves it.
+    const int left = int(restored.x), middle = 1080 - int(restored.y + restored.height / 2);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(left), std::to_string(middle)}), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    for (int dx : {20, 60, 100}) ASSERT_EQ(xdotool({"mousemove", std::to_string(left + dx), std::to_string(middle)}), 0);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    EXPECT_TRUE(until([&] { return s().frameRect.get() && s().frameRect.get()->x != restored.x; }))
+        << "the frame did not move";
+}
+
+// A panel under the frame's bottom-right corner keeps its clicks there, on the corner's band and
+// inside the frame while a drawing tool takes the frame's clicks, with a compositing manager and
+// without one; before the panel comes the corner takes the click.
+TEST_F(FrameX11, APanelUnderTheFramesCornerKeepsItsClicks) {
+    s().selectedDisplay = snapshot.displays[1].id;
+    s().frameRect = RectL(0, 0, 1920, 1080);
+    s().showOverlay = true;
+    s().createFrameOverlay();
+    ASSERT_TRUE(until([&] { return overlay().window()->isVisible() && x11::rootChildOf(overlay().borderWindow()); }));
+    Presses view;
+    overlay().frameView()->installEventFilter(&view);
+    auto useTool = [&](bool on) {
+        if (on) s().toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+        else s().toolbar->drawingManager.currentDrawMode.reset();
+        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+        settle();
+    };
+    const int cornerX = 3840 - 8, cornerY = 1080 - 8;
+    for (bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "with a compositing manager" : "without one");
+        std::optional<Compositor> compositor;
+        if (composited) compositor.emplace();
+        ASSERT_TRUE(until([&] { return x11::compositorActive() == composited; }));
+        settle();
+        useTool(false);
+        ASSERT_TRUE(until([&] { return !x11::panelArea().contains(QPoint(cornerX, cornerY)); }));
+        int presses = view.count;
+        click(cornerX, cornerY);
+        ASSERT_TRUE(until([&] { return view.count == presses + 1; })) << "no panel: the corner takes the click";
+
+        XClientWindow panel{3840 - 300, 1080 - 40, 300, 40, 0x808080, "panel", "OrvessaTestPanel"};
+        panel.dock = true;
+        XClient dock(panel);
+        ASSERT_TRUE(until([&] { return x11::panelArea().contains(QPoint(cornerX, cornerY)); }));
+        settle();
+        click(cornerX, cornerY);
+        EXPECT_TRUE(until([&] { return dock.presses() == 1; })) << "on the corner";
+        useTool(true);
+        click(3840 - 150, 1080 - 20);
+        EXPECT_TRUE(until([&] { return dock.presses() == 2; })) << "inside the frame with a tool";
+        presses = view.count;
+        click(3000, 500);
+        EXPECT_TRUE(until([&] { return view.count == presses + 1; })) << "the frame still takes its own";
+    }
+    overlay().frameView()->removeEventFilter(&view);
+}
+
+// Resting on a toolbar button shows the system's tooltip, one window of it, on the screen above the
+// bar, in light and dark.
+TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
+    Compositor compositor;
+    ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+    auto tooltips = [] {
+        std::vector<QWidget*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible()) shown.push_back(widget);
+        return shown;
+    };
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        s().darkModePreference = dark ? DarkModePreference::dark : DarkModePreference::light;
+        s().applyDarkModePreference();
+        // The spotlight button, then the laser's beside it.
+        for (int button : {1, 2}) {
+            const int x = 2574 + 10 + button * 40 + 16, y = 916;
+            ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+            // Well before the last tooltip would go by itself (after 10 s).
+            EXPECT_TRUE(until([&] { return tooltips().empty(); }, 5s)) << "the last button's tooltip stays";
+            settle();
+            EXPECT_TRUE(tooltips().empty()) << "before the delay";
+            h->scheduler.advance(ToolbarWindowView::tooltipDelay);
+            ASSERT_TRUE(until([&] { return tooltips().size() == 1; })) << "no tooltip on button " << button;
+            QWidget* tip = tooltips().front();
+            const std::uint32_t tipWindow = x11::rootChildOf(tip), bar = x11::rootChildOf(toolbarWindow());
+            EXPECT_TRUE(until([&] { return place(tipWindow) > place(bar); })) << "the tooltip lies below the bar";
+            settle();
+            EXPECT_EQ(tooltips().size(), 1u) << "the tooltip went";
+            EXPECT_EQ(toolbarWindow()->toolbarView()->currentTooltip(),
+                      s().toolbar->getTooltipText(toolbarWindow()->toolbarView()->viewButtons()[std::size_t(button)].button));
+        }
+        ASSERT_EQ(xdotool({"mousemove", "2000", "100"}), 0);
+        EXPECT_TRUE(until([&] { return tooltips().empty(); })) << "off the bar";
+    }
 }
