@@ -347,8 +347,8 @@ TEST_F(SessionWindowsX11, APauseFreezesThePreviewWithItsBlurAndTheResumeRestarts
 
     state->isMirroringPaused = true;
     controller.togglePause();
-    ASSERT_TRUE(processEventsUntil([&] { return controller.previewWindow()->isFrozen(); }));
-    processEventsUntil([] { return false; }, 200ms); // frames already on their way
+    ASSERT_TRUE(processEventsUntil([&] { return controller.previewWindow()->isFrozen() && !controller.isStreamCapturing(); }));
+    processEventsUntil([] { return false; }, 200ms); // frames the stopped stream had already sent
     const PixelRect whole{frameArea.x, frameArea.y, frameArea.width, frameArea.height};
     const auto paused = previewOf(whole);
     ASSERT_TRUE(paused);
