@@ -16,15 +16,22 @@
 #include "platform/windows/XProperties.h"
 #include "services/capture/OffscreenWindow.h"
 #include "services/capture/PartialScreenCaptureController.h"
+#include "services/toolbar/Toolbar.h"
 #include "state/AppState.h"
+#include "support/Compositor.h"
 #include "support/QtApplication.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 #include "support/XServer.h"
+#include "ui/views/FrameView.h"
+#include "ui/windows/FrameOverlay.h"
+#include "ui/windows/OverrideRedirectWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
 
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -365,4 +372,61 @@ TEST_F(SessionWindowsX11, APauseFreezesThePreviewWithItsBlurAndTheResumeRestarts
         << "no frames after the resume";
     EXPECT_EQ(controller.contentFilter(), filter) << "the same stream and filter";
     moving.animate(0);
+}
+
+// Every client hears of a keyboard layout change, and it is no display change: during a run, with
+// drawing on and a text box open, two changes of layout leave the keys with the frame (typing,
+// Return, Ctrl+Z, Ctrl+Shift+Z) and every window where it was, the preview where the user put it.
+// The frame's mouse tools take their clicks under a compositing manager.
+TEST_F(SessionWindowsX11, KeyboardLayoutChangesLeaveTheKeysWithTheFrameAndMoveNoWindow) {
+    Compositor compositor;
+    store->setBool("FrameHintShown", true);
+    store->setBool("ToolboxHintShown", true);
+    state->startCapture();
+    auto& controller = *state->captureController;
+    ASSERT_TRUE(processEventsUntil([&] { return controller.previewWindow() && controller.previewWindow()->isVisible(); }));
+    // The user moves the preview.
+    const auto preview = static_cast<std::uint32_t>(controller.previewWindow()->winId());
+    const RectC placed = *controller.previewWindowFrame();
+    ASSERT_EQ(xdotool({"windowmove", std::to_string(preview), "1500", "560"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return controller.previewWindowFrame() != placed; }));
+    const RectC moved = *controller.previewWindowFrame();
+
+    // Read afresh each time: a rebuild for a display change would replace the overlay and its view.
+    auto view = [&] { return tracked->frameOverlay()->frameView(); };
+    const QPointer<FrameView> first = view();
+    auto a = [&]() -> const FrameAnnotations& { return view()->annotations(); };
+    state->toggleToolbarAction(); // drawing on, with the pen
+    ASSERT_TRUE(view()->isKeyboardMonitorInstalled());
+    auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
+    ASSERT_EQ(xdotool(at(200, 200)), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    for (int x : {250, 300, 350}) ASSERT_EQ(xdotool(at(x, 220)), 0);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return a().drawingPaths.size() == 1; })) << "no stroke";
+    view()->handleToolbarAction(ToolbarAction::selectTool(DrawMode::text()));
+    ASSERT_EQ(xdotool(at(500, 300)), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return a().isEditingText; })) << "no text box";
+
+    for (const char* layout : {"de", "us"}) {
+        Process setxkbmap({"setxkbmap", layout});
+        ASSERT_EQ(setxkbmap.wait(10s), 0) << setxkbmap.err();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == tracked->frameOverlay()->window()->windowHandle(); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "Hi"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return a().editingTextContent == "Hi"; })) << "typed: \"" << a().editingTextContent << '"';
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return a().textAnnotations.size() == 1 && !a().isEditingText; }));
+    for (std::size_t strokes : {1u, 0u}) {
+        ASSERT_EQ(xdotool({"key", "ctrl+z"}), 0);
+        EXPECT_TRUE(processEventsUntil([&] { return a().textAnnotations.empty() && a().drawingPaths.size() == strokes; }))
+            << "Ctrl+Z leaves " << a().drawingPaths.size() << " strokes";
+    }
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+z"}), 0);
+    EXPECT_TRUE(processEventsUntil([&] { return a().drawingPaths.size() == 1; })) << "Ctrl+Shift+Z";
+    // Well after the display list would have told of a change for the layout's events.
+    EXPECT_EQ(view(), first.data()) << "the frame was built anew";
+    EXPECT_EQ(controller.previewWindowFrame(), moved) << "the preview moved";
+    state->toggleToolbarAction();
 }

@@ -34,6 +34,14 @@ PixelBufferRef grab(xcb_connection_t* c, std::uint32_t drawable, const PixelRect
 }
 
 int stackingPlace(xcb_connection_t* c, std::uint32_t root, std::uint32_t window) {
+    // A client of a reparenting window manager: its frame is the root's child.
+    for (int depth = 0; depth < 8; ++depth) {
+        auto* up = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const std::uint32_t parent = up ? up->parent : root;
+        std::free(up);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        window = parent;
+    }
     auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (!tree) return 0;
     const xcb_window_t* children = xcb_query_tree_children(tree);

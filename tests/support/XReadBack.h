@@ -13,7 +13,8 @@ namespace orvessa::test {
 PixelRect clientArea(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window);
 // What a window or the root shows in an area of it, as opaque BGRA; nothing when the server refuses.
 PixelBufferRef grab(xcb_connection_t* connection, std::uint32_t drawable, const PixelRect& area);
-// Where a child of the root lies in the stacking order, 0 at the bottom; the number of children
+// Where a child of the root, or the child of the root that holds a window (a window manager's
+// frame around its client), lies in the stacking order, 0 at the bottom; the number of children
 // when it is none of them.
 int stackingPlace(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window);
 // How closely the top-left `width` × `height` of a window shows `expected` (PSNR in dB); 0 when the

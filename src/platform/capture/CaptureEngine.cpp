@@ -205,6 +205,12 @@ struct CaptureEngine::State {
     bool damaged = true, windowsDirty = true, cursorDirty = true, redirected = false, recomposeFailureLogged = false;
     bool rootFallback = false, degraded = false;
     bool compositorActive = false;
+    xcb_window_t compositor = XCB_NONE; // the owner of the compositing manager's selection
+    // What that compositing manager paints where no window lies, once seen (compositorDesktop).
+    xcb_window_t desktopColourOf = XCB_NONE;
+    std::uint32_t desktopColour = 0;
+    bool desktopHidden = false; // no point showed it; looked for again once windows change
+    PixelRect displayRect; // the captured display on the root
     std::string redirectError;
     std::vector<RootChild> children;
     std::map<xcb_window_t, PaintedPixels> painted;
@@ -247,9 +253,11 @@ struct CaptureEngine::State {
 
     void refreshChildren() {
         windowsDirty = false;
+        desktopHidden = false;
         // A compositing manager blends windows with alpha: then only their opaque parts paint.
         auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
-        compositorActive = owner && owner->owner != XCB_NONE;
+        compositor = owner ? owner->owner : XCB_NONE;
+        compositorActive = compositor != XCB_NONE;
         auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
         if (!tree) return;
         const xcb_window_t* ids = xcb_query_tree_children(tree.get());
@@ -614,8 +622,9 @@ struct CaptureEngine::State {
     }
 
     // The desktop background under everything: the root pixmap a wallpaper setter published (as
-    // compositing managers paint it), else the root window's own background (a plain colour or a
-    // tile, as xsetroot sets it); black when neither can be read.
+    // compositing managers paint it), else under a compositing manager the colour it paints the
+    // desktop with, else the root window's own background (a plain colour or a tile, as xsetroot
+    // sets it); black when none of them can be read.
     void paintBackground(std::vector<Repair>& repairs) {
         const PixelRect box = bounds(repairs);
         auto pixmap = PropertyRequest(c, root, atoms["_XROOTPMAP_ID"], XCB_ATOM_PIXMAP).cardinals();
@@ -635,6 +644,11 @@ struct CaptureEngine::State {
                 return;
             }
         }
+        if (compositorActive)
+            if (const auto colour = compositorDesktop()) {
+                for (auto& repair : repairs) std::fill(repair.beneath.begin(), repair.beneath.end(), *colour);
+                return;
+            }
         if (auto probe = backgroundProbe()) {
             // The probe shows the root's background as it is now, over the box.
             xcb_clear_area(c, 0, probe, 0, 0, 0, 0);
@@ -647,6 +661,102 @@ struct CaptureEngine::State {
             xcb_free_pixmap(c, contents);
             if (!failed) copyBackground(repairs, box, reinterpret_cast<const std::uint32_t*>(pixmapSegment->data()));
         }
+    }
+
+    // A compositing manager with no published wallpaper paints the desktop itself, in a colour of
+    // its own, and the root's own background is no longer drawn anywhere. The colour is read off
+    // the screen where nothing covers the desktop: points of a grid over the captured display that
+    // no window holds, or only windows with alpha that are clear there. The colour most of them
+    // show wins (a shadow may fall on some). Kept while the same manager runs; none while no such
+    // point can be found.
+    std::optional<std::uint32_t> compositorDesktop() {
+        if (desktopColourOf == compositor) return desktopColour;
+        if (desktopHidden) return std::nullopt;
+        constexpr int columns = 24, rows = 16, wanted = 9, batch = 32;
+        struct Candidate {
+            int x, y;
+            std::vector<const RootChild*> clear; // windows with alpha over it, which must be clear there
+        };
+        std::vector<std::pair<const RootChild*, std::vector<PixelRect>>> shapes;
+        for (const auto& child : children)
+            if (child.mapped && child.rect.intersects(displayRect)) shapes.emplace_back(&child, shapeOf(child));
+        std::vector<Candidate> open, overAlpha;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                Candidate point{displayRect.x + (2 * column + 1) * displayRect.width / (2 * columns),
+                                displayRect.y + (2 * row + 1) * displayRect.height / (2 * rows), {}};
+                bool covered = false;
+                for (const auto& [child, parts] : shapes) {
+                    const PixelRect at{point.x, point.y, 1, 1};
+                    if (std::none_of(parts.begin(), parts.end(), [&](const PixelRect& part) { return part.intersects(at); })) continue;
+                    if (child->depth != 32) covered = true;
+                    else point.clear.push_back(child);
+                }
+                if (!covered) (point.clear.empty() ? open : overAlpha).push_back(std::move(point));
+            }
+        open.insert(open.end(), overAlpha.begin(), overAlpha.end());
+        std::map<xcb_window_t, xcb_pixmap_t> pixmaps;
+        auto pixmapOf = [&](const RootChild& child) {
+            auto [it, added] = pixmaps.emplace(child.id, XCB_NONE);
+            if (added) {
+                const xcb_pixmap_t pixmap = xcb_generate_id(c);
+                if (auto* e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, child.id, pixmap))) std::free(e);
+                else it->second = pixmap;
+            }
+            return it->second;
+        };
+        auto pixel = [&](xcb_drawable_t drawable, int x, int y) {
+            return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(x),
+                                 static_cast<std::int16_t>(y), 1, 1, ~0u);
+        };
+        auto read = [&](xcb_get_image_cookie_t cookie) -> std::optional<std::uint32_t> {
+            auto image = own(xcb_get_image_reply(c, cookie, nullptr));
+            if (!image || xcb_get_image_data_length(image.get()) < 4) return std::nullopt;
+            std::uint32_t value;
+            std::memcpy(&value, xcb_get_image_data(image.get()), 4);
+            return value;
+        };
+        std::map<std::uint32_t, int> seen;
+        int found = 0;
+        for (std::size_t start = 0; start < open.size() && found < wanted; start += batch) {
+            struct Asked {
+                xcb_get_image_cookie_t screen;
+                std::vector<xcb_get_image_cookie_t> alphas;
+                bool readable = true;
+            };
+            std::vector<Asked> asked;
+            for (std::size_t i = start; i < std::min(open.size(), start + batch); ++i) {
+                Asked a{pixel(root, open[i].x, open[i].y), {}, true};
+                for (const RootChild* child : open[i].clear) {
+                    const xcb_pixmap_t pixmap = pixmapOf(*child);
+                    if (!pixmap) a.readable = false;
+                    else a.alphas.push_back(pixel(pixmap, open[i].x - child->rect.x, open[i].y - child->rect.y));
+                }
+                asked.push_back(std::move(a));
+            }
+            for (auto& a : asked) {
+                const auto colour = read(a.screen);
+                bool clear = a.readable;
+                for (auto cookie : a.alphas) {
+                    const auto value = read(cookie);
+                    clear = clear && value && (*value >> 24) == 0;
+                }
+                if (colour && clear) {
+                    ++seen[*colour | 0xFF000000u];
+                    ++found;
+                }
+            }
+        }
+        for (const auto& [window, pixmap] : pixmaps)
+            if (pixmap) xcb_free_pixmap(c, pixmap);
+        if (seen.empty()) {
+            desktopHidden = true;
+            return std::nullopt;
+        }
+        desktopColourOf = compositor;
+        desktopColour =
+            std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+        return desktopColour;
     }
 
     static void copyBackground(std::vector<Repair>& repairs, const PixelRect& box, const std::uint32_t* src) {
@@ -787,7 +897,8 @@ std::optional<std::string> CaptureEngine::configure(const ContentFilter& filter,
     s_->configuration.height = std::max(1, configuration.height);
     s_->source = CoordinateSpaces::sourcePixels(configuration.sourceRect, display->rootBounds, displays->scale,
                                                 s_->configuration.width, s_->configuration.height);
-    s_->visible = s_->source.intersection(toPixels(display->rootBounds));
+    s_->displayRect = toPixels(display->rootBounds);
+    s_->visible = s_->source.intersection(s_->displayRect);
     s_->damaged = true;
     return std::nullopt;
 }

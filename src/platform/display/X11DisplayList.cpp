@@ -147,7 +147,10 @@ void X11DisplayList::refresh(std::uint64_t generation) {
     {
         std::lock_guard lock(mutex_);
         if (generation == refreshGeneration_) pendingRefresh_ = 0;
-        if (snapshot) snapshot_ = std::move(*snapshot);
+        // Every client hears of a keyboard mapping change, and RandR speaks of changes that leave
+        // the monitors as they were (a property, the primary output set again): no display change.
+        if (!snapshot || *snapshot == snapshot_) return;
+        snapshot_ = std::move(*snapshot);
     }
     notifyChanged();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The displays as RandR 1.5 monitors: id = the XID of the monitor's first output, or its name atom
 // when it has none; main = the monitor of the primary output, else the first. RandR change events
-// are coalesced into one notification 150 ms after the last of a burst.
+// are coalesced into one notification 150 ms after the last of a burst, given only when the
+// displays then differ from before.
 #include "DisplayList.h"
 
 #include <atomic>

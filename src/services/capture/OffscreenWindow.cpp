@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace orvessa {
 
@@ -94,6 +95,7 @@ QMargins OffscreenWindow::decorationMargins() const {
 // On X11 the server is asked once the window is shown: a window manager that clamps a frame need
 // not tell the client.
 QRect OffscreenWindow::frameRect() const {
+    if (!isVisible() && askedFrame_) return *askedFrame_;
     xcb_connection_t* c = x11::connection();
     if (!c || !isVisible()) return geometry().marginsAdded(decorationMargins());
     const auto window = static_cast<xcb_window_t>(winId());
@@ -116,6 +118,14 @@ void OffscreenWindow::setFrameRect(const QRect& frame) {
     x11::allowOffScreen(this, !onScreen);
     const QRect content = frame.marginsRemoved(decorationMargins());
     setGeometry(QRect(content.topLeft(), content.size().expandedTo(QSize(1, 1))));
+    if (!shown_) askedFrame_ = frame;
+}
+
+void OffscreenWindow::showBehindOthers() {
+    shown_ = true;
+    if (const auto frame = std::exchange(askedFrame_, std::nullopt)) setFrameRect(*frame);
+    show();
+    lower();
 }
 
 void OffscreenWindow::setContents(PixelBufferRef picture) {

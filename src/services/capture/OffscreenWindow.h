@@ -53,8 +53,12 @@ public:
     // The outer frame in Qt's global coordinates: the content grown by the decoration.
     QRect frameRect() const;
     // Asks for an outer frame: the content is resized to fit it and the frame moved to its corner.
-    // The window manager may place it elsewhere; frameRect() then tells where.
+    // The window manager may place it elsewhere; frameRect() then tells where. Until the window is
+    // first shown, frameRect() is the frame asked for.
     void setFrameRect(const QRect& frame);
+    // Shows the window behind every other window, without the focus; the first time at the frame
+    // last asked for.
+    void showBehindOthers();
 
     // Called after every move or resize, whoever made it; after every resize.
     std::function<void()> onGeometryChanged;
@@ -81,6 +85,10 @@ private:
     PixelBufferRef contents_;
     BgraPicture bgra_; // BGRA of YUV contents, made when painted
     std::optional<QPoint> dragOffset_; // a manual drag of the frameless window
+    // The frame last asked for before the window was first shown: Qt may hear of the new window's
+    // first geometry from the server after that, and take it for the window's.
+    std::optional<QRect> askedFrame_;
+    bool shown_ = false;
 
     bool blurVisible_ = false;
     std::optional<QPainterPath> blurMask_ = QPainterPath(); // nothing blurred until told

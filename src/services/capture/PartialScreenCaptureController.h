@@ -306,6 +306,10 @@ private:
     PixelBufferRef blurred(const PixelBufferRef& picture);
     // Preview window placement: frames in global points, read back from the window manager.
     void setPreviewWindowFrame(RectC frame);
+    // Frames the window manager gives the window within a moment are taken as the frame asked for.
+    void awaitPlacement();
+    // Shows the window behind every other one, without the focus.
+    void orderPreviewBack();
     // The window's outer size for a content size: the decoration the window manager adds included.
     SizeD previewFrameSize(SizeD content) const;
     void previewWindowGeometryChanged();
@@ -371,6 +375,8 @@ private:
     // While set, frames the window manager gives the window are the result of the frame last asked
     // for, not a move by the user.
     Scheduler::TaskId placementSettleItem_ = 0;
+    // The window is shown with the first picture, so that it never shows black.
+    bool previewAwaitsPicture_ = false;
 
     // What the capture queue reads of the main thread's state.
     std::atomic<bool> cameraOutputOn_{false};

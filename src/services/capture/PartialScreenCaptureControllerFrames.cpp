@@ -168,7 +168,10 @@ void PartialScreenCaptureController::showCameraFrame(const PixelBufferRef& buffe
 
 void PartialScreenCaptureController::showContents(const PixelBufferRef& contents) {
     lastContents_ = contents;
-    if (previewWindow_) previewWindow_->setContents(contents);
+    if (previewWindow_) {
+        previewWindow_->setContents(contents);
+        if (previewAwaitsPicture_) orderPreviewBack();
+    }
     if (pipContentView_) pipContentView_->setContents(contents);
 }
 

@@ -158,8 +158,13 @@ void PartialScreenCaptureController::setPreviewWindowFrame(RectC frame) {
     const QRect asked = toQt(frame, snapshot);
     previewWindow_->setFrameRect(asked);
     lastProgrammaticFrame_ = toGlobalC(asked, snapshot);
-    // The window manager may clamp or shift the frame: what it gives within the settle time is
-    // kept as the programmatic frame, so that it is not taken for a move by the user.
+    awaitPlacement();
+}
+
+// The window manager may clamp or shift the frame, also when it maps the window: what it gives
+// within the settle time is kept as the programmatic frame, so that it is not taken for a move by
+// the user.
+void PartialScreenCaptureController::awaitPlacement() {
     if (placementSettleItem_) MainQueue::cancel(placementSettleItem_);
     std::weak_ptr<PartialScreenCaptureController> weak = weak_from_this();
     placementSettleItem_ = MainQueue::after(placementSettleTime, [weak] {
@@ -174,8 +179,15 @@ void PartialScreenCaptureController::previewWindowGeometryChanged() {
     if (placementSettleItem_) lastProgrammaticFrame_ = previewWindowFrame();
 }
 
+void PartialScreenCaptureController::orderPreviewBack() {
+    previewAwaitsPicture_ = false;
+    previewWindow_->showBehindOthers();
+    awaitPlacement();
+}
+
 void PartialScreenCaptureController::closePreviewWindow() {
     if (placementSettleItem_) MainQueue::cancel(std::exchange(placementSettleItem_, 0));
+    previewAwaitsPicture_ = false;
     hasPreviewView_ = false;
     if (!previewWindow_) return;
     previewWindow_->onGeometryChanged = nullptr;
@@ -211,9 +223,13 @@ void PartialScreenCaptureController::showPreview() {
     window.onResized = [weak] {
         if (auto self = weak.lock()) self->windowDidResize();
     };
-    // Behind every other window, without taking the focus.
-    window.show();
-    window.lower();
+    // Shown with a picture only: before the stream's first frame it would show black.
+    if (lastContents_) {
+        window.setContents(lastContents_);
+        orderPreviewBack();
+    } else {
+        previewAwaitsPicture_ = true;
+    }
     recalculateBlurRect();
     if (appState_ && appState_->showPipWindow()) setPipWindowVisible(true);
 }
@@ -276,6 +292,7 @@ void PartialScreenCaptureController::repositionPreviewWindowForDisplayChange() {
 void PartialScreenCaptureController::hidePreviewWindowForVirtualCamera() {
     if (!appState_ || !appState_->virtualCameraEnabled()) return;
     cameraOutputOn_ = true;
+    previewAwaitsPicture_ = false;
     if (previewWindow_) previewWindow_->hide();
 }
 
@@ -291,8 +308,7 @@ void PartialScreenCaptureController::showPreviewWindowForVirtualCamera() {
             const RectC current = *previewWindowFrame();
             setPreviewWindowFrame(hiddenPreviewFrame({current.width, current.height}, *screen));
         }
-    previewWindow_->show();
-    previewWindow_->lower();
+    orderPreviewBack();
 }
 
 // The picture follows the window's size by itself; the blur rectangles are placed anew.

@@ -113,6 +113,8 @@ X11MouseClickPointer::X11MouseClickPointer(std::function<void()> needsDisplay, I
 X11MouseClickPointer::~X11MouseClickPointer() {
     setting_.cancel();
     setMonitoring(false);
+    if (releaseTimer_) releaseTimer_->invalidate();
+    stopLocationTracking();
 }
 
 void X11MouseClickPointer::setMonitoring(bool on) {
@@ -120,7 +122,7 @@ void X11MouseClickPointer::setMonitoring(bool on) {
     if (!on) {
         presses_.cancel();
         releases_.cancel();
-        recordMouseUp();
+        endPress();
         return;
     }
     if (!monitor_ || !monitor_->isAvailable()) return;
@@ -143,13 +145,28 @@ void X11MouseClickPointer::setMonitoring(bool on) {
 void X11MouseClickPointer::recordMouseDown(PointD rootPoint, std::uint32_t rootChild) {
     // Presses that our own windows receive are not shown.
     if (x11::isOwnRootChild(rootChild)) return;
+    if (releaseTimer_) releaseTimer_->invalidate();
+    releaseTimer_.reset();
     isMousePressed = true;
+    pressedAt_ = Clock::now();
     updateMouseLocationFromScreen(rootPoint, false);
     if (isEnabled()) startLocationTracking();
     if (needsDisplay_) needsDisplay_();
 }
 
 void X11MouseClickPointer::recordMouseUp() {
+    stopLocationTracking();
+    const double shown = std::chrono::duration<double>(Clock::now() - pressedAt_).count();
+    if (!isMousePressed || shown >= minimumRingTime) {
+        endPress();
+        return;
+    }
+    if (!releaseTimer_) releaseTimer_ = Timer::scheduled(minimumRingTime - shown, false, [this](Timer&) { endPress(); });
+}
+
+void X11MouseClickPointer::endPress() {
+    if (releaseTimer_) releaseTimer_->invalidate();
+    releaseTimer_.reset();
     const bool was = isMousePressed;
     isMousePressed = false;
     stopLocationTracking();

@@ -60,9 +60,13 @@ private:
 };
 
 // Rings where a left or right button is held, from the raw button events of every application;
-// the buttons are selected only while `captureMouseClicks` is on.
+// the buttons are selected only while `captureMouseClicks` is on. A click released sooner than
+// `minimumRingTime` keeps its ring that long: clicks made by programs (xdotool, remote sessions)
+// last a few milliseconds, less than one painted, let alone one captured, frame.
 class X11MouseClickPointer final : public MouseClickPointer {
 public:
+    static constexpr double minimumRingTime = 0.25;
+
     // `monitor` may be none (no X server): nothing is ever pressed.
     X11MouseClickPointer(std::function<void()> needsDisplay, InputMonitor* monitor, DisplayPointer where,
                          Published<bool>* captureMouseClicks);
@@ -86,6 +90,7 @@ public:
 
 private:
     void setMonitoring(bool on);
+    void endPress();
     void startLocationTracking();
     void stopLocationTracking();
     std::optional<PointD> pointerNow() const;
@@ -95,6 +100,8 @@ private:
     DisplayPointer where_;
     Cancellable presses_, releases_, setting_;
     std::shared_ptr<Timer> locationTimer_;
+    Clock::time_point pressedAt_;
+    std::shared_ptr<Timer> releaseTimer_; // a short click's ring waiting out its time
 };
 
 // The magnifier: a circle of radius `circleRadius` around the pointer showing the screen beneath,

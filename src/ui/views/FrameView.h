@@ -119,6 +119,9 @@ public:
     // which then takes the keyboard.
     void setupKeyboardMonitor();
     void removeKeyboardMonitor();
+    // Installed exactly while a drawing tool is active: after the toolbox opens or closes, and for
+    // a view built while drawing is on (the overlay rebuilt for a display change).
+    void updateKeyboardMonitor();
     bool isKeyboardMonitorInstalled() const { return keyEventMonitor_ != nullptr; }
     // A right press: selects the annotation under it and opens the context menu at the pointer.
     void rightMouseDown(QMouseEvent* event);

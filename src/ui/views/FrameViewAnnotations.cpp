@@ -140,6 +140,11 @@ void FrameView::removeKeyboardMonitor() {
     annotationEditor().stopCaretTimer();
 }
 
+void FrameView::updateKeyboardMonitor() {
+    if (toolbar_->isDrawToolActive()) setupKeyboardMonitor();
+    else removeKeyboardMonitor();
+}
+
 void FrameView::rightMouseDown(QMouseEvent* event) {
     const PointD point = fromWidget(event->position(), displayBounds_.height);
     const AnnotationEditor::RightClick click = annotationEditor().rightMouseDown(point);
@@ -207,8 +212,7 @@ bool FrameView::handleAnnotationAction(const ToolbarAction& action) {
                 appState_.lastDrawModeIndex = last ? last->index() : std::nullopt;
                 appState_.saveSettings();
             }
-            if (toolbar_->isDrawToolActive()) setupKeyboardMonitor();
-            else removeKeyboardMonitor();
+            updateKeyboardMonitor();
             setNeedsDisplay();
             updateInteractivity(fromWidget(mapFromGlobal(QCursor::pos()), displayBounds_.height));
             if (closed) setCursor(Qt::ArrowCursor);

@@ -118,6 +118,8 @@ void FrameOverlay::show() {
     applyInputShapes();
     applyForm();
     updatePointerTracking(isPointerOn());
+    // Drawing stays on through a rebuild: the new view takes the keys as the old one did.
+    if (frameView_) frameView_->updateKeyboardMonitor();
 }
 
 void FrameOverlay::close() {

@@ -2,6 +2,7 @@
 // a second monitor is made with xrandr.
 #include "platform/display/X11DisplayList.h"
 #include "platform/foundation/ManualScheduler.h"
+#include "support/Process.h"
 #include "support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,29 @@ TEST(X11DisplayList, MonitorChangesArriveInOneCoalescedNotification) {
     EXPECT_EQ(displays->snapshot().find(output)->modeSize, (SizeD{1920, 1080}));
     xrandr({"--delmonitor", "RIGHT"});
     xrandr({"--delmonitor", "LEFT"});
+}
+
+// Every client hears of a keyboard layout change (MappingNotify), and RandR speaks up when the
+// primary output is set: neither changes the displays, and nobody is told of a change.
+TEST(X11DisplayList, ALayoutChangeOrARandREventThatChangesNothingIsNoDisplayChange) {
+    ManualScheduler scheduler;
+    std::string error;
+    auto displays = X11DisplayList::open(&error);
+    ASSERT_TRUE(displays) << error;
+    const auto before = displays->snapshot();
+    int changes = 0;
+    auto subscription = displays->onChanged([&] { ++changes; });
+    for (const char* layout : {"de", "us"}) {
+        Process setxkbmap({"setxkbmap", layout});
+        ASSERT_EQ(setxkbmap.wait(10s), 0) << setxkbmap.err();
+    }
+    // The server's events come in order: once RandR's are on the list's queue, the layout's are too.
+    ASSERT_EQ(xrandr({"--output", "screen", "--primary"}), 0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (scheduler.pendingCount() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_GT(scheduler.pendingCount(), 0u) << "RandR's event did not arrive";
+    scheduler.advance(1.0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(displays->snapshot(), before);
+    xrandr({"--noprimary"});
 }

@@ -6,8 +6,11 @@
 #include "../../platform/capture/OwnWindow.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
+#include "platform/windows/XProperties.h"
+#include "support/Compositor.h"
 #include "support/Process.h"
 #include "support/ScopedEnv.h"
+#include "support/WaitUntil.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 
@@ -149,6 +152,132 @@ TEST_F(CaptureControllerX11, EveryInstanceOfAnExcludedApplicationIsLeftOut) {
     // (The backdrop's window-manager border takes the first pixels beyond it.)
     EXPECT_TRUE(frame->filled(area.width + 4, b.y - area.y, b.maxX() - area.maxX() - 4, b.height, 0x000000));
 }
+
+namespace {
+// The desktop as a setter leaves it: a plain colour of the root (xsetroot), a published wallpaper
+// pixmap (hsetroot, a gradient, so that its place counts), or neither (the server's own
+// background). Black again afterwards, as the other tests expect it.
+enum class Desktop { colour, wallpaper, neither };
+
+class DesktopBackground {
+public:
+    explicit DesktopBackground(Desktop desktop) {
+        switch (desktop) {
+        case Desktop::colour: set({"xsetroot", "-solid", "#336699"}); break;
+        case Desktop::wallpaper: set({"hsetroot", "-add", "#AA5500", "-add", "#0055AA", "-gradient", "60"}); break;
+        case Desktop::neither: set({"xsetroot", "-def"}); break;
+        }
+    }
+    ~DesktopBackground() {
+        auto connection = XConnection::open(nullptr);
+        XAtoms atoms(connection->get());
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) xcb_delete_property(connection->get(), connection->root(), atoms[name]);
+        xcb_flush(connection->get());
+        set({"xsetroot", "-solid", "#000000"});
+    }
+
+private:
+    static void set(std::vector<std::string> command) {
+        Process setter(std::move(command));
+        EXPECT_EQ(setter.wait(10s), 0) << setter.err();
+    }
+};
+
+struct ScreenCase {
+    bool compositor;
+    Desktop desktop;
+};
+
+std::string caseName(const ScreenCase& screen) {
+    const char* desktops[] = {"Colour", "Wallpaper", "Neither"};
+    return std::string(screen.compositor ? "Composited" : "Plain") + desktops[int(screen.desktop)];
+}
+void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << caseName(screen); }
+
+class LeftOutX11 : public CaptureControllerX11, public testing::WithParamInterface<ScreenCase> {
+protected:
+    // Waits until the screen shows everything asked of the server so far: a compositing manager
+    // paints in the order it hears of changes, so once it has painted a marker and taken it away
+    // again, it has painted all before it too.
+    static void settle() {
+        auto connection = XConnection::open(nullptr);
+        const PixelRect spot{3800, 1040, 16, 16};
+        auto shows = [&](bool marker) {
+            const auto picture = grab(connection->get(), connection->root(), spot);
+            const std::uint32_t centre = *reinterpret_cast<const std::uint32_t*>(picture->baseAddress() + 8 * picture->bytesPerRow() + 32);
+            return ((centre & 0xFFFFFF) == 0xFE01FE) == marker;
+        };
+        {
+            OwnWindow marker(spot.x, spot.y, spot.width, spot.height, 0xFE01FE);
+            ASSERT_TRUE(waitUntil([&] { return shows(true); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return shows(false); }));
+    }
+};
+} // namespace
+
+// Where a window left out of the picture lies (our preview over the frame, one of our dialogs with
+// its clear margin, an excluded application's window) the picture shows what the screen shows
+// without it: the windows beneath, else the desktop as it is drawn, also under a compositing
+// manager that paints the desktop itself.
+TEST_P(LeftOutX11, LeftOutWindowsShowWhatTheScreenShowsWithoutThem) {
+    const PixelRect area{200, 200, 800, 400};
+    std::unique_ptr<Compositor> compositor;
+    if (GetParam().compositor) compositor = std::make_unique<Compositor>();
+    DesktopBackground desktop(GetParam().desktop);
+    // Another program's window over the area's upper half (without a window manager's frame,
+    // whose colours change with the focus), and the frame around the area: ours, not left out.
+    XClient backdrop({2600, 300, 200, 100, 0x2266CC, "backdrop", "OrvessaTestBackdrop"});
+    backdrop.popup(area.x, area.y, area.width, 200);
+    OwnWindow frame(0, 0, 3840, 1080, 0x00CC00);
+    const auto band = [](int x, int y, int w, int h) {
+        return xcb_rectangle_t{std::int16_t(x), std::int16_t(y), std::uint16_t(w), std::uint16_t(h)};
+    };
+    frame.setShape({band(220, 220, 760, 6), band(220, 574, 760, 6), band(220, 220, 6, 360), band(974, 220, 6, 360)});
+    state.overlayWindow = frame.window();
+    settle();
+    auto connection = XConnection::open(nullptr);
+    const auto expected = grab(connection->get(), connection->root(), area);
+    ASSERT_TRUE(expected);
+
+    // Each lies half over the other program's window and half over the desktop.
+    OwnWindow preview(250, 210, 200, 300, 0xFF00FF);
+    OwnAlphaWindow dialog(500, 330, 200, 150, 0xFFFF00);
+    XClient secret({760, 330, 150, 120, 0xFF0000, "secret", "OrvessaTestSecret"});
+    state.excluding = true;
+    state.apps = {ExcludedApp("orvessatestsecret", true)};
+    start(area);
+    auto differences = [&](const CapturedFrame& f, int* black = nullptr) {
+        int count = 0;
+        for (int y = 0; y < area.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(expected->baseAddress() + std::size_t(y) * expected->bytesPerRow());
+            for (int x = 0; x < area.width; ++x) {
+                const std::uint32_t want = row[x], got = f.argb(x, y);
+                bool same = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    same = same && std::abs(int(want >> shift & 0xFF) - int(got >> shift & 0xFF)) <= 2;
+                if (same) continue;
+                ++count;
+                if (black && (got & 0xFFFFFF) == 0) ++*black;
+            }
+        }
+        return count;
+    };
+    const auto shown = frameWhere([&](const CapturedFrame& f) { return differences(f) == 0; }, 10s);
+    if (!shown) {
+        const auto frames = controller->frames.frames();
+        ASSERT_FALSE(frames.empty());
+        int black = 0;
+        const int count = differences(frames.back(), &black);
+        FAIL() << count << " pixels differ from the screen without the left-out windows, " << black << " of them black";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LeftOutX11,
+                         testing::Values(ScreenCase{false, Desktop::colour}, ScreenCase{false, Desktop::wallpaper},
+                                         ScreenCase{false, Desktop::neither}, ScreenCase{true, Desktop::colour},
+                                         ScreenCase{true, Desktop::wallpaper}, ScreenCase{true, Desktop::neither}),
+                         [](const testing::TestParamInfo<ScreenCase>& info) { return caseName(info.param); });
 
 TEST_F(CaptureControllerX11, WindowIsLeftOutAsSoonAsItsTitleMatchesARule) {
     XClient backdrop({400, 600, 300, 200, 0x0000FF, "backdrop", "OrvessaTestBackdrop"});

@@ -88,7 +88,7 @@ protected:
     }
     PixelBufferRef grab(std::uint32_t drawable, const PixelRect& r) { return test::grab(x->get(), drawable, r); }
     std::uint32_t previewXWindow() { return static_cast<std::uint32_t>(controller->previewWindow()->winId()); }
-    // The preview is mapped and the placement has settled.
+    // The preview is mapped (with the run's first picture) and the placement has settled.
     bool showPreviewAndSettle() {
         controller->showPreview();
         if (!controller->previewWindow()) return false;
@@ -110,7 +110,7 @@ protected:
 TEST_F(FrameFlowX11, ThePreviewIsStickyUnfocusedBehindOthersCentredAndCannotBeClosed) {
     XClient other({1700, 400, 400, 300, 0x00AA00, "other", "OrvessaTestOther"});
     state.title = "Orvessa Preview";
-    controller->updateCaptureRect(RectL(100, 100, 640, 360));
+    controller->setupCapture(RectL(100, 100, 640, 360), false, false, false);
     ASSERT_TRUE(showPreviewAndSettle());
     const std::uint32_t preview = previewXWindow();
 
@@ -135,10 +135,9 @@ TEST_F(FrameFlowX11, ThePreviewIsStickyUnfocusedBehindOthersCentredAndCannotBeCl
     EXPECT_TRUE(controller->previewWindow()->isVisible()) << "closing is refused";
     EXPECT_FALSE(property(preview, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty()) << "still managed";
     EXPECT_NE(property(x->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW), std::vector<std::uint32_t>{preview}) << "not focused";
-    const auto stacking = property(x->root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
-    const auto below = std::find(stacking.begin(), stacking.end(), preview), above = std::find(stacking.begin(), stacking.end(), other.window());
-    ASSERT_NE(below, stacking.end());
-    EXPECT_LT(below, above) << "behind the other client's window";
+    // The server's own stacking order, not only the window manager's list.
+    EXPECT_LT(stackingPlace(x->get(), x->root(), preview), stackingPlace(x->get(), x->root(), other.window()))
+        << "behind the other client's window";
     EXPECT_EQ(PropertyRequest(x->get(), preview, (*atoms)["_NET_WM_NAME"], (*atoms)["UTF8_STRING"]).text(), "Orvessa Preview");
 
     // Centred on the display, title bar included; what the controller holds is where it is.
@@ -156,7 +155,7 @@ TEST_F(FrameFlowX11, TheParkedPreviewShowsNoPixelAndNoMoveIsSeen) {
     const auto screenBefore = grab(x->root(), top);
     const auto workAreaBefore = property(x->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
     state.hidePreview = true;
-    controller->updateCaptureRect(RectL(100, 100, 640, 360));
+    controller->setupCapture(RectL(100, 100, 640, 360), false, false, false);
     ASSERT_TRUE(showPreviewAndSettle());
     // Wholly above the display, title bar included: openbox would keep a tenth of it on screen, but
     // not of a window that reserves screen space, which this one does where no monitor is.

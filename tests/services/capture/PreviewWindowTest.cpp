@@ -62,10 +62,12 @@ protected:
             scheduler.advance(0.01);
         }
     }
+    // The preview of a run whose first picture has come.
     void start(RectL rect) {
         controller->updateCaptureRect(rect);
         controller->showPreview();
-        run(1.0); // the aspect update and the placement settle
+        if (!state.camera) controller->handleSampleBuffer(gradientPattern(int(rect.width), int(rect.height)));
+        run(1.0); // the aspect update, the picture and the placement settle
     }
     OffscreenWindow& window() { return *controller->previewWindow(); }
     // Parked: centred on the display, the frame's bottom row on its top row. The offscreen platform
@@ -123,11 +125,16 @@ TEST_F(PreviewWindowTest, WithoutTitleBarTheWindowIsFramelessAndUntitled) {
     EXPECT_TRUE(window().windowTitle().isEmpty());
 }
 
-TEST_F(PreviewWindowTest, ShowsEachFrameSharpenedAndStretchedToTheWindow) {
-    start(RectL(0, 0, 320, 180));
+TEST_F(PreviewWindowTest, ShowsEachFrameSharpenedAndStretchedToTheWindowFromTheFirstOn) {
+    controller->updateCaptureRect(RectL(0, 0, 320, 180));
+    controller->showPreview();
+    run(1.0);
+    ASSERT_TRUE(controller->previewWindow());
+    EXPECT_FALSE(window().isVisible()) << "shown before there is a picture: black";
     const auto frame = gradientPattern(320, 180);
     controller->handleSampleBuffer(frame);
     run();
+    EXPECT_TRUE(window().isVisible());
     ASSERT_TRUE(window().contents());
     EXPECT_EQ(window().contents(), controller->lastContents());
     const QImage shown = window().grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -227,7 +234,9 @@ TEST_F(PreviewWindowTest, ARunStartedWithTheCameraBuildsTheWindowOnlyWhenTheCame
     state.camera = false;
     controller->showPreviewWindowForVirtualCamera();
     ASSERT_TRUE(controller->previewWindow());
-    EXPECT_TRUE(window().isVisible());
+    controller->handleSampleBuffer(gradientPattern(800, 450));
+    run();
+    EXPECT_TRUE(window().isVisible()) << "shown with the first picture";
 }
 
 TEST_F(PreviewWindowTest, OpensOnAnotherDisplayAndMovesWhenTheCapturedDisplayChanges) {
@@ -357,7 +366,9 @@ TEST_F(PreviewWindowTest, BlurModeAndTrackerRectanglesReachThePreview) {
 }
 
 TEST_F(PreviewWindowTest, PauseFreezesThePreviewAndResumeBringsFramesBack) {
-    start(RectL(0, 0, 400, 300));
+    controller->updateCaptureRect(RectL(0, 0, 400, 300));
+    controller->showPreview();
+    run(1.0);
     state.paused = true;
     controller->togglePause();
     EXPECT_EQ(state.paused, false) << "no picture yet: the pause is undone";

@@ -197,6 +197,32 @@ TEST_F(PresenterX11, ClickRingsOverOtherWindowsOnly) {
     EXPECT_FALSE(buttonsSelected());
 }
 
+// A click made by a program (xdotool, a remote session) is released within milliseconds, before the
+// frame is painted again: its ring shows all the same, for a moment. The clock stands still here.
+TEST_F(PresenterX11, AClickReleasedAtOnceShowsItsRingForAMoment) {
+    {
+        ManualScheduler clock;
+        Published<bool> captureMouseClicks{true};
+        X11MouseClickPointer click([] {}, &monitor, DisplayPointer(*displays, display.id), &captureMouseClicks);
+        ASSERT_EQ(xdotool({"mousemove", "200", "180", "click", "1"}), 0);
+        // The press and the release are both on the monitor's connection once a later request is answered.
+        ASSERT_TRUE(monitor.queryPointer());
+        ASSERT_TRUE(processEventsUntil([&] { return click.isMousePressed; })) << "no ring for the click";
+        EXPECT_EQ(click.mouseLocation, local(200, 180));
+        QImage frame(int(display.rootBounds.width), int(display.rootBounds.height), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        {
+            QPainter painter(&frame);
+            FrameCanvas canvas{painter, display.rootBounds.height};
+            click.drawClickIndicator(canvas, RectL(0, 0, display.rootBounds.width, display.rootBounds.height));
+        }
+        EXPECT_GT(frame.pixelColor(200, 180).alpha(), 150) << "the ring's centre in the frame's picture";
+        clock.advance(X11MouseClickPointer::minimumRingTime);
+        EXPECT_FALSE(click.isMousePressed) << "the ring stays after its moment";
+    }
+    Scheduler::setMain(scheduler);
+}
+
 TEST_F(PresenterX11, MagnifierPicturesLeaveTheOverlayOut) {
     X11ZoomPointer zoom([] {}, *displays, display.id, [&]() -> std::optional<WindowID> { return overlay.internalWinId(); });
     zoom.mouseLocation = local(400, 300); // the block's middle

@@ -156,6 +156,30 @@ TEST_F(FrameOverlayTest, ARebuildCommitsATextBeingTyped) {
     EXPECT_EQ(a.textUndoStack.size(), 1u) << "the edit's own step, and no other";
 }
 
+// Drawing stays on through a rebuild of the overlay, for new settings or a new display: the new
+// view takes the keys as the old one did (else typing, Escape and Ctrl+Z go nowhere).
+TEST_F(FrameOverlayTest, TheViewOfARebuildWhileDrawingTakesTheKeys) {
+    s().showFrame = true;
+    s().createFrameOverlay();
+    s().toolbar->drawingManager.currentDrawMode = DrawMode::text();
+    view()->setupKeyboardMonitor();
+    const std::vector<std::pair<const char*, std::function<void()>>> rebuilds = {
+        {"new settings", [&] { s().createFrameOverlay(); }},
+        {"a display change", [&] {
+             h.displays.set({{orvessa::Display{1, "LEFT", RectR(0, 0, 1280, 800), RectG(0, 0, 1280, 800), {1280, 800}}}, 1, 1.0});
+         }}};
+    for (const auto& [name, rebuild] : rebuilds) {
+        QPointer<FrameView> before = view();
+        rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(view() && view() != before.data()) << name;
+        EXPECT_TRUE(view()->isKeyboardMonitorInstalled()) << name;
+    }
+    s().toolbar->drawingManager.currentDrawMode = std::nullopt;
+    s().createFrameOverlay();
+    EXPECT_FALSE(view()->isKeyboardMonitorInstalled()) << "not drawing: the keys stay with whoever has them";
+}
+
 TEST_F(FrameOverlayTest, AfterCloseTheOverlayAnswersNothing) {
     s().createFrameOverlay();
     FrameOverlay& shown = *overlay();
