@@ -544,3 +544,41 @@ TEST_F(UpdateInstall, AKillAfterAnyStepLeavesAProgramThatStartsAndTheNextUpdateC
         EXPECT_FALSE(std::filesystem::exists(downloaded()));
     }
 }
+
+// A folder of the offered version that is already there: replaced when it is a leftover; never
+// touched while a program runs from it (the update gets a folder of its own, and the folder stays
+// until nothing runs from it).
+TEST_F(UpdateInstall, AFolderOfTheOfferedVersionIsReplacedOnlyWhenNothingRunsFromIt) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    makeReleaseTree(dir / "left", "2.0.0");
+    std::filesystem::copy(dir / "left" / "Orvessa", root / "versions" / "2.0.0", std::filesystem::copy_options::recursive);
+    writeFile(root / "versions" / "2.0.0" / "stale", "left by an update that was stopped\n");
+    ASSERT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0");
+    EXPECT_FALSE(std::filesystem::exists(root / "versions" / "2.0.0" / "stale"));
+
+    // Back to 1.0.0, with a program running from versions/2.0.0 (a real one: its /proc/<pid>/exe
+    // lies there).
+    std::filesystem::remove(root / "current");
+    std::filesystem::create_directory_symlink("versions/1.0.0", root / "current");
+    std::filesystem::copy_file("/bin/sleep", root / "versions" / "2.0.0" / "bin" / "sleeper");
+    Process running({(root / "versions" / "2.0.0" / "bin" / "sleeper").string(), "600"});
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid()) + "/exe", ec).parent_path() ==
+               root / "versions" / "2.0.0" / "bin";
+    }));
+    const auto inUse = snapshot(root / "versions" / "2.0.0");
+    make([this](UpdateConfig& c) {
+        c.ownPath = program;
+        c.runningVersion = "1.0.0";
+        c.publicKey = key.publicKey();
+    });
+    ASSERT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0-2");
+    EXPECT_EQ(readFile(root / "current" / "VERSION"), "2.0.0\n");
+    EXPECT_EQ(snapshot(root / "versions" / "2.0.0"), inUse);
+    running.signal(SIGKILL);
+    running.wait(std::chrono::seconds(5));
+}
