@@ -5,6 +5,7 @@
 #include "controllers/SessionActions.h"
 #include "models/Localization.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/PlainMessageBox.h"
 #include "platform/ui/SymbolPainter.h"
 #include "state/AppState.h"
 #include "ui/components/PaintedButton.h"
@@ -354,7 +355,7 @@ void MenuBarView::SavedRatioButton::confirmDelete() {
     if (name.isEmpty()) name = text("new_position_placeholder", "Name…");
     QMessageBox box(QMessageBox::Warning, text("delete_ratio_title", "Delete Ratio"), deleteMessage(name),
                     QMessageBox::NoButton, window());
-    box.setTextFormat(Qt::PlainText);
+    usePlainText(box);
     QPushButton* remove = box.addButton(text("delete", "Delete"), QMessageBox::DestructiveRole);
     box.addButton(text("cancel", "Cancel"), QMessageBox::RejectRole);
     box.exec();
