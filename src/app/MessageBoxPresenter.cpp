@@ -1,5 +1,6 @@
 #include "MessageBoxPresenter.h"
 
+#include "platform/ui/PlainMessageBox.h"
 #include "services/permissions/HelpPage.h"
 
 #include <QApplication>
@@ -23,9 +24,7 @@ std::vector<QPushButton*> fill(QMessageBox& box, const AlertContent& alert) {
     box.setWindowTitle(QApplication::applicationName());
     box.setText(QString::fromStdString(alert.messageText));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
-    // The box's own setting leaves the informative text's label guessing; each label is told.
-    box.setTextFormat(Qt::PlainText);
-    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    usePlainText(box);
     // The message stands out as a title, and long explanations (paths) wrap at a readable width.
     if (auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = message->font();

@@ -1,5 +1,6 @@
 // The session's alert as a desktop message box: plain text, the buttons in their order, the answer.
 #include "app/MessageBoxPresenter.h"
+#include "platform/ui/PlainMessageBox.h"
 #include "support/QtApplication.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +90,21 @@ TEST(MessageBoxPresenter, AnAlertThatOnlyInformsReturnsAtOnceAndGoesWithThePrese
         EXPECT_FALSE(first);
     }
     for (const auto& box : boxes) EXPECT_FALSE(box) << "the presenter closes what is left";
+}
+
+// Qt's own setting reaches only the main text: an informative text with markup would show as rich
+// text with a link. Every box of ours goes through this.
+TEST(MessageBoxPresenter, PlainTextReachesTheInformativeText) {
+    test::qtApplication();
+    QMessageBox box;
+    box.setText(QStringLiteral("Update <b>Complete</b>"));
+    box.setInformativeText(QStringLiteral("<a href=\"https://example.org\">restart</a> & <i>go</i>"));
+    usePlainText(box);
+    int labels = 0;
+    for (auto* label : box.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        ++labels;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_EQ(labels, 2);
 }

@@ -208,6 +208,8 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
     EXPECT_EQ(updates.updateState.get(), UpdateState::readyToInstall());
     EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/9.9.9");
     EXPECT_EQ(alert->text(), QStringLiteral("Update Complete"));
+    for (auto* label : alert->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     // The popup followed the panel through each state: it is there whole, waiting for the restart.
     EXPECT_TRUE(processEventsUntil([&] {
         return panel->isVisible() && panel->height() > 40 &&

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,18 +10,34 @@ namespace orvessa {
 
 SmallFile SmallFile::read(int directoryFd, const char* name, std::size_t limit) {
     SmallFile file;
-    // Non-blocking: a FIFO opens at once instead of waiting for a writer; no controlling terminal.
-    const int fd = ::openat(directoryFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return file;
+    // The name is resolved once, into a handle that opens nothing: a device is never opened (a
+    // serial line toggles its lines when it is), nor a FIFO. Only a regular file is then opened,
+    // through that handle, so it is the very file that was looked at.
+    const int handle = ::openat(directoryFd, name, O_PATH | O_CLOEXEC);
+    if (handle < 0) return file;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(handle, &info) != 0) {
+        ::close(handle);
+        return file;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(handle);
         file.status = Status::notRegular;
         return file;
     }
     if (info.st_size < 0 || std::size_t(info.st_size) > limit) {
-        ::close(fd);
+        ::close(handle);
         file.status = Status::tooLarge;
+        return file;
+    }
+    // Non-blocking and without a controlling terminal, should it be anything but a file after all.
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    ::close(handle);
+    if (fd < 0) return file;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+        ::close(fd);
+        file.status = Status::notRegular;
         return file;
     }
     // Room for the size fstat told and one byte more; a file that grew since gets room up to one

@@ -1,7 +1,8 @@
 #pragma once
 // Reading a small file whose name comes from outside (a desktop entry, an icon path) without ever
-// blocking on what the name turns out to be: the name is opened without waiting, and only a
-// regular file, as the open descriptor itself reports it, is read, up to its limit.
+// opening what is not a file: the name is looked at without opening it, and only a regular file
+// is opened (the very one looked at) and read, up to its limit. A FIFO or a device behind the name
+// is never opened.
 #include <cstddef>
 #include <string>
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace orvessa {
@@ -32,6 +33,40 @@ std::optional<InstallLayout> InstallLayout::of(const std::filesystem::path& prog
         std::next(part) != target.end() || *part == ".." || *part == ".")
         return fail(current.string() + " does not point into versions/");
     return layout;
+}
+
+std::optional<std::string> InstallLayout::currentVersion() const {
+    const std::filesystem::path file = current() / "VERSION";
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > 64) return std::nullopt;
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
+std::string InstallLayout::currentFolder() const {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(current(), ec);
+    if (ec || target.parent_path() != "versions") return {};
+    return target.filename().string();
+}
+
+std::set<std::string> InstallLayout::foldersInUse() const {
+    std::set<std::string> folders;
+    const std::string prefix = versions().string() + "/";
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code unreadable; // another user's program, or one that just ended
+        const std::string program = std::filesystem::read_symlink(process.path() / "exe", unreadable).string();
+        if (unreadable || !program.starts_with(prefix)) continue;
+        const std::string rest = program.substr(prefix.size());
+        if (const auto slash = rest.find('/'); slash != std::string::npos && slash > 0) folders.insert(rest.substr(0, slash));
+    }
+    return folders;
 }
 
 std::optional<std::string> InstallLayout::writeProblem() const {

@@ -4,6 +4,7 @@
 // Only a program inside it can replace itself with a newer version.
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace orvessa {
@@ -22,6 +23,13 @@ struct InstallLayout {
     // <root>/versions/<version>/bin/orvessa and <root>/current is a symbolic link into versions/.
     // Nothing otherwise, with `reason` saying why.
     static std::optional<InstallLayout> of(const std::filesystem::path& program, std::string* reason = nullptr);
+
+    // The first line of the VERSION file in the version `current` names; nothing without one.
+    std::optional<std::string> currentVersion() const;
+    // The name of the folder in versions/ that `current` names; empty when it names none.
+    std::string currentFolder() const;
+    // The folders in versions/ that a running program of this user was started from.
+    std::set<std::string> foldersInUse() const;
 
     // Why this user cannot replace versions here: <root> and versions/ must be folders this user
     // owns and can write, and no one else can. Nothing when they can be.

@@ -3,11 +3,18 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace orvessa::UpdateArchive {
@@ -35,9 +42,10 @@ std::optional<std::vector<std::string>> memberComponents(const std::string& name
 }
 
 // Whether a link at `member` (its components) with `target` stays inside the top folder, read as
-// names only.
+// names only. The top folder itself must be a folder, never a link. Links that lead through other
+// links are checked on disk once everything is unpacked.
 bool targetStaysInside(const std::vector<std::string>& member, const std::string& target) {
-    if (target.empty() || target.front() == '/') return false;
+    if (member.size() < 2 || target.empty() || target.front() == '/') return false;
     std::vector<std::string> at(member.begin(), member.end() - 1);
     std::size_t start = 0;
     while (start <= target.size()) {
@@ -45,8 +53,9 @@ bool targetStaysInside(const std::vector<std::string>& member, const std::string
         if (slash == std::string::npos) slash = target.size();
         const std::string part = target.substr(start, slash - start);
         if (part == "..") {
+            // Up from the top folder is outside.
+            if (at.size() <= 1) return false;
             at.pop_back();
-            if (at.empty()) return false; // the top folder itself was left
         } else if (!part.empty() && part != ".") {
             at.push_back(part);
         }
@@ -73,16 +82,17 @@ std::string checkLinksOnDisk(const std::filesystem::path& top) {
     return {};
 }
 
-} // namespace
-
-std::string extract(int fd, const std::filesystem::path& destination) {
+// Unpacks with member names relative to the working folder, which the caller has made
+// `destination`, or with absolute names under `destination` when `relative` is false.
+std::string unpack(int fd, const std::filesystem::path& destination, bool relative) {
     std::unique_ptr<archive, decltype(&archive_read_free)> in(archive_read_new(), &archive_read_free);
     std::unique_ptr<archive, decltype(&archive_write_free)> out(archive_write_disk_new(), &archive_write_free);
     if (!in || !out) return "out of memory";
     archive_read_support_filter_gzip(in.get());
     archive_read_support_format_tar(in.get());
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_UNLINK);
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_UNLINK |
+                                                  (relative ? ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS : 0));
     if (archive_read_open_fd(in.get(), fd, 1 << 16) != ARCHIVE_OK)
         return std::string("not a release archive: ") + archive_error_string(in.get());
 
@@ -108,6 +118,8 @@ std::string extract(int fd, const std::filesystem::path& destination) {
             const char* target = archive_entry_symlink(entry);
             if (!target || !targetStaysInside(*components, target))
                 return "the link \"" + name + "\" leads outside " + topFolder + "/";
+        } else if (components->size() == 1 && type != AE_IFDIR) {
+            return "the member \"" + name + "\" is not a folder";
         } else if (type == AE_IFREG) {
             total += std::max<std::int64_t>(0, archive_entry_size(entry));
             if (total > maxTotalBytes) return "the archive unpacks to more than 4 GiB";
@@ -117,7 +129,7 @@ std::string extract(int fd, const std::filesystem::path& destination) {
         } else {
             return "the member \"" + name + "\" is not a file, folder or link";
         }
-        std::filesystem::path target = destination;
+        std::filesystem::path target = relative ? std::filesystem::path() : destination;
         for (const std::string& part : *components) target /= part;
         archive_entry_set_pathname(entry, target.c_str());
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
@@ -135,6 +147,29 @@ std::string extract(int fd, const std::filesystem::path& destination) {
             return "cannot unpack \"" + name + "\": " + archive_error_string(out.get());
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) return std::string("cannot unpack: ") + archive_error_string(out.get());
+    return {};
+}
+
+} // namespace
+
+std::string extract(int fd, const std::filesystem::path& destination) {
+    // The archive library refuses absolute member names only when they are relative to the working
+    // folder. That folder belongs to the whole process, so the unpacking runs on a thread of its
+    // own that stops sharing it first; where the system forbids that, the names are absolute and
+    // our own check of each name is the only guard against absolute names.
+    std::string problem;
+    std::thread worker([&] {
+        const int folder = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            problem = destination.string() + ": " + std::strerror(errno);
+            return;
+        }
+        const bool relative = ::unshare(CLONE_FS) == 0 && ::fchdir(folder) == 0;
+        ::close(folder);
+        problem = unpack(fd, destination, relative);
+    });
+    worker.join();
+    if (!problem.empty()) return problem;
     return checkLinksOnDisk(destination / topFolder);
 }
 

@@ -82,6 +82,7 @@ struct UpdateTransport::Worker {
         std::string failure;
         bool saveFailed = false;
         bool cancelled = false;
+        bool tooLarge = false;
     };
 
     QObject* context = nullptr; // lives on the thread
@@ -94,8 +95,12 @@ struct UpdateTransport::Worker {
         return *manager;
     }
 
-    QNetworkReply* get(const QUrl& url) {
+    // `asSent`: the body exactly as the server holds it. Qt would otherwise ask for gzip and undo
+    // it, and a server or cache that labels a .tar.gz so would have its bytes changed under the
+    // checksum.
+    QNetworkReply* get(const QUrl& url, bool asSent = false) {
         QNetworkRequest request(url);
+        if (asSent) request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(maxRedirects);
         request.setTransferTimeout(transferTimeoutMilliseconds);
@@ -134,6 +139,7 @@ struct UpdateTransport::Worker {
             t.body += t.reply->readAll();
             if (std::size_t(t.body.size()) > t.limit && t.failure.empty()) {
                 t.failure = "the answer is larger than " + std::to_string(t.limit) + " bytes";
+                t.tooLarge = true;
                 t.reply->abort();
             }
         });
@@ -149,6 +155,7 @@ struct UpdateTransport::Worker {
         FetchResult result;
         if (!t.failure.empty()) {
             result.error = t.failure;
+            result.tooLarge = t.tooLarge;
         } else if (t.reply->error() != QNetworkReply::NoError && !t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             result.error = t.reply->errorString().toStdString();
         } else {
@@ -156,6 +163,7 @@ struct UpdateTransport::Worker {
             t.body += t.reply->readAll();
             if (std::size_t(t.body.size()) > t.limit) {
                 result.error = "the answer is larger than " + std::to_string(t.limit) + " bytes";
+                result.tooLarge = true;
             } else {
                 result.ok = true;
                 result.body.assign(t.body.constData(), std::size_t(t.body.size()));
@@ -193,7 +201,7 @@ struct UpdateTransport::Worker {
             t.downloadDone(std::move(result));
             return;
         }
-        QNetworkReply* reply = get(url);
+        QNetworkReply* reply = get(url, true);
         t.reply = reply;
         transfers.emplace(id, std::move(transfer));
         watchRedirects(id, reply);
@@ -286,9 +294,11 @@ struct UpdateTransport::Worker {
 
     void cancel(TransferId id) {
         auto it = transfers.find(id);
-        if (it == transfers.end() || !it->second->isDownload) return;
-        it->second->cancelled = true;
-        it->second->reply->abort();
+        if (it == transfers.end()) return;
+        Transfer& t = *it->second;
+        if (t.isDownload) t.cancelled = true;
+        else if (t.failure.empty()) t.failure = "cancelled";
+        t.reply->abort();
     }
 
     void shutDown() {
@@ -379,12 +389,14 @@ UpdateTransport::UpdateTransport() : worker_(std::make_unique<Worker>()), thread
 
 UpdateTransport::~UpdateTransport() { thread_.reset(); }
 
-void UpdateTransport::fetch(const std::string& url, std::size_t limit, std::function<void(FetchResult)> done) {
+UpdateTransport::TransferId UpdateTransport::fetch(const std::string& url, std::size_t limit,
+                                                   std::function<void(FetchResult)> done) {
     const TransferId id = ++lastId_;
     Worker* worker = worker_.get();
     thread_->post([worker, id, url, limit, done = std::move(done)]() mutable {
         worker->startFetch(id, QUrl(QString::fromStdString(url)), limit, std::move(done));
     });
+    return id;
 }
 
 UpdateTransport::TransferId UpdateTransport::download(const std::string& url, const std::filesystem::path& file,

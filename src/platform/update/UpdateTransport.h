@@ -17,9 +17,10 @@ namespace orvessa {
 class UpdateTransport {
 public:
     struct FetchResult {
-        bool ok = false;    // an answer came, whatever its HTTP status
-        std::string body;   // when ok
-        std::string error;  // when not: what failed
+        bool ok = false;       // an answer came, whatever its HTTP status
+        std::string body;      // when ok
+        std::string error;     // when not: what failed
+        bool tooLarge = false; // the answer came, but was longer than the limit
     };
     struct DownloadResult {
         // saved: the whole body is in the file; failed: the transfer failed (network, status,
@@ -41,15 +42,17 @@ public:
     UpdateTransport& operator=(const UpdateTransport&) = delete;
 
     // GET `url`; more than `limit` bytes of answer fail. `done` runs on the transport's thread.
-    void fetch(const std::string& url, std::size_t limit, std::function<void(FetchResult)> done);
+    TransferId fetch(const std::string& url, std::size_t limit, std::function<void(FetchResult)> done);
 
-    // GET `url` into `file`, made anew (mode 0600, O_EXCL, never through a link) in its folder,
+    // GET `url` into `file` byte for byte as the server sends it (no content encoding is asked for
+    // or undone), made anew (mode 0600, O_EXCL, never through a link) in its folder,
     // which is made 0700 and must belong to this user. A status other than 2xx, more than
     // `maxBytes` or more than the announced length fail; the file of a transfer that does not end
     // saved is removed. `progress` gets the fraction written, 0 while the size is unknown.
     TransferId download(const std::string& url, const std::filesystem::path& file, std::uint64_t maxBytes,
                         std::function<void(double)> progress, std::function<void(DownloadResult)> done);
-    // Stops a transfer; its `done` gets `cancelled`. Unknown or finished transfers are ignored.
+    // Stops a transfer; a download's `done` gets `cancelled`, a fetch's an error. Unknown or finished
+    // transfers are ignored.
     void cancel(TransferId id);
 
     // Whether `url` is an https address, or an http address on this machine (127.0.0.0/8, [::1],

@@ -7,8 +7,11 @@
 
 namespace orvessa {
 
-// The installed page (share/orvessa/help beside the program's folder), else the one in the source
-// tree of this build; nothing when neither exists.
+// The page for `program` (a real path): the installed one (share/orvessa/help beside the program's
+// folder), else, for a program inside this build's tree, the one in the source tree; nothing when
+// neither exists.
+std::optional<std::filesystem::path> helpPagePath(const std::filesystem::path& program);
+// The page for this program.
 std::optional<std::filesystem::path> helpPagePath();
 // Opens the page at `section` ("screen-capture", "accessibility"), as openAddress does. Main thread.
 void openHelpPage(const std::string& section);

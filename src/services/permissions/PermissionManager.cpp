@@ -5,6 +5,7 @@
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/system/PermissionProbe.h"
+#include "platform/ui/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -21,7 +22,7 @@ bool runQtAlert(const std::string& message, const std::string& informativeText, 
     alert.setIcon(QMessageBox::Warning);
     alert.setText(QString::fromStdString(message));
     alert.setInformativeText(QString::fromStdString(informativeText));
-    alert.setTextFormat(Qt::PlainText); // after both texts, so it reaches the informative one too
+    usePlainText(alert);
     QPushButton* first = alert.addButton(QString::fromStdString(firstButton), QMessageBox::AcceptRole);
     alert.addButton(QString::fromStdString(secondButton), QMessageBox::RejectRole);
     alert.setDefaultButton(first);

@@ -26,6 +26,7 @@ struct AutoUpdateManager::Answer {
     bool ok = false;
     std::string body;
     std::string error;
+    bool tooLarge = false;
 };
 
 namespace {
@@ -84,6 +85,7 @@ void AutoUpdateManager::shutDown() {
     *alive_ = false;
     stopPeriodicChecks();
     if (hideTask_) scheduler().cancel(std::exchange(hideTask_, 0));
+    endCheck();
     transport_.reset();
     installQueue_.reset();
 }
@@ -109,8 +111,10 @@ std::string AutoUpdateManager::releaseURL(const std::string& version) const {
 std::string AutoUpdateManager::downloadURL() const {
     if (config_.baseURL.empty()) return {};
     if (const auto& version = remoteVersion.get()) return releaseURL(*version);
-    return config_.baseURL + "/";
+    return sitePage();
 }
+
+std::string AutoUpdateManager::sitePage() const { return config_.baseURL.empty() ? std::string() : config_.baseURL + "/"; }
 
 bool AutoUpdateManager::isBusy() const {
     using Kind = UpdateState::Kind;
@@ -136,48 +140,88 @@ void AutoUpdateManager::checkForUpdates(bool showDialog, bool forceShow, bool ma
     if (!*alive_) return;
     // A running download or installation, or the restart it waits for, stays as it is.
     if (isBusy()) return;
+    if (checking_) {
+        // One check at a time: this call takes the answer of the one under way.
+        checkShowDialog_ = checkShowDialog_ || showDialog;
+        checkForceShow_ = checkForceShow_ || forceShow;
+        isManualCheck = isManualCheck || manual;
+        return;
+    }
+    // What a check from the settings window showed is not for the automatic checks that follow.
+    if (!manual && isManualCheck && showUpdateDialog.get()) showUpdateDialog = false;
     isManualCheck = manual;
+    checkShowDialog_ = showDialog;
+    checkForceShow_ = forceShow;
     updateState = UpdateState::checking();
     if (versionCheckURL.empty() || !UpdateTransport::isAllowedAddress(versionCheckURL)) {
-        updateState = UpdateState::error("Invalid version check URL");
+        failCheck("Invalid version check URL", UpdateState::Reason::noUpdateSite);
         return;
     }
     if (!transport_) transport_ = std::make_unique<UpdateTransport>();
     const std::uint64_t sequence = ++checkSequence_;
+    checking_ = true;
     Scheduler* scheduler = &this->scheduler();
-    transport_->fetch(versionCheckURL, maxAnswerBytes,
-                      [scheduler, alive = std::weak_ptr<bool>(alive_), this, sequence, showDialog,
-                       forceShow](UpdateTransport::FetchResult result) {
-                          scheduler->post([alive, this, sequence, showDialog, forceShow, result = std::move(result)] {
-                              if (auto living = alive.lock(); !living || !*living) return;
-                              handleCheckAnswer(sequence, showDialog, forceShow, Answer{result.ok, result.body, result.error});
-                          });
-                      });
+    auto answered = [scheduler, alive = std::weak_ptr<bool>(alive_), this, sequence](UpdateTransport::FetchResult result) {
+        scheduler->post([alive, this, sequence, result = std::move(result)] {
+            if (auto living = alive.lock(); !living || !*living) return;
+            handleCheckAnswer(sequence, Answer{result.ok, result.body, result.error, result.tooLarge});
+        });
+    };
+    checkTransfer_ = transport_->fetch(versionCheckURL, maxAnswerBytes, std::move(answered));
+    // A site that trickles its answer would hold the check open for good: the transfer's own
+    // timeout only counts silence.
+    checkDeadlineTask_ = later(checkDeadline, [this, sequence] {
+        checkDeadlineTask_ = 0;
+        if (!checking_ || sequence != checkSequence_) return;
+        if (transport_) transport_->cancel(checkTransfer_);
+        endCheck();
+        failCheck("Failed to check for updates: the update site did not answer within " +
+                      std::to_string(int(checkDeadline)) + " seconds",
+                  UpdateState::Reason::siteUnreachable);
+    });
 }
 
-void AutoUpdateManager::handleCheckAnswer(std::uint64_t sequence, bool showDialog, bool forceShow, const Answer& answer) {
-    // An answer older than one already taken in, or one that arrives once an update is under
-    // way, changes nothing.
-    if (sequence < appliedSequence_ || isBusy()) return;
-    appliedSequence_ = sequence;
+void AutoUpdateManager::endCheck() {
+    checking_ = false;
+    checkTransfer_ = 0;
+    if (checkDeadlineTask_) scheduler().cancel(std::exchange(checkDeadlineTask_, 0));
+}
+
+void AutoUpdateManager::failCheck(const std::string& message, UpdateState::Reason reason) {
+    updateState = UpdateState::error(message, reason);
+    // The automatic checks keep the panel as it is; a check the user asked for always answers.
+    if (isManualCheck) {
+        printLine("Version check: " + message);
+        showUpdateDialog = true;
+    }
+}
+
+void AutoUpdateManager::handleCheckAnswer(std::uint64_t sequence, const Answer& answer) {
+    // The answer of a check that ended by its deadline, or one that arrives once an update is
+    // under way, changes nothing.
+    if (!checking_ || sequence != checkSequence_) return;
+    endCheck();
+    if (isBusy()) return;
+    using Reason = UpdateState::Reason;
     if (!answer.ok) {
-        updateState = UpdateState::error("Failed to check for updates: " + answer.error);
+        failCheck("Failed to check for updates: " + answer.error,
+                  answer.tooLarge ? Reason::unreadableAnswer : Reason::siteUnreachable);
         return;
     }
     if (answer.body.empty()) {
-        updateState = UpdateState::error("No data received from version check");
+        failCheck("No data received from version check", Reason::unreadableAnswer);
         return;
     }
     std::string why;
     const auto members = decodeAnswer(answer.body, &why);
     if (!members) {
-        updateState = UpdateState::error("Failed to parse version data: " + why);
+        failCheck("Failed to parse version data: " + why, Reason::unreadableAnswer);
         return;
     }
     const auto offered = members->find("version");
     const std::optional<std::string> version = offered == members->end() ? std::nullopt : strictVersion(offered->second);
     if (!version) {
-        updateState = UpdateState::error("Invalid response format");
+        failCheck("Invalid response format", Reason::unreadableAnswer);
         return;
     }
     auto take = [&members](const char* name) {
@@ -187,7 +231,20 @@ void AutoUpdateManager::handleCheckAnswer(std::uint64_t sequence, bool showDialo
     offer_ = std::make_unique<Offer>(Offer{take("sha256"), take("signature")});
     remoteVersion = *version;
 
-    if (isRemoteVersionNewer(config_.runningVersion, *version)) {
+    bool newer = isRemoteVersionNewer(config_.runningVersion, *version);
+    // Never back: `current` may already name a newer version than the one running (installed
+    // while this one runs), and a site could offer an older one.
+    if (const auto layout = InstallLayout::of(config_.ownPath); newer && layout) {
+        if (const auto installed = installedVersion(*layout); installed && !isRemoteVersionNewer(*installed, *version)) {
+            if (refusedOffer_ != *version)
+                printLine("Update to " + *version + " refused: the installation already has version " + *installed);
+            refusedOffer_ = *version;
+            newer = false;
+        }
+    }
+    const bool showDialog = checkShowDialog_;
+    const bool forceShow = checkForceShow_;
+    if (newer) {
         updateState = UpdateState::updateAvailable(*version);
         const bool dismissed = config_.store->boolForKey(dismissedKey(*version));
         if (showDialog && (forceShow || !dismissed)) showUpdateDialog = true;
@@ -284,10 +341,12 @@ void AutoUpdateManager::startDownload() {
         });
 }
 
-void AutoUpdateManager::countFailure(void (AutoUpdateManager::*retry)()) {
+void AutoUpdateManager::countFailure(void (AutoUpdateManager::*retry)(), UpdateState::Reason refusal) {
     ++updateAttempts;
     if (updateAttempts >= maxUpdateAttempts) {
-        updateState = UpdateState::failedAfterRetry(downloadURL());
+        // A refused release is no better fetched by hand: the manual download starts at the site.
+        updateState = refusal == UpdateState::Reason::none ? UpdateState::failedAfterRetry(downloadURL())
+                                                            : UpdateState::failedAfterRetry(sitePage(), refusal);
         return;
     }
     const std::uint64_t generation = downloadGeneration_;
@@ -334,7 +393,7 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
     }
     installing_ = true;
     UpdateInstallRequest request{*layout, file, *version, offer_ ? offer_->sha256 : std::string(),
-                                 offer_ ? offer_->signature : std::string(), config_.publicKey};
+                                 offer_ ? offer_->signature : std::string(), config_.publicKey, {}};
     if (!installQueue_) installQueue_ = std::make_unique<SerialQueue>(installQueueLabel);
     Scheduler* scheduler = &this->scheduler();
     installQueue_->async([scheduler, alive = std::weak_ptr<bool>(alive_), this, request = std::move(request)] {
@@ -345,7 +404,7 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
             if (result.archiveRemoved) downloadedFileURL.reset();
             if (!result.ok) {
                 printLine("Update installation failed: " + result.error);
-                countFailure(&AutoUpdateManager::retryInstallation);
+                countFailure(&AutoUpdateManager::retryInstallation, result.refusal);
                 return;
             }
             updateState = UpdateState::readyToInstall();

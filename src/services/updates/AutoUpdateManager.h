@@ -3,8 +3,9 @@
 // against the update site, the download of the offered release, its installation into the per-user
 // installation and the restart into it. Every state change happens on the main thread; the
 // transfers run on the transport's thread and the installation on "com.tevandel.Orvessa.update",
-// and their results come back on the main queue. One download and one installation at a time; a
-// check leaves a running download or installation alone.
+// and their results come back on the main queue. One check, one download and one installation at
+// a time; a check leaves a running download or installation alone and ends within its deadline. A
+// check the user started shows its outcome, a failure too; the automatic ones show only offers.
 #include "UpdateConfig.h"
 #include "UpdateState.h"
 
@@ -21,6 +22,7 @@ namespace orvessa {
 
 class SerialQueue;
 class UpdateTransport;
+struct InstallLayout;
 
 class AutoUpdateManager : public ObservableObject {
 public:
@@ -53,17 +55,22 @@ public:
     static constexpr std::size_t maxAnswerBytes = 64 * 1024;
     static constexpr std::uint64_t maxDownloadBytes = std::uint64_t(1) << 30;
     static constexpr double retryDelay = 1.0;
+    // How long a check may take, however slowly the answer trickles in.
+    static constexpr double checkDeadline = 60.0;
     static constexpr double upToDateHideDelay = 3.0;
 
     // The release of the offered version, or the site's home page while none is known.
     std::string downloadURL() const;
+    // The update site's home page, for a release that was refused.
+    std::string sitePage() const;
 
     // The daily check: first one interval after the call, then every interval.
     void startPeriodicChecks();
     // Harmless when no daily check is scheduled.
     void stopPeriodicChecks();
     // One version check; its result arrives later through the published properties. During a
-    // download, an installation or a waiting restart it does nothing.
+    // download, an installation or a waiting restart it does nothing; while a check is under way,
+    // the call joins it (its answer is then shown as either caller asked).
     void checkForUpdates(bool showDialog, bool forceShow, bool isManualCheck);
     // Hides the panel and remembers the dismissal of the last offered version.
     void dismissUpdateDialog();
@@ -90,6 +97,8 @@ public:
     // A version as update sites must give it, three numbers of at most nine digits ("2.1.0"), in its
     // plain form; nothing for any other text.
     static std::optional<std::string> strictVersion(const std::string& text);
+    // The version `current` of `layout` names, when its VERSION file holds one in the strict form.
+    static std::optional<std::string> installedVersion(const InstallLayout& layout);
 
     const UpdateConfig& config() const { return config_; }
     // For quitting: stops the timer and the transfers, waits for a running installation, and
@@ -100,12 +109,16 @@ private:
     struct Offer;
     struct Answer;
 
-    void handleCheckAnswer(std::uint64_t sequence, bool showDialog, bool forceShow, const Answer& answer);
+    void handleCheckAnswer(std::uint64_t sequence, const Answer& answer);
+    // Ends the check under way (its answer, should it still come, is dropped).
+    void endCheck();
+    void failCheck(const std::string& message, UpdateState::Reason reason);
     void startDownload();
     void retryDownload();
     void retryInstallation();
     void installUpdate(const std::filesystem::path& file);
-    void countFailure(void (AutoUpdateManager::*retry)());
+    // `refusal`: why the release was refused, which the manual download then names.
+    void countFailure(void (AutoUpdateManager::*retry)(), UpdateState::Reason refusal = UpdateState::Reason::none);
     void showRestartAlert();
     // Runs `block` on the main queue after `seconds` (now when 0), unless the manager is gone.
     Scheduler::TaskId later(double seconds, std::function<void()> block);
@@ -118,8 +131,15 @@ private:
     std::unique_ptr<UpdateTransport> transport_;
     std::unique_ptr<SerialQueue> installQueue_;
     std::unique_ptr<Offer> offer_; // the checksum and signature that came with remoteVersion
+    // The check under way: its number, transfer, what its callers asked for and its deadline.
     std::uint64_t checkSequence_ = 0;
-    std::uint64_t appliedSequence_ = 0;
+    bool checking_ = false;
+    std::uint64_t checkTransfer_ = 0;
+    bool checkShowDialog_ = false;
+    bool checkForceShow_ = false;
+    Scheduler::TaskId checkDeadlineTask_ = 0;
+    // The offer last refused for being older than the installed version (said once).
+    std::string refusedOffer_;
     // Changes with every download started or cancelled: a result of an earlier one is dropped.
     std::uint64_t downloadGeneration_ = 0;
     std::uint64_t downloadTask_ = 0;

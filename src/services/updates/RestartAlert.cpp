@@ -3,6 +3,7 @@
 #include "AutoUpdateManager.h"
 
 #include "models/Localization.h"
+#include "platform/ui/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,9 +20,9 @@ void AutoUpdateManager::showRestartAlert() {
     alert->setObjectName(QStringLiteral("restart_alert"));
     alert->setIcon(QMessageBox::Information);
     alert->setWindowTitle(QApplication::applicationName());
-    alert->setTextFormat(Qt::PlainText);
     alert->setText(text("update_complete", "Update Complete"));
     alert->setInformativeText(text("update_complete_message", "The update has been installed successfully. The app will now restart."));
+    usePlainText(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* restart = alert->addButton(text("restart_now", "Restart Now"), QMessageBox::AcceptRole);
     restart->setObjectName(QStringLiteral("restart_now"));

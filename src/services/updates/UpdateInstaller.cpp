@@ -1,10 +1,13 @@
 #include "UpdateInstaller.h"
 
+#include "AutoUpdateManager.h"
+
 #include "platform/foundation/Base64.h"
 #include "platform/update/UpdateArchive.h"
 #include "platform/update/UpdateCrypto.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,20 +83,65 @@ std::string switchCurrent(const InstallLayout& layout, const std::string& name) 
     return {};
 }
 
+// A folder of its own in versions/ for `version`: its plain name when that is free, or once what
+// lies there (left by an installation that ended early) is neither current nor in use and could
+// be removed; else the plain name with "-2", "-3", ...
+std::optional<std::string> freeFolderFor(const InstallLayout& layout, const std::string& version,
+                                         const std::set<std::string>& keep) {
+    auto taken = [&layout](const std::string& name) {
+        struct stat status {};
+        return ::lstat((layout.versions() / name).c_str(), &status) == 0;
+    };
+    if (!taken(version)) return version;
+    if (!keep.count(version)) {
+        std::error_code ec;
+        std::filesystem::remove_all(layout.versions() / version, ec);
+        if (!taken(version)) return version;
+    }
+    for (int n = 2; n < 100; ++n)
+        if (const std::string name = version + "-" + std::to_string(n); !taken(name)) return name;
+    return std::nullopt;
+}
+
+// Removes what installations left behind: versions other than `keep`, staging folders (but for
+// `staging`, which its owner removes) and half-made links to the next current version.
+void tidy(const InstallLayout& layout, const std::set<std::string>& keep, const std::filesystem::path& staging) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(layout.versions(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (keep.count(name) || entry.path() == staging) continue;
+        // Other hidden entries are not ours.
+        if (name.starts_with(".") && !name.starts_with(".staging-") && !name.starts_with(".install-")) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(layout.root, ec)) {
+        std::error_code ignored;
+        if (entry.path().filename().string().starts_with("current.tmp-") && entry.is_symlink(ignored))
+            ::unlink(entry.path().c_str());
+    }
+}
+
 } // namespace
 
 UpdateInstallResult installUpdate(const UpdateInstallRequest& request) {
+    using Reason = UpdateState::Reason;
+    const auto reached = [&request](UpdateInstallStep step) {
+        if (request.reached) request.reached(step);
+    };
+    reached(UpdateInstallStep::downloaded);
     UpdateInstallResult result;
     auto fail = [&result](std::string why) {
         result.error = std::move(why);
         return result;
     };
     // The download is unusable: a retry fetches it again.
-    auto discard = [&result, &request](std::string why) {
+    auto discard = [&result, &request](std::string why, Reason refusal) {
         std::error_code ec;
         std::filesystem::remove(request.archive, ec);
         result.archiveRemoved = true;
         result.error = std::move(why);
+        result.refusal = refusal;
         return result;
     };
     const InstallLayout& layout = request.layout;
@@ -105,81 +153,73 @@ UpdateInstallResult installUpdate(const UpdateInstallRequest& request) {
         return fail(errnoText(request.archive));
     }
     // Checked on the very bytes that are unpacked next.
-    if (!UpdateCrypto::isSha256Hex(request.sha256)) return discard("the update site gave no valid \"sha256\"");
+    if (!UpdateCrypto::isSha256Hex(request.sha256)) return discard("the update site gave no valid \"sha256\"", Reason::notSigned);
     const auto signature = base64::decode(request.signature);
-    if (!signature || signature->size() != 64) return discard("the update site gave no valid \"signature\"");
+    if (!signature || signature->size() != 64) return discard("the update site gave no valid \"signature\"", Reason::notSigned);
     const auto digest = UpdateCrypto::sha256Hex(archive.get());
-    if (!digest) return discard(errnoText(request.archive));
+    if (!digest) return discard(errnoText(request.archive), Reason::none);
     std::string expected = request.sha256;
     for (char& c : expected) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (*digest != expected) return discard("the download's SHA-256 is not the one the update site gave");
+    if (*digest != expected) return discard("the download's SHA-256 is not the one the update site gave", Reason::damagedDownload);
     if (!UpdateCrypto::verifyEd25519(request.publicKey, UpdateCrypto::signedMessage(request.version, *digest), *signature))
-        return discard("the release's signature is not valid");
+        return discard("the release's signature is not valid", Reason::notSigned);
     if (::lseek(archive.get(), 0, SEEK_SET) != 0) return fail(errnoText(request.archive));
+    reached(UpdateInstallStep::verified);
+    // Another installer may have moved `current` on since the check: never back.
+    if (const auto installed = AutoUpdateManager::installedVersion(layout);
+        installed && !AutoUpdateManager::isRemoteVersionNewer(*installed, request.version))
+        return discard("the installation already has version " + *installed, Reason::none);
 
     std::string stagingPattern = (layout.versions() / ".staging-XXXXXX").string();
     if (!::mkdtemp(stagingPattern.data())) return fail("cannot make a staging folder: " + errnoText(layout.versions()));
     const StagingFolder staging(stagingPattern);
     if (const std::string problem = UpdateArchive::extract(archive.get(), staging.path()); !problem.empty())
-        return discard(problem);
+        return discard(problem, Reason::unusableRelease);
     const std::filesystem::path tree = staging.path() / UpdateArchive::topFolder;
     struct stat program {};
     const std::filesystem::path programPath = tree / "bin" / "orvessa";
     if (::lstat(programPath.c_str(), &program) != 0 || !S_ISREG(program.st_mode) || !(program.st_mode & S_IXUSR))
-        return discard("Could not find app: the release has no program bin/orvessa");
+        return discard("Could not find app: the release has no program bin/orvessa", Reason::unusableRelease);
     const auto shipped = readVersionFile(tree / "VERSION");
     if (!shipped || *shipped != request.version)
-        return discard("the release's VERSION is \"" + shipped.value_or("") + "\", not " + request.version);
+        return discard("the release's VERSION is \"" + shipped.value_or("") + "\", not " + request.version, Reason::unusableRelease);
     {
         Fd folder(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() < 0 || ::syncfs(folder.get()) != 0) return fail(errnoText(tree));
     }
+    reached(UpdateInstallStep::unpacked);
 
-    // versions/<version>, with a folder of that name moved aside first.
-    const std::filesystem::path target = layout.versions() / request.version;
-    std::optional<std::filesystem::path> aside;
-    struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0) {
-        aside = staging.path() / "replaced";
-        if (::rename(target.c_str(), aside->c_str()) != 0) return fail(errnoText(target));
-    }
-    auto restoreAside = [&] {
-        if (aside) ::rename(aside->c_str(), target.c_str());
-    };
-    if (::rename(tree.c_str(), target.c_str()) != 0) {
-        const std::string error = errnoText(target);
-        restoreAside();
-        return fail(error);
-    }
+    // What must stay: the version `current` names (also the way back once it is switched) and
+    // every version a program runs from, this one included.
+    const std::string previous = layout.currentFolder();
+    std::set<std::string> keep = layout.foldersInUse();
+    keep.insert(layout.version);
+    if (!previous.empty()) keep.insert(previous);
+    const auto name = freeFolderFor(layout, request.version, keep);
+    if (!name) return fail("no free folder for version " + request.version + " in " + layout.versions().string());
+    const std::filesystem::path target = layout.versions() / *name;
+    if (::renameat2(AT_FDCWD, tree.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) return fail(errnoText(target));
     syncFolder(layout.versions());
+    reached(UpdateInstallStep::renamed);
 
-    std::error_code ec;
-    const std::filesystem::path before = std::filesystem::read_symlink(layout.current(), ec);
-    const std::string previous = ec ? std::string() : before.filename().string();
-    if (std::string error = switchCurrent(layout, request.version); !error.empty()) {
+    if (std::string error = switchCurrent(layout, *name); !error.empty()) {
         // `current` is as it was: the new folder goes back to staging, which goes.
         ::rename(target.c_str(), (staging.path() / "unused").c_str());
-        restoreAside();
         return fail(error);
     }
+    reached(UpdateInstallStep::switched);
     // The switch must lead to the new program; else back to where it was.
-    if (::access(layout.launcher().c_str(), X_OK) != 0 || std::filesystem::read_symlink(layout.current(), ec).filename() != request.version) {
+    if (::access(layout.launcher().c_str(), X_OK) != 0 || layout.currentFolder() != *name) {
         const std::string error = errnoText(layout.launcher());
-        if (!previous.empty() && previous != request.version) switchCurrent(layout, previous);
+        if (!previous.empty()) switchCurrent(layout, previous);
         return fail(error);
     }
 
-    // The previous version stays for going back, the running one because it runs.
-    const std::set<std::string> keep{request.version, previous, layout.version};
-    for (const auto& entry : std::filesystem::directory_iterator(layout.versions(), ec)) {
-        const std::string name = entry.path().filename().string();
-        // Staging folders that an ended run left behind go too; other hidden entries are not ours.
-        if (keep.count(name) || (name.starts_with(".") && (!name.starts_with(".staging-") || entry.path() == staging.path())))
-            continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(entry.path(), ignored);
-    }
+    keep.insert(*name);
+    tidy(layout, keep, staging.path());
+    std::error_code ec;
     std::filesystem::remove(request.archive, ec);
+    reached(UpdateInstallStep::tidied);
     result.ok = true;
     result.archiveRemoved = true;
     return result;

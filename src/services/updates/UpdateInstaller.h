@@ -1,19 +1,27 @@
 #pragma once
 // Installing a downloaded release into the per-user installation: the digest and the publisher's
 // signature are checked before anything is unpacked; the release is unpacked into a fresh staging
-// folder beside the versions, checked, moved to versions/<version>, and `current` is switched to it
-// in one rename. The version `current` named before stays as the way back; older ones go, never
-// the running one. A failure before the switch leaves `current` and its files as they were and
-// removes the staging folder; a failure after it switches back. Runs off the main thread, one
-// installation at a time.
+// folder beside the versions, checked, moved to a folder of its own in versions/ (named for its
+// version, or that name with "-2", "-3", ... while the plain name is taken by a version in use),
+// and `current` is switched to it in one rename. The folder `current` names and the folders
+// running programs were started from are never moved or removed, so a process killed at any
+// moment leaves `current` naming a complete version; the next installation tidies what such an
+// end left behind. The version `current` named before stays as the way back. Runs off the main
+// thread, one installation at a time.
+#include "UpdateState.h"
+
 #include "platform/system/InstallLayout.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace orvessa {
+
+// The points an installation passes, in order.
+enum class UpdateInstallStep { downloaded, verified, unpacked, renamed, switched, tidied };
 
 struct UpdateInstallRequest {
     InstallLayout layout;
@@ -22,12 +30,16 @@ struct UpdateInstallRequest {
     std::string sha256;            // the site's "sha256" member
     std::string signature;         // the site's "signature" member (base64)
     std::vector<std::uint8_t> publicKey;
+    // Told each step as it is done (tests end the process there).
+    std::function<void(UpdateInstallStep)> reached;
 };
 
 struct UpdateInstallResult {
     bool ok = false;
     std::string error;            // what failed, when not ok
     bool archiveRemoved = false;  // the download is gone (installed, or unusable): a retry downloads again
+    // Why the release itself was refused (none: the installation failed for another reason).
+    UpdateState::Reason refusal = UpdateState::Reason::none;
 };
 
 UpdateInstallResult installUpdate(const UpdateInstallRequest& request);

@@ -2,6 +2,8 @@
 // form an update site's answer must have.
 #include "AutoUpdateManager.h"
 
+#include "platform/system/InstallLayout.h"
+
 #include <QChar>
 #include <QString>
 
@@ -107,6 +109,15 @@ std::optional<std::string> AutoUpdateManager::strictVersion(const std::string& t
         normal += std::to_string(std::stoul(part));
     }
     return normal;
+}
+
+std::optional<std::string> AutoUpdateManager::installedVersion(const InstallLayout& layout) {
+    const auto shipped = layout.currentVersion();
+    if (!shipped) return std::nullopt;
+    const auto version = strictVersion(*shipped);
+    // "1.05.0" reads as 1.5.0 but is not how releases are numbered.
+    if (!version || *version != *shipped) return std::nullopt;
+    return version;
 }
 
 } // namespace orvessa

@@ -8,6 +8,7 @@
 #include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/PlainMessageBox.h"
 #include "platform/ui/SymbolPainter.h"
 #include "state/AppState.h"
 #include "ui/components/PaintedButton.h"
@@ -360,7 +361,7 @@ void MenuBarView::SavedRatioButton::confirmDelete() {
     if (name.isEmpty()) name = localizedText("new_position_placeholder", "Name…");
     QMessageBox box(QMessageBox::Warning, localizedText("delete_ratio_title", "Delete Ratio"), deleteMessage(name),
                     QMessageBox::NoButton, window());
-    box.setTextFormat(Qt::PlainText);
+    usePlainText(box);
     QPushButton* remove = box.addButton(localizedText("delete", "Delete"), QMessageBox::DestructiveRole);
     box.addButton(localizedText("cancel", "Cancel"), QMessageBox::RejectRole);
     box.exec();

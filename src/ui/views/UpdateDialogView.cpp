@@ -26,6 +26,27 @@ namespace {
 using Kind = UpdateState::Kind;
 
 
+// Why a check or an update failed, as the user is told it; empty for no reason.
+QString reasonText(UpdateState::Reason reason) {
+    using Reason = UpdateState::Reason;
+    switch (reason) {
+    case Reason::none: break;
+    case Reason::noUpdateSite: return localizedText("update_no_site", "This build has no update site, so it cannot check for updates.");
+    case Reason::siteUnreachable: return localizedText("update_site_unreachable", "The update site could not be reached.");
+    case Reason::unreadableAnswer: return localizedText("update_answer_unreadable", "The update site's answer could not be read.");
+    case Reason::damagedDownload: return localizedText("update_download_damaged", "The download was damaged.");
+    case Reason::notSigned: return localizedText("update_not_signed", "The release is not signed by the publisher.");
+    case Reason::unusableRelease: return localizedText("update_release_unusable", "The release could not be installed.");
+    }
+    return {};
+}
+
+void invalidateNested(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* nested = layout->itemAt(i)->layout()) invalidateNested(nested);
+    layout->invalidate();
+}
+
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -181,13 +202,16 @@ void UpdateDialogView::refresh() {
     case Kind::error:
         title = localizedText("update_error", "Update Error");
         titleColor = color(int(SystemColor::red));
-        // The manager's messages are English wherever they come from.
-        message = QString::fromStdString(state.message());
+        // The reason in the user's language where there is one; the manager's own messages are
+        // English.
+        message = reasonText(state.reason);
+        if (message.isEmpty()) message = QString::fromStdString(state.message());
         break;
     case Kind::failedAfterRetry:
         title = localizedText("update_error", "Update Error");
         titleColor = color(int(SystemColor::red));
-        message = localizedText("download_failed", "Failed to download update. Please download manually.");
+        message = reasonText(state.reason);
+        if (message.isEmpty()) message = localizedText("download_failed", "Failed to download update. Please download manually.");
         break;
     case Kind::idle:
     case Kind::checking:
@@ -237,6 +261,9 @@ void UpdateDialogView::refresh() {
     filled.background = filled.hoverBackground = fill;
     filled.text = Qt::white;
     action_->setColors(filled);
+    // A host may ask for the new height before this layout has run: the nested layouts' heights
+    // for a width would still be those of the old texts.
+    invalidateNested(layout());
     updateGeometry();
     update();
 }
@@ -247,7 +274,9 @@ void UpdateDialogView::act() {
     switch (state.kind) {
     case Kind::updateAvailable: manager.downloadAndInstallUpdate(); break;
     case Kind::downloading: manager.cancelDownload(); break;
-    case Kind::error: manager.checkForUpdates(false, false, false); break;
+    // A retry stays with the host that showed the failure: the settings window's for a check
+    // started there.
+    case Kind::error: manager.checkForUpdates(false, false, manager.isManualCheck); break;
     case Kind::failedAfterRetry: manager.openDownloadPage(state.downloadURL()); break;
     default: break;
     }

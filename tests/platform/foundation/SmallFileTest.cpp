@@ -1,12 +1,15 @@
 // Reading small files by names from outside: only regular files are read, never a FIFO or a device
-// (which would block or never end), and the limit holds also for a file that grows.
+// (which would block or never end, or react to being opened), and the limit holds also for a file
+// that grows.
 #include "platform/foundation/SmallFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -37,4 +40,21 @@ TEST(SmallFile, ReadsOnlyRegularFilesUpToTheLimit) {
         EXPECT_EQ(file.status, c.status) << c.path;
         EXPECT_EQ(file.bytes.size(), c.size) << c.path;
     }
+}
+
+// A desktop entry or icon path that is a link to a device must not open it: a serial line toggles
+// its lines when opened. A FIFO stands in for the device (opening either is what must not happen),
+// and the kernel's open notifications tell whether it was opened.
+TEST(SmallFile, WhatIsNoFileIsNeverOpened) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "line").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "line", dir / "app.desktop");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "line").c_str(), IN_OPEN), 0);
+    for (const auto& name : {dir / "app.desktop", dir / "line"})
+        EXPECT_EQ(SmallFile::read(name.string(), 4096).status, SmallFile::Status::notRegular) << name;
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    ::close(watch);
 }

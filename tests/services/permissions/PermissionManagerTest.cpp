@@ -174,6 +174,23 @@ TEST_F(PermissionManagerTest, QueuedChecksAndTheTimerEndWithTheManager) {
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+// A release reads its own page, never the build machine's: the source tree's page is only for
+// programs inside this build's tree (as this test is).
+TEST(HelpPage, AReleaseReadsItsOwnPageOnly) {
+    test::TempDir dir;
+    const auto release = dir / "Orvessa" / "bin" / "orvessa";
+    std::filesystem::create_directories(release.parent_path());
+    EXPECT_EQ(helpPagePath(release), std::nullopt);
+    const auto page = dir / "Orvessa" / "share" / "orvessa" / "help" / "index.html";
+    std::filesystem::create_directories(page.parent_path());
+    std::ofstream(page) << "<html></html>\n";
+    EXPECT_EQ(helpPagePath(release), page);
+    const auto inBuildTree = std::filesystem::canonical("/proc/self/exe");
+    ASSERT_TRUE(helpPagePath(inBuildTree));
+    EXPECT_EQ(helpPagePath(inBuildTree)->filename(), "index.html");
+    EXPECT_EQ(helpPagePath(inBuildTree)->parent_path().filename(), "help");
+}
+
 TEST(HelpPage, HasTheSectionsTheRequestsOpen) {
     const auto path = helpPagePath();
     ASSERT_TRUE(path);

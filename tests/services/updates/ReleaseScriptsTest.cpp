@@ -1,15 +1,21 @@
 // The release's scripts: Orvessa/install into a home whose path holds a space, a quote and "é",
-// then newer versions over it; scripts/package-release packing the same tree twice into the same
-// bytes, with a signature openssl accepts, and refusing what it must.
+// then newer versions over it, never removing what runs or what `current` names;
+// scripts/package-release packing the same tree twice into the same bytes, with a signature
+// openssl accepts, and refusing what it must; install-camera-setup refusing what others can change.
 #include "platform/system/InstallLayout.h"
 #include "platform/system/LoginItem.h"
+#include "support/Process.h"
 #include "support/ReleaseFixtures.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <set>
 #include <sstream>
 
 using namespace orvessa;
@@ -20,10 +26,12 @@ namespace {
 const std::filesystem::path sourceDir = ORVESSA_SOURCE_DIR;
 
 // A release tree with the real installer in it.
-std::filesystem::path installerTree(const std::filesystem::path& dir, const std::string& version) {
+std::filesystem::path installerTree(const std::filesystem::path& dir, const std::string& version,
+                                    const std::filesystem::path& program = {}) {
     const auto tree = dir / ("tree-" + version);
-    makeReleaseTree(tree, version);
-    std::filesystem::copy_file(sourceDir / "resources/release/install", tree / "Orvessa/install");
+    makeReleaseTree(tree, version, program);
+    std::filesystem::copy_file(sourceDir / "resources/release/install", tree / "Orvessa/install",
+                               std::filesystem::copy_options::overwrite_existing);
     return tree / "Orvessa";
 }
 
@@ -140,8 +148,113 @@ TEST(ReleaseScripts, PackingRefusesAKeyOthersCanReadAndATreeOfAnotherVersion) {
     EXPECT_EQ(pack("2.1.1"), 1);
     EXPECT_NE(output.find("VERSION reads \"2.1.0\", not 2.1.1"), std::string::npos) << output;
     EXPECT_EQ(pack("2.1"), 1);
+    // The program would read it as 2.1.0, which the signature does not name.
+    EXPECT_EQ(pack("2.01.0"), 1);
+    EXPECT_NE(output.find("without leading zeros"), std::string::npos) << output;
     ::chmod(key.pem().c_str(), 0640);
     EXPECT_EQ(pack("2.1.0"), 1);
     EXPECT_NE(output.find("can be read by others"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(dir / "out/currentVersion"));
+}
+
+TEST(ReleaseScripts, TheInstallerKeepsWhatRunsAndWhatCurrentNamesAndRefusesVersionsWithLeadingZeros) {
+    TempDir dir;
+    const auto home = dir / "home";
+    std::filesystem::create_directories(home);
+    const std::map<std::string, std::string> env{{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", "/usr/bin:/bin"}};
+    const auto root = home / ".local/opt/orvessa";
+    const auto install = [&](const std::string& version, const std::filesystem::path& program = {}) {
+        std::string output;
+        const int status = runCommand({(installerTree(dir.path(), version, program) / "install").string()}, &output, env);
+        return std::make_pair(status, output);
+    };
+    const auto versions = [&root] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root / "versions")) names.insert(entry.path().filename());
+        return names;
+    };
+
+    // 1.0.0's program is a real one (sleep), and runs: /proc/<pid>/exe lies in versions/1.0.0.
+    ASSERT_EQ(install("1.0.0", "/bin/sleep").first, 0);
+    Process running({(root / "versions/1.0.0/bin/orvessa").string(), "600"});
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid()) + "/exe", ec) ==
+               root / "versions/1.0.0/bin/orvessa";
+    }));
+    ASSERT_EQ(install("1.1.0").first, 0);
+    ASSERT_EQ(install("1.2.0").first, 0);
+    EXPECT_EQ(versions(), (std::set<std::string>{"1.0.0", "1.1.0", "1.2.0"})) << "1.0.0 runs, 1.1.0 is the way back";
+
+    // The version in use again, over what stopped installs left behind: a folder of its own; the
+    // one `current` named stays as the way back.
+    std::filesystem::create_directories(root / "versions/.install-999999/bin");
+    std::filesystem::create_directories(root / "versions/.staging-AbCdEf");
+    std::filesystem::create_directory_symlink("versions/1.1.0", root / "current.tmp-999999");
+    ASSERT_EQ(install("1.2.0").first, 0);
+    EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.2.0-2");
+    EXPECT_EQ(readFile(root / "current/VERSION"), "1.2.0\n");
+    EXPECT_EQ(versions(), (std::set<std::string>{"1.0.0", "1.2.0", "1.2.0-2"}));
+    EXPECT_FALSE(std::filesystem::exists(root / "current.tmp-999999"));
+
+    running.signal(SIGKILL);
+    running.wait(std::chrono::seconds(5));
+    ASSERT_EQ(install("1.3.0").first, 0);
+    EXPECT_EQ(versions(), (std::set<std::string>{"1.2.0-2", "1.3.0"})) << "nothing runs from 1.0.0 any more";
+
+    const auto [status, output] = install("1.04.0");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find("without leading zeros"), std::string::npos) << output;
+    EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.3.0");
+}
+
+// The camera setup program runs as root: the script installs it only from files and folders that
+// no one but root can change. Only the refusals and --check run here: a passing install would
+// write to /usr.
+TEST(ReleaseScripts, TheCameraSetupInstallsOnlyFromWhatOnlyRootCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the script runs as root only";
+    TempDir dir; // 0700, in the sticky /tmp
+    const auto script = sourceDir / "resources/release/install-camera-setup";
+    const auto copyScript = [&script](const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(script, folder / "install-camera-setup");
+        return (folder / "install-camera-setup").string();
+    };
+    // A user's folder, as the per-user installation is.
+    const auto user = dir / "home/versions/1.0.0";
+    std::filesystem::create_directories(user / "libexec");
+    writeFile(user / "libexec/orvessa-camera-setup", "#!/bin/sh\n", 0755);
+    writeFile(dir / "policy", "<policyconfig/>\n");
+    ASSERT_EQ(::chown((dir / "home").c_str(), 12345, 12345), 0);
+    // A root folder anyone may write to, without the sticky bit.
+    std::filesystem::create_directories(dir / "open");
+    ::chmod((dir / "open").c_str(), 0777);
+    writeFile(dir / "open/orvessa-camera-setup", "#!/bin/sh\n", 0755);
+    // A link in a root folder to the user's program.
+    std::filesystem::create_directories(dir / "root");
+    ::chmod((dir / "root").c_str(), 0755);
+    std::filesystem::create_symlink(user / "libexec/orvessa-camera-setup", dir / "root/orvessa-camera-setup");
+
+    struct Case {
+        std::vector<std::string> argv;
+        int status;
+        std::string said;
+    };
+    const std::string own = copyScript(dir / "root");
+    const Case cases[] = {
+        {{own, "--check"}, 0, ""},
+        {{copyScript(user), "--check"}, 1, "home belongs to"},
+        {{copyScript(dir / "open"), "--check"}, 1, "open can be changed by users other than root"},
+        {{own, (user / "libexec/orvessa-camera-setup").string(), (dir / "policy").string()}, 1,
+         "refusing to install from " + (user / "libexec/orvessa-camera-setup").string()},
+        {{own, (dir / "open/orvessa-camera-setup").string(), (dir / "policy").string()}, 1, "can be changed by users other than root"},
+        {{own, (dir / "root/orvessa-camera-setup").string(), (dir / "policy").string()}, 1, "home belongs to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[0] + " " + c.argv[1]);
+        std::string output;
+        EXPECT_EQ(runCommand(c.argv, &output), c.status) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("Installed"), std::string::npos) << output;
+    }
 }

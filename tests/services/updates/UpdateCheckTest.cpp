@@ -68,20 +68,94 @@ TEST_F(UpdateCheck, AForcedUpToDatePanelHidesAfterThreeSecondsUnlessAnotherState
     EXPECT_TRUE(manager.showUpdateDialog.get());
 }
 
-TEST_F(UpdateCheck, ALateAnswerToAnEarlierCheckIsDropped) {
+TEST_F(UpdateCheck, OneCheckAtATimeAndATricklingSiteEndsByTheDeadline) {
     AutoUpdateManager& manager = make();
-    HttpTestServer::Response slow = HttpTestServer::ok(R"({"version": "2.0.0"})");
-    slow.delayMilliseconds = 300;
-    server.route("/currentVersion", {slow, HttpTestServer::ok(R"({"version": "1.5.0"})")});
-    manager.checkForUpdates(true, false, false);
+    // A byte a second: the transfer's own timeout, which counts silence only, would never end it.
+    HttpTestServer::Response trickle = HttpTestServer::ok(R"({"version": "2.0.0", "pad": ")" + std::string(200, 'x') + "\"}");
+    trickle.chunkSize = 1;
+    trickle.pauseMilliseconds = 1000;
+    server.route("/currentVersion", trickle);
+    manager.startPeriodicChecks();
+    scheduler.advance(AutoUpdateManager::checkIntervalSeconds - 30);
+    manager.checkForUpdates(true, true, true);
     ASSERT_TRUE(pumpUntil([this] { return server.requestCount("/currentVersion") == 1; }, 0));
+    // The daily check comes due, and the popup opens: both join the check under way.
+    scheduler.advance(30);
+    manager.checkForUpdates(true, false, false);
+    EXPECT_TRUE(manager.isManualCheck);
+    scheduler.advance(AutoUpdateManager::checkDeadline - 31);
+    EXPECT_EQ(manager.updateState.get(), UpdateState::checking());
+    testing::internal::CaptureStdout();
+    scheduler.advance(1);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager.updateState.get(),
+              UpdateState::error("Failed to check for updates: the update site did not answer within 60 seconds",
+                                 UpdateState::Reason::siteUnreachable));
+    EXPECT_EQ(printed, "Version check: Failed to check for updates: the update site did not answer within 60 seconds\n");
+    EXPECT_TRUE(manager.showUpdateDialog.get()) << "the user asked";
+    // The trickle is cut off; the next check is a new one, and its answer counts.
+    EXPECT_TRUE(pumpUntil([this] { return server.abortedCount("/currentVersion") == 1; }, 0));
+    EXPECT_EQ(server.requestCount("/currentVersion"), 1);
+    offer("1.5.0");
     check(true, false);
     EXPECT_EQ(manager.updateState.get(), UpdateState::updateAvailable("1.5.0"));
-    // The first answer arrives now, and changes nothing.
-    ASSERT_TRUE(waitUntil([this] { return scheduler.pendingCount() > 0; }));
-    scheduler.runPending();
-    EXPECT_EQ(manager.updateState.get(), UpdateState::updateAvailable("1.5.0"));
-    EXPECT_EQ(manager.remoteVersion.get(), "1.5.0");
+    EXPECT_EQ(server.requestCount("/currentVersion"), 2);
+}
+
+// What a check shows, by who asked: Check for Updates in the settings window always answers; the
+// popup's and the daily checks show only an offer.
+TEST_F(UpdateCheck, ACheckTheUserAskedForAlwaysAnswersTheAutomaticOnesStayQuiet) {
+    using Reason = UpdateState::Reason;
+    struct Case {
+        const char* name;
+        std::function<void(UpdateConfig&)> site;
+        const char* answer; // nullptr: nothing is routed
+        Kind kind;
+        Reason reason;
+        bool automaticShows;
+    };
+    const Case cases[] = {
+        {"no update site", [](UpdateConfig& c) { c.baseURL.clear(); }, nullptr, Kind::error, Reason::noUpdateSite, false},
+        // Nothing listens on port 9 of this machine.
+        {"unreachable", [](UpdateConfig& c) { c.baseURL = "http://127.0.0.1:9"; }, nullptr, Kind::error, Reason::siteUnreachable, false},
+        {"garbage", {}, "<html>Service Unavailable</html>", Kind::error, Reason::unreadableAnswer, false},
+        {"no version", {}, R"({"name": "Orvessa"})", Kind::error, Reason::unreadableAnswer, false},
+        {"up to date", {}, R"({"version": "1.4.0"})", Kind::noUpdateAvailable, Reason::none, false},
+        {"newer", {}, R"({"version": "1.5.0"})", Kind::updateAvailable, Reason::none, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool manual : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (manual ? ", from the settings" : ", automatic"));
+            AutoUpdateManager& manager = make(c.site);
+            if (c.answer) server.route("/currentVersion", HttpTestServer::ok(c.answer));
+            testing::internal::CaptureStdout();
+            if (manual) check(true, true, true);
+            else check(true, false, false);
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(manager.updateState.get().kind, c.kind);
+            EXPECT_EQ(manager.updateState.get().reason, c.reason);
+            EXPECT_EQ(manager.showUpdateDialog.get(), manual || c.automaticShows);
+            // The detail of a failure the user asked about goes to the log.
+            EXPECT_EQ(printed.starts_with("Version check: "), manual && c.kind == Kind::error) << printed;
+        }
+    }
+}
+
+TEST_F(UpdateCheck, AnAutomaticCheckLeavesNothingOfWhatTheSettingsCheckShowed) {
+    AutoUpdateManager& manager = make([](UpdateConfig& c) { c.baseURL = "http://127.0.0.1:9"; });
+    check(true, true, true);
+    ASSERT_TRUE(manager.showUpdateDialog.get());
+    // Retry in that panel stays a check the user asked for.
+    manager.checkForUpdates(false, false, manager.isManualCheck);
+    EXPECT_TRUE(manager.showUpdateDialog.get());
+    pumpUntil([&] { return !manager.updateState.get().is(Kind::checking); }, 0);
+    EXPECT_TRUE(manager.showUpdateDialog.get());
+    // The popup opens: its check hides the failure at once, and fails quietly.
+    manager.checkForUpdates(true, false, false);
+    EXPECT_FALSE(manager.showUpdateDialog.get());
+    pumpUntil([&] { return !manager.updateState.get().is(Kind::checking); }, 0);
+    EXPECT_TRUE(manager.updateState.get().is(Kind::error));
+    EXPECT_FALSE(manager.showUpdateDialog.get());
 }
 
 TEST_F(UpdateCheck, BrokenAnswersEndInTheirErrorAndKeepTheLastOffer) {
@@ -130,7 +204,7 @@ TEST_F(UpdateCheck, AnswersOfExactlyTheCapAreReadAndTheSiteMayAnswerWithAnyStatu
 TEST_F(UpdateCheck, WithoutAnUpdateSiteEveryCheckFailsAtOnce) {
     AutoUpdateManager& manager = make([](UpdateConfig& c) { c.baseURL.clear(); });
     manager.checkForUpdates(true, true, false);
-    EXPECT_EQ(manager.updateState.get(), UpdateState::error("Invalid version check URL"));
+    EXPECT_EQ(manager.updateState.get(), UpdateState::error("Invalid version check URL", UpdateState::Reason::noUpdateSite));
     EXPECT_FALSE(manager.showUpdateDialog.get());
     EXPECT_EQ(manager.downloadURL(), "");
     scheduler.advance(10);

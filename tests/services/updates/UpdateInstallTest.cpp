@@ -1,14 +1,25 @@
 // Updates end to end in this process: releases packed by scripts/package-release (or written member
 // by member) and signed with a key the test makes, served by a scripted site on 127.0.0.1,
 // downloaded, checked and installed into a per-user installation whose path holds a space, a quote
-// and "é". A refused release changes nothing in the installation and ends in the manual download.
+// and "é". A refused release changes nothing in the installation and ends in the manual download;
+// an installation killed at any step leaves one that starts.
 #include "UpdateHarness.h"
 
+#include "platform/update/UpdateArchive.h"
+#include "services/updates/UpdateInstaller.h"
+#include "support/Process.h"
 #include "support/ReleaseFixtures.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -92,6 +103,9 @@ struct Refused {
     const char* name;
     std::function<Release(UpdateInstall&)> release;
     const char* printed; // what standard output says about it
+    // Why the panel says it failed: a refused release leads the manual download to the site's
+    // page, a failed download to the release's address.
+    UpdateState::Reason reason = UpdateState::Reason::none;
 };
 
 class RefusedRelease : public UpdateInstall, public testing::WithParamInterface<Refused> {
@@ -112,7 +126,7 @@ const Refused refusedReleases[] = {
          const std::string other(64, 'a');
          r.answer = updateAnswer("2.0.0", other, t.key.signRelease("2.0.0", other));
          return r;
-     }, "Update installation failed: the download's SHA-256 is not the one the update site gave"},
+     }, "Update installation failed: the download's SHA-256 is not the one the update site gave", UpdateState::Reason::damagedDownload},
     {"SignatureOfAnotherVersion", [](UpdateInstall& t) {
          Release r = t.packed("2.0.0");
          const auto file = t.dir / "r.tar.gz";
@@ -120,7 +134,7 @@ const Refused refusedReleases[] = {
          const std::string sha = sha256Of(file);
          r.answer = updateAnswer("2.0.0", sha, t.key.signRelease("2.0.1", sha));
          return r;
-     }, "Update installation failed: the release's signature is not valid"},
+     }, "Update installation failed: the release's signature is not valid", UpdateState::Reason::notSigned},
     {"SignatureByAnotherKey", [](UpdateInstall& t) {
          Release r = t.packed("2.0.0");
          std::filesystem::create_directories(t.dir / "other");
@@ -130,14 +144,14 @@ const Refused refusedReleases[] = {
          const std::string sha = sha256Of(file);
          r.answer = updateAnswer("2.0.0", sha, other.signRelease("2.0.0", sha));
          return r;
-     }, "Update installation failed: the release's signature is not valid"},
+     }, "Update installation failed: the release's signature is not valid", UpdateState::Reason::notSigned},
     {"NoSignature", [](UpdateInstall& t) {
          Release r = t.packed("2.0.0");
          const auto file = t.dir / "r.tar.gz";
          writeFile(file, r.tarball);
          r.answer = "{\"version\": \"2.0.0\", \"sha256\": \"" + sha256Of(file) + "\"}";
          return r;
-     }, "Update installation failed: the update site gave no valid \"signature\""},
+     }, "Update installation failed: the update site gave no valid \"signature\"", UpdateState::Reason::notSigned},
     {"NotFoundPage", [](UpdateInstall& t) {
          Release r = t.packed("2.0.0");
          r.tarball.clear(); // served as a 404 page below
@@ -153,37 +167,41 @@ const Refused refusedReleases[] = {
          });
          r.tarball.resize(r.tarball.size() * 2 / 3);
          return RefusedRelease::signedFor(t, r, "2.0.0");
-     }, "Update installation failed: damaged archive"},
+     }, "Update installation failed: damaged archive", UpdateState::Reason::unusableRelease},
     {"MemberWithDotDot", [](UpdateInstall& t) {
          auto members = UpdateInstall::validMembers("2.0.0");
          members.push_back({"Orvessa/../../escaped", T::file, "x", 0644});
          return t.written("2.0.0", members);
-     }, "Update installation failed: the member \"Orvessa/../../escaped\" lies outside Orvessa/"},
+     }, "Update installation failed: the member \"Orvessa/../../escaped\" lies outside Orvessa/", UpdateState::Reason::unusableRelease},
     {"AbsoluteMember", [](UpdateInstall& t) {
          auto members = UpdateInstall::validMembers("2.0.0");
          members.push_back({(t.home / "absolute").string(), T::file, "x", 0644});
          return t.written("2.0.0", members);
-     }, "lies outside Orvessa/"},
+     }, "lies outside Orvessa/", UpdateState::Reason::unusableRelease},
     {"EscapingSymlink", [](UpdateInstall& t) {
          auto members = UpdateInstall::validMembers("2.0.0");
          members.push_back({"Orvessa/bin/home", T::symlink, "../../../../../../..", 0777});
          members.push_back({"Orvessa/bin/home/escaped", T::file, "x", 0644});
          return t.written("2.0.0", members);
-     }, "Update installation failed: the link \"Orvessa/bin/home\" leads outside Orvessa/"},
+     }, "Update installation failed: the link \"Orvessa/bin/home\" leads outside Orvessa/", UpdateState::Reason::unusableRelease},
+    {"TopFolderIsALink", [](UpdateInstall& t) {
+         // Signed, and a link in place of the top folder: the first member a name check meets.
+         return t.written("2.0.0", {{"Orvessa", T::symlink, "../..", 0777}, {"Orvessa/bin/orvessa", T::file, "#!/bin/sh\n", 0755}});
+     }, "Update installation failed: the link \"Orvessa\" leads outside Orvessa/", UpdateState::Reason::unusableRelease},
     {"HardLinkOut", [](UpdateInstall& t) {
          auto members = UpdateInstall::validMembers("2.0.0");
          members.push_back({"Orvessa/passwd", T::hardlink, "/etc/passwd", 0644});
          return t.written("2.0.0", members);
-     }, "Update installation failed: the member \"Orvessa/passwd\" is a hard link"},
+     }, "Update installation failed: the member \"Orvessa/passwd\" is a hard link", UpdateState::Reason::unusableRelease},
     {"Fifo", [](UpdateInstall& t) {
          auto members = UpdateInstall::validMembers("2.0.0");
          members.push_back({"Orvessa/fifo", T::fifo, "", 0644});
          return t.written("2.0.0", members);
-     }, "Update installation failed: the member \"Orvessa/fifo\" is not a file, folder or link"},
-    {"WrongVersionFile", [](UpdateInstall& t) { return RefusedRelease::signedFor(t, t.packed("2.0.0"), "2.0.1"); }, "Update installation failed: the release's VERSION is \"2.0.0\", not 2.0.1"},
+     }, "Update installation failed: the member \"Orvessa/fifo\" is not a file, folder or link", UpdateState::Reason::unusableRelease},
+    {"WrongVersionFile", [](UpdateInstall& t) { return RefusedRelease::signedFor(t, t.packed("2.0.0"), "2.0.1"); }, "Update installation failed: the release's VERSION is \"2.0.0\", not 2.0.1", UpdateState::Reason::unusableRelease},
     {"NoProgram", [](UpdateInstall& t) {
          return t.packed("2.0.0", [](const std::filesystem::path& top) { std::filesystem::remove(top / "bin" / "orvessa"); });
-     }, "Update installation failed: Could not find app"},
+     }, "Update installation failed: Could not find app", UpdateState::Reason::unusableRelease},
     {"ReadOnlyVersions", [](UpdateInstall& t) {
          ::chmod((t.root / "versions").c_str(), 0555);
          return t.packed("2.0.0");
@@ -203,7 +221,11 @@ TEST_P(RefusedRelease, LeavesTheInstallationAsItWasAndEndsInTheManualDownload) {
     const auto after = snapshot(dir.path() / "home é 'q\"");
     ::chmod((root / "versions").c_str(), 0755);
 
-    EXPECT_EQ(state, UpdateState::failedAfterRetry(server.baseURL() + releasePath(release.version))) << printed;
+    const UpdateState::Reason reason = GetParam().reason;
+    EXPECT_EQ(state, reason == UpdateState::Reason::none
+                         ? UpdateState::failedAfterRetry(server.baseURL() + releasePath(release.version))
+                         : UpdateState::failedAfterRetry(server.baseURL() + "/", reason))
+        << printed;
     EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
     EXPECT_EQ(current(), "versions/1.0.0");
     // Nothing in the installation or beside it changed: no staging, no new version, no file
@@ -353,4 +375,210 @@ TEST_F(UpdateInstall, ACheckDuringTheDownloadLeavesItAlone) {
     EXPECT_TRUE(pumpUntil([this] { return manager->updateState.get().is(Kind::readyToInstall); }, 0));
     EXPECT_EQ(server.requestCount("/currentVersion"), 1);
     EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1);
+}
+
+TEST_F(UpdateInstall, AReleaseSentWithAGzipContentEncodingIsKeptAsSent) {
+    // Servers and caches often label a .tar.gz so; decoding it would change the signed bytes.
+    const Release release = packed("2.0.0");
+    serve(release);
+    HttpTestServer::Response labelled = HttpTestServer::ok(release.tarball);
+    labelled.headers = {{"Content-Encoding", "gzip"}, {"Content-Type", "application/gzip"}};
+    server.route(releasePath("2.0.0"), labelled);
+    EXPECT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0");
+}
+
+TEST_F(UpdateInstall, NoOfferTakesCurrentBackToAnOlderVersion) {
+    // 2.1.0 was installed while 1.0.0 runs; the site (or a replayed answer) offers 2.0.0, signed.
+    makeReleaseTree(dir / "hand", "2.1.0");
+    std::filesystem::copy(dir / "hand" / "Orvessa", root / "versions" / "2.1.0", std::filesystem::copy_options::recursive);
+    std::filesystem::remove(root / "current");
+    std::filesystem::create_directory_symlink("versions/2.1.0", root / "current");
+    const Release older = packed("2.0.0");
+    serve(older);
+    for (const bool manual : {false, true}) {
+        testing::internal::CaptureStdout();
+        check(true, manual, manual);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(manager->updateState.get(), UpdateState::noUpdateAvailable());
+        // Said once, not at every check.
+        EXPECT_EQ(printed, manual ? "" : "Update to 2.0.0 refused: the installation already has version 2.1.0\n");
+    }
+    manager->downloadAndInstallUpdate();
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 0);
+
+    // The installer refuses it too, should `current` move on after the check.
+    writeFile(downloaded(), older.tarball);
+    const std::string sha = sha256Of(downloaded());
+    const UpdateInstallResult result = installUpdate(
+        {*InstallLayout::of(program), downloaded(), "2.0.0", sha, key.signRelease("2.0.0", sha), key.publicKey(), {}});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "the installation already has version 2.1.0");
+    EXPECT_EQ(current(), "versions/2.1.0");
+    EXPECT_FALSE(std::filesystem::exists(root / "versions" / "2.0.0"));
+}
+
+// The links a release may hold: read as names, and followed on disk once unpacked.
+TEST_F(UpdateInstall, ALinkStaysInsideTheTopFolderOrTheReleaseIsRefused) {
+    struct Case {
+        std::vector<ArchiveMember> links;
+        const char* refusal; // nullptr: unpacked
+    };
+    const Case cases[] = {
+        {{{"Orvessa/bin/here", T::symlink, ".", 0777}}, nullptr},
+        {{{"Orvessa/bin/top", T::symlink, "../", 0777}}, nullptr},
+        {{{"Orvessa/bin/top", T::symlink, "./../bin//", 0777}}, nullptr},
+        {{{"Orvessa/up", T::symlink, "..", 0777}}, "the link \"Orvessa/up\" leads outside Orvessa/"},
+        {{{"Orvessa/bin/up", T::symlink, "../bin/../..", 0777}}, "the link \"Orvessa/bin/up\" leads outside Orvessa/"},
+        {{{"Orvessa/bin/root", T::symlink, "/", 0777}}, "the link \"Orvessa/bin/root\" leads outside Orvessa/"},
+        {{{"Orvessa/bin/dot", T::symlink, "/.", 0777}}, "the link \"Orvessa/bin/dot\" leads outside Orvessa/"},
+        // Inside by their names, outside on disk: "top" is Orvessa/, so "top/.." is beside it.
+        {{{"Orvessa/bin/top", T::symlink, "..", 0777}, {"Orvessa/bin/beside", T::symlink, "top/..", 0777}},
+         "the link Orvessa/bin/beside leads outside"},
+        {{{"Orvessa/a", T::symlink, "b", 0777}, {"Orvessa/b", T::symlink, "a", 0777}}, "Orvessa/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.links.back().name + " -> " + c.links.back().content);
+        auto members = validMembers("2.0.0");
+        members.insert(members.end(), c.links.begin(), c.links.end());
+        const auto file = dir / "links.tar.gz";
+        writeTarball(file, members);
+        const auto destination = dir / "unpacked";
+        std::filesystem::remove_all(destination);
+        std::filesystem::create_directories(destination);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string problem = UpdateArchive::extract(fd, destination);
+        ::close(fd);
+        if (c.refusal) EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
+        else EXPECT_EQ(problem, "");
+    }
+    // A top folder that is not a folder.
+    for (const ArchiveMember& top : {ArchiveMember{"Orvessa", T::symlink, "../..", 0777}, ArchiveMember{"Orvessa", T::symlink, ".", 0777},
+                                     ArchiveMember{"Orvessa", T::symlink, "", 0777}, ArchiveMember{"Orvessa", T::file, "x", 0644}}) {
+        writeTarball(dir / "top.tar.gz", {top, {"Orvessa/VERSION", T::file, "2.0.0\n", 0644}});
+        std::filesystem::remove_all(dir / "top");
+        std::filesystem::create_directories(dir / "top");
+        const int fd = ::open((dir / "top.tar.gz").c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string problem = UpdateArchive::extract(fd, dir / "top");
+        ::close(fd);
+        EXPECT_NE(problem, "") << top.content;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "top")) << top.content;
+    }
+}
+
+// Killed after each step of an update, in a child process that runs the installation: `current`
+// names a complete version whose program (this build's orvessa) starts on the test X server, and
+// the next update completes and clears what the killed one left behind.
+TEST_F(UpdateInstall, AKillAfterAnyStepLeavesAProgramThatStartsAndTheNextUpdateCompletes) {
+    const std::filesystem::path orvessa = toolPath("orvessa");
+    // Without its debugging sections, which only make the release slower to pack and unpack.
+    const Release second = packed("2.0.0", [&orvessa](const std::filesystem::path& top) {
+        std::filesystem::remove(top / "bin" / "orvessa");
+        ASSERT_EQ(runCommand({"objcopy", "--strip-debug", orvessa.string(), (top / "bin" / "orvessa").string()}), 0);
+    });
+    const Release third = packed("3.0.0");
+    writeFile(dir / "second.tar.gz", second.tarball);
+    const std::string sha = sha256Of(dir / "second.tar.gz");
+    const std::string signature = key.signRelease("2.0.0", sha);
+
+    // Whether `program` starts and serves its instance requests.
+    const auto starts = [this](const std::filesystem::path& program) {
+        const auto run = dir / "run";
+        std::filesystem::create_directories(run);
+        ::chmod(run.c_str(), 0700);
+        const std::map<std::string, std::string> env{{"HOME", home.string()},
+                                                     {"XDG_RUNTIME_DIR", run.string()},
+                                                     {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                                     {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        Process started({program.string()}, env);
+        const bool answers = waitUntil(
+            [&] { return runCommand({program.string(), "--export-settings", (dir / "settings.json").string()}, nullptr, env) == 0; },
+            std::chrono::seconds(90));
+        started.signal(SIGTERM);
+        EXPECT_TRUE(started.wait(std::chrono::seconds(60)).has_value());
+        return answers;
+    };
+
+    using Step = UpdateInstallStep;
+    for (const Step step : {Step::downloaded, Step::verified, Step::unpacked, Step::renamed, Step::switched, Step::tidied}) {
+        SCOPED_TRACE(testing::Message() << "killed after step " << int(step));
+        // 1.0.0 installed and running this build's orvessa; 2.0.0 downloaded.
+        std::filesystem::remove_all(root);
+        program = makeInstallation(root, "1.0.0");
+        std::filesystem::remove(program);
+        std::filesystem::create_hard_link(orvessa, program);
+        writeFile(downloaded(), second.tarball);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            installUpdate({*InstallLayout::of(program), downloaded(), "2.0.0", sha, signature, key.publicKey(),
+                           [step](Step reached) {
+                               if (reached == step) ::raise(SIGKILL);
+                           }});
+            ::_exit(3); // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        const std::string expected = step >= Step::switched ? "2.0.0" : "1.0.0";
+        EXPECT_EQ(current(), "versions/" + expected);
+        EXPECT_EQ(readFile(root / "current" / "VERSION"), expected + "\n");
+        EXPECT_TRUE(starts(root / "current" / "bin" / "orvessa"));
+
+        // Started again (1.0.0 still runs here), the next update completes and tidies up.
+        make([this](UpdateConfig& c) {
+            c.ownPath = program;
+            c.runningVersion = "1.0.0";
+            c.publicKey = key.publicKey();
+        });
+        serve(third);
+        EXPECT_EQ(update("3.0.0"), UpdateState::readyToInstall());
+        EXPECT_EQ(current(), "versions/3.0.0");
+        std::set<std::string> versions, rootEntries;
+        for (const auto& entry : std::filesystem::directory_iterator(root / "versions")) versions.insert(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(root)) rootEntries.insert(entry.path().filename());
+        EXPECT_EQ(versions, (std::set<std::string>{"1.0.0", expected, "3.0.0"}));
+        EXPECT_EQ(rootEntries, (std::set<std::string>{"current", "versions"}));
+        EXPECT_FALSE(std::filesystem::exists(downloaded()));
+    }
+}
+
+// A folder of the offered version that is already there: replaced when it is a leftover; never
+// touched while a program runs from it (the update gets a folder of its own, and the folder stays
+// until nothing runs from it).
+TEST_F(UpdateInstall, AFolderOfTheOfferedVersionIsReplacedOnlyWhenNothingRunsFromIt) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    makeReleaseTree(dir / "left", "2.0.0");
+    std::filesystem::copy(dir / "left" / "Orvessa", root / "versions" / "2.0.0", std::filesystem::copy_options::recursive);
+    writeFile(root / "versions" / "2.0.0" / "stale", "left by an update that was stopped\n");
+    ASSERT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0");
+    EXPECT_FALSE(std::filesystem::exists(root / "versions" / "2.0.0" / "stale"));
+
+    // Back to 1.0.0, with a program running from versions/2.0.0 (a real one: its /proc/<pid>/exe
+    // lies there).
+    std::filesystem::remove(root / "current");
+    std::filesystem::create_directory_symlink("versions/1.0.0", root / "current");
+    std::filesystem::copy_file("/bin/sleep", root / "versions" / "2.0.0" / "bin" / "sleeper");
+    Process running({(root / "versions" / "2.0.0" / "bin" / "sleeper").string(), "600"});
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid()) + "/exe", ec).parent_path() ==
+               root / "versions" / "2.0.0" / "bin";
+    }));
+    const auto inUse = snapshot(root / "versions" / "2.0.0");
+    make([this](UpdateConfig& c) {
+        c.ownPath = program;
+        c.runningVersion = "1.0.0";
+        c.publicKey = key.publicKey();
+    });
+    ASSERT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0-2");
+    EXPECT_EQ(readFile(root / "current" / "VERSION"), "2.0.0\n");
+    EXPECT_EQ(snapshot(root / "versions" / "2.0.0"), inUse);
+    running.signal(SIGKILL);
+    running.wait(std::chrono::seconds(5));
 }

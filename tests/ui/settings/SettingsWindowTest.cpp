@@ -476,6 +476,15 @@ TEST(SettingsWindowTest, TheUpdateCheckAndThePlacesOfThePanelAndTheSelectors) {
     s.settle();
     EXPECT_FALSE(s.updates.showUpdateDialog.get());
     EXPECT_FALSE(s.shows("update_panel"));
+    // This build has no update site: the button still answers, in the panel, in the user's language.
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
+    QTest::mouseClick(check, Qt::LeftButton);
+    s.settle();
+    EXPECT_TRUE(s.shows("update_panel"));
+    EXPECT_EQ(s.find<QLabel>("update_title")->text(), QStringLiteral("Aktualisierungsfehler"));
+    EXPECT_EQ(s.find<QLabel>("update_message")->text(),
+              QStringLiteral("Diese Version hat keine Aktualisierungsseite und kann daher nicht nach Aktualisierungen suchen."));
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
     EXPECT_EQ(s.find<QWidget>("blurred_apps_selector")->findChildren<QWidget*>().size(), 0u) << "no stand-in list";
 
     SettingsServices services = s.services();

@@ -4,6 +4,7 @@
 #include "controllers/RecordingActions.h"
 #include "state/AppStateHarness.h"
 #include "support/QtApplication.h"
+#include "support/WaitUntil.h"
 
 #include "models/Localization.h"
 #include "services/appearance/AccentColorManager.h"
@@ -116,6 +117,18 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
          "Failed to check for updates: <b>no</b> network", true, "Retry", "#007aff", "#ff3b30"},
         {UpdateState::failedAfterRetry(release), "update_icon", "#007aff", "Update Error",
          "Failed to download update. Please download manually.", true, "Download Manually", "#ff9500", "#ff9500"},
+        // Why a check or an update failed, where the manager knows it, in the user's language.
+        {UpdateState::error("Invalid version check URL", UpdateState::Reason::noUpdateSite), "update_icon", "#ff3b30",
+         "Update Error", "This build has no update site, so it cannot check for updates.", true, "Retry", "#007aff", "#ff3b30"},
+        {UpdateState::error("Failed to check for updates: refused", UpdateState::Reason::siteUnreachable), "update_icon", "#ff3b30",
+         "Update Error", "The update site could not be reached.", true, "Retry", "#007aff", "#ff3b30"},
+        {UpdateState::error("Invalid response format", UpdateState::Reason::unreadableAnswer), "update_icon", "#ff3b30",
+         "Update Error", "The update site's answer could not be read.", true, "Retry", "#007aff", "#ff3b30"},
+        {UpdateState::failedAfterRetry("https://updates.example.org/orvessa/", UpdateState::Reason::damagedDownload),
+         "update_icon", "#007aff", "Update Error", "The download was damaged.", true, "Download Manually", "#ff9500", "#ff9500"},
+        {UpdateState::failedAfterRetry("https://updates.example.org/orvessa/", UpdateState::Reason::notSigned), "update_icon",
+         "#007aff", "Update Error", "The release is not signed by the publisher.", true, "Download Manually", "#ff9500",
+         "#ff9500"},
     };
     PanelHarness p;
     for (const Shown& c : cases) {
@@ -187,10 +200,19 @@ TEST(UpdateDialogView, EachButtonCallsItsOperation) {
     QTest::mouseClick(p.find<PaintedButton>("update_action"), Qt::LeftButton);
     EXPECT_EQ(p.manager->updateState.get(), UpdateState::updateAvailable("2.1.0"));
 
-    p.show(UpdateState::error("Invalid response format"));
-    QTest::mouseClick(p.find<PaintedButton>("update_action"), Qt::LeftButton);
-    EXPECT_EQ(p.manager->updateState.get(), UpdateState::checking());
-    EXPECT_FALSE(p.manager->isManualCheck);
+    // Retry stays with the host that showed the failure: the settings window's for its own check.
+    for (const bool manual : {false, true}) {
+        p.manager->isManualCheck = manual;
+        p.show(UpdateState::error("Invalid response format"));
+        QTest::mouseClick(p.find<PaintedButton>("update_action"), Qt::LeftButton);
+        EXPECT_EQ(p.manager->updateState.get().kind, Kind::checking);
+        EXPECT_EQ(p.manager->isManualCheck, manual);
+        p.scheduler.runPending();
+        ASSERT_TRUE(waitUntil([&] {
+            p.scheduler.runPending();
+            return !p.manager->updateState.get().is(Kind::checking);
+        }));
+    }
 
     p.show(UpdateState::failedAfterRetry(release));
     QTest::mouseClick(p.find<PaintedButton>("update_action"), Qt::LeftButton);
@@ -220,7 +242,10 @@ TEST(UpdateDialogView, NothingIsCutOffAtThePopupsWidthInAnyLanguage) {
                                   UpdateState::installing(),
                                   UpdateState::error("Failed to check for updates: Host updates.example.org not found after "
                                                      "several attempts with a rather long explanation"),
-                                  UpdateState::failedAfterRetry(release)};
+                                  UpdateState::failedAfterRetry(release),
+                                  UpdateState::error("x", UpdateState::Reason::noUpdateSite),
+                                  UpdateState::error("x", UpdateState::Reason::unreadableAnswer),
+                                  UpdateState::failedAfterRetry(release, UpdateState::Reason::notSigned)};
     for (const auto& [language, code] : RawCases<SupportedLanguage>::table) {
         LocalizationManager::shared().setCurrentLanguage(language);
         for (const UpdateState& state : states) {
