@@ -8,7 +8,6 @@
 #include "controllers/SessionActions.h"
 #include "models/ColorQt.h"
 #include "models/Localization.h"
-#include "platform/foundation/Scheduler.h"
 #include "platform/ui/SymbolPainter.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/appearance/Theme.h"
@@ -64,29 +63,18 @@ MenuBarView::MenuBarView(AppState& appState, Services services, QWidget* parent)
     setObjectName(QStringLiteral("menu_bar_view"));
     setFixedWidth(kWidth);
     build();
-    appState_.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    services_.accentColors.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    services_.localization.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    services_.permissions.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    updates_->objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
+    appState_.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.accentColors.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.localization.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.permissions.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    updates_->objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
     services_.theme.onChange([this] { refresh(); }).store(cancellables_);
     if (auto timer = appState_.sessionTimer.get())
-        timer->objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
+        timer->objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
     refresh();
 }
 
-MenuBarView::~MenuBarView() { *alive_ = false; }
-
-void MenuBarView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    // Published values are stored after their subscribers hear of them: read them one turn later.
-    MainQueue::async([this, alive] {
-        if (auto living = alive.lock(); !living || !*living) return;
-        refresh();
-    });
-}
+MenuBarView::~MenuBarView() = default;
 
 void MenuBarView::build() {
     auto* root = new QVBoxLayout(this);
@@ -541,7 +529,6 @@ std::string MenuBarView::dimensionText(bool isWidth) const {
 }
 
 void MenuBarView::refresh() {
-    refreshPending_ = false;
     AppState& s = appState_;
     const QColor accent = accentColor();
     const QColor secondary = palette().color(QPalette::PlaceholderText);

@@ -7,6 +7,7 @@
 // or the permission changes (once per turn of the main queue). 320 px wide. Main thread.
 #include "platform/foundation/Cancellable.h"
 #include "platform/foundation/Published.h"
+#include "ui/components/CoalescedRefresh.h"
 
 #include <QWidget>
 
@@ -87,7 +88,6 @@ private:
     QWidget* buildDimensions();
     QWidget* buildOptions();
     QWidget* buildControls();
-    void scheduleRefresh();
     void rebuildDisplayButtons();
     void rebuildSavedRatioButtons();
     std::string dimensionText(bool isWidth) const;
@@ -96,9 +96,8 @@ private:
 
     AppState& appState_;
     Services services_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool refreshPending_ = false;
     std::optional<bool> shownMirroring_;
+    CoalescedRefresh refreshSoon_{[this] { refresh(); }};
     std::vector<Cancellable> cancellables_;
 
     QWidget* header_ = nullptr;
