@@ -90,6 +90,12 @@ private:
     QWidget* buildControls();
     void rebuildDisplayButtons();
     void rebuildSavedRatioButtons();
+    // Each section brought up to date (MenuBarView<Section>.cpp).
+    void refreshDisplays(const QColor& accent);
+    void refreshRatios(const QColor& accent);
+    void refreshDimensions(const QColor& accent);
+    void refreshOptions(const QColor& accent);
+    void refreshControls(const QColor& accent);
     std::string dimensionText(bool isWidth) const;
     bool isRatioLockOffered() const;
     QColor accentColor() const;
