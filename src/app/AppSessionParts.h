@@ -3,8 +3,8 @@
 // tracker and the window observer, both over the desktop's windows and events.
 #include "FrameOverlayParts.h"
 
-#include "services/window_tracking/WindowIntersectionTracker.h"
-#include "services/window_tracking/WindowObserver.h"
+#include "state_services/window_tracking/WindowIntersectionTracker.h"
+#include "state_services/window_tracking/WindowObserver.h"
 
 namespace orvessa {
 

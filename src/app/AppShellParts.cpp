@@ -3,7 +3,7 @@
 #include "AppDelegate.h"
 #include "state/AppState.h"
 
-#include "services/hotkeys/HotkeyManager.h"
+#include "state_services/hotkeys/HotkeyManager.h"
 
 namespace orvessa {
 

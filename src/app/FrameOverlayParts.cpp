@@ -3,7 +3,7 @@
 #include "state/AppState.h"
 
 #include "platform/input/InputMonitor.h"
-#include "ui/dialogs/FrameHintDialog.h"
+#include "ui/dialogs/HintDialog.h"
 #include "ui/dialogs/TimerDialogs.h"
 #include "ui/pointers/PresenterParts.h"
 #include "ui/views/FrameView.h"
@@ -70,7 +70,7 @@ void FrameOverlayParts::showToolbarWindow(bool front) {
     else toolbarWindow_->orderOut();
 }
 
-void FrameOverlayParts::showFrameHintIfNeeded(DefaultsStore& store) { FrameHintDialog::showIfNeeded(store); }
+void FrameOverlayParts::showFrameHintIfNeeded(DefaultsStore& store) { HintDialog::showIfNeeded(Hint::frame, store); }
 
 std::optional<RectL> FrameOverlayParts::calculateFrameRect() {
     if (!overlay_ || !overlay_->frameView()) return std::nullopt;

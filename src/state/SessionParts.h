@@ -68,7 +68,7 @@ public:
     virtual bool hasToolbarWindow() { return false; }
     virtual void makeToolbarWindow(AppState&, const RectL& /*displayBounds*/, DisplayID) {}
     virtual void updateToolbarWindowDisplay(DisplayID, const RectL& /*displayBounds*/) {}
-    // FrameHintDialog::showIfNeeded(), over the state's store.
+    // HintDialog::showIfNeeded(Hint::frame), over the state's store.
     virtual void showFrameHintIfNeeded(DefaultsStore&) {}
     // AppState::startAutoFollowIfConditionsMet() and stopAutoFollowActiveWindow() (what they do
     // unless a test records the calls instead).

@@ -25,13 +25,12 @@
 #include "ui/components/PaintedButton.h"
 #include "ui/components/Stepper.h"
 #include "ui/components/SymbolDisc.h"
-#include "ui/dialogs/FrameHintDialog.h"
+#include "ui/dialogs/HintDialog.h"
 #include "ui/dialogs/NoAppsSelectedDialog.h"
 #include "ui/dialogs/ReleaseNotesDialog.h"
 #include "ui/dialogs/TimerCompletedDialog.h"
 #include "ui/dialogs/TimerDialogs.h"
 #include "ui/dialogs/TimerIntervalDialog.h"
-#include "ui/dialogs/ToolboxHintDialog.h"
 #include "ui/windows/PopupWindow.h"
 #include "ui/windows/ToolbarWindow.h"
 
@@ -113,7 +112,7 @@ protected:
             QTest::mouseClick(notes->previewCard(), Qt::LeftButton);
             notes->nextButton()->click();
         }
-        for (ModernDialogWindow* window : {FrameHintDialog::window(), ToolboxHintDialog::window(), NoAppsSelectedDialog::window(),
+        for (ModernDialogWindow* window : {HintDialog::window(Hint::frame), HintDialog::window(Hint::toolbox), NoAppsSelectedDialog::window(),
                                            ReleaseNotesDialog::cameraAccessWindow(), TimerCompletedDialog::shared().window()})
             if (window) childOf<PrimaryDialogButton>(window)->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -162,20 +161,20 @@ TEST_F(DialogsX11, TheFrameHintHalfASecondAfterTheFrame) {
     h->scheduler.advance(0.2);
     state().createFrameOverlay(); // built again within the half second: still one hint
     h->scheduler.advance(0.29);
-    EXPECT_FALSE(FrameHintDialog::window());
+    EXPECT_FALSE(HintDialog::window(Hint::frame));
     h->scheduler.advance(0.01);
-    ModernDialogWindow* hint = FrameHintDialog::window();
+    ModernDialogWindow* hint = HintDialog::window(Hint::frame);
     ASSERT_TRUE(hint);
     ASSERT_TRUE(settled([&] { return onScreen(hint); }));
     h->scheduler.advance(0.3);
     int hints = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) hints += widget->objectName() == "FrameHintDialog";
     EXPECT_EQ(hints, 1);
-    EXPECT_EQ(FrameHintDialog::window(), hint);
+    EXPECT_EQ(HintDialog::window(Hint::frame), hint);
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((hint->cardGeometry().center() - centre).manhattanLength(), 2) << "centred";
     click(childOf<PrimaryDialogButton>(hint));
-    ASSERT_TRUE(settled([&] { return !FrameHintDialog::window(); })) << "Got it! closes it";
+    ASSERT_TRUE(settled([&] { return !HintDialog::window(Hint::frame); })) << "Got it! closes it";
     EXPECT_TRUE(h->store->boolForKey("FrameHintShown"));
 }
 
@@ -324,12 +323,12 @@ TEST_F(DialogsX11, EveryDialogPictured) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             };
             for (const char* key : {"FrameHintShown", "ToolboxHintShown", "NoAppsSelectedDialogShown"}) h->store->removeObject(key);
-            FrameHintDialog::showIfNeeded(*h->store);
-            picture(FrameHintDialog::window(), "frame-hint");
-            close(FrameHintDialog::window());
-            ToolboxHintDialog::showIfNeeded(*h->store);
-            picture(ToolboxHintDialog::window(), "drawing-tips");
-            close(ToolboxHintDialog::window());
+            HintDialog::showIfNeeded(Hint::frame, *h->store);
+            picture(HintDialog::window(Hint::frame), "frame-hint");
+            close(HintDialog::window(Hint::frame));
+            HintDialog::showIfNeeded(Hint::toolbox, *h->store);
+            picture(HintDialog::window(Hint::toolbox), "drawing-tips");
+            close(HintDialog::window(Hint::toolbox));
             NoAppsSelectedDialog::showIfNeeded(*h->store);
             picture(NoAppsSelectedDialog::window(), "no-apps");
             close(NoAppsSelectedDialog::window());

@@ -1,6 +1,6 @@
 // The settings file from a script: a running orvessa exports and imports it when another start
 // asks, and the asking start says how that went.
-#include "services/settings/SettingsFileValidator.h"
+#include "state_services/settings/SettingsFileValidator.h"
 
 #include "platform/display/XConnection.h"
 

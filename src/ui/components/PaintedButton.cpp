@@ -16,16 +16,11 @@
 
 namespace orvessa {
 
-PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent), hoverAnimation_(new QVariantAnimation(this)) {
+PaintedButton::PaintedButton(QWidget* parent) : HoverButton(parent) {
     setFont(Typography::font(Typography::body));
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
-    hoverAnimation_->setDuration(150);
-    hoverAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hoverProgress_ = value.toReal();
-        update();
-    });
+    setHoverEasing(150, QEasingCurve::InOutQuad);
 }
 
 PaintedButton::~PaintedButton() = default;
@@ -140,7 +135,7 @@ void PaintedButton::paintEvent(QPaintEvent*) {
 void PaintedButton::paintContent(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool grows = !selected_ && isEnabled();
-    const qreal scale = 1 + (hoverScale_ - 1) * (grows ? hoverProgress_ : 0);
+    const qreal scale = 1 + (hoverScale_ - 1) * (grows ? hoverProgress() : 0);
     if (scale != 1) {
         const QPointF centre = QRectF(rect()).center();
         painter.translate(centre);
@@ -149,7 +144,7 @@ void PaintedButton::paintContent(QPainter& painter) {
     }
     QColor background = colors_.background;
     if (selected_ && colors_.selectedBackground.isValid()) background = colors_.selectedBackground;
-    else if (hovering_ && isEnabled()) background = colors_.hoverBackground;
+    else if (isHovering() && isEnabled()) background = colors_.hoverBackground;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.fillPath(shape, background);
@@ -164,23 +159,6 @@ void PaintedButton::paintContent(QPainter& painter) {
     painter.drawText(textRect(), Qt::AlignCenter | Qt::TextSingleLine, fitted.text);
 }
 
-void PaintedButton::enterEvent(QEnterEvent* event) {
-    hovering_ = true;
-    hoverAnimation_->stop();
-    hoverAnimation_->setStartValue(hoverProgress_);
-    hoverAnimation_->setEndValue(1.0);
-    hoverAnimation_->start();
-    QAbstractButton::enterEvent(event);
-}
-
-void PaintedButton::leaveEvent(QEvent* event) {
-    hovering_ = false;
-    hoverAnimation_->stop();
-    hoverAnimation_->setStartValue(hoverProgress_);
-    hoverAnimation_->setEndValue(0.0);
-    hoverAnimation_->start();
-    QAbstractButton::leaveEvent(event);
-}
 
 void PaintedButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) updateGeometry();

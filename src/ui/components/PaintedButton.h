@@ -2,7 +2,8 @@
 // The popup's plain button: rounded grey (or accent when selected) background, a one-line text or
 // a symbol, a little growth under the pointer. Its text shrinks to half size, then elides, to fit
 // its width. It shows what it paints: the text, the font after shrinking and the text rectangle.
-#include <QAbstractButton>
+#include "HoverButton.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -13,7 +14,7 @@ class QVariantAnimation;
 
 namespace orvessa {
 
-class PaintedButton : public QAbstractButton {
+class PaintedButton : public HoverButton {
 public:
     struct Colors {
         QColor background{128, 128, 128, 51};      // grey 20 %
@@ -45,7 +46,6 @@ public:
     void setHoverScale(qreal scale) { hoverScale_ = scale; }
     // The tooltip, shown as plain text.
     void setPlainToolTip(const QString& text);
-    bool isHovering() const { return hovering_; }
     // What it shows now fades out over `milliseconds` above what it shows next (call it before
     // changing the text or colours). Nothing while it is not on screen.
     void crossFade(int milliseconds);
@@ -61,8 +61,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -75,13 +73,10 @@ private:
     bool symbolBold_ = false;
     Colors colors_;
     bool selected_ = false;
-    bool hovering_ = false;
     qreal radius_ = 4;
     qreal padding_ = 4;
     int minimumHeight_ = 32;
     qreal hoverScale_ = 1.02;
-    qreal hoverProgress_ = 0;
-    QVariantAnimation* hoverAnimation_;
     QPixmap fadingFrom_;
     qreal fadeProgress_ = 0;
     QVariantAnimation* fadeAnimation_ = nullptr;

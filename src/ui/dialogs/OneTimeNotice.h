@@ -23,7 +23,7 @@ struct OneTimeNotice {
         QString text;
     };
 
-    const char* name;     // the window's object name ("FrameHintDialog")
+    const char* name;     // the window's object name ("FrameHintDialog", a hint)
     const char* shownKey; // the flag ("FrameHintShown")
     std::string icon;
     QString title;

@@ -5,7 +5,7 @@
 #include "services/appearance/AccentColorManager.h"
 #include "services/toolbar/ToolbarTimer.h"
 #include "state/AppState.h"
-#include "ui/dialogs/ToolboxHintDialog.h"
+#include "ui/dialogs/HintDialog.h"
 #include "ui/windows/ToolbarWindow.h"
 
 namespace orvessa {
@@ -52,6 +52,6 @@ void PresenterParts::drawTimerDisplay(FrameCanvas& canvas, const RectL& frame, d
     drawCountdownBadge(canvas, frame, remaining, interval, AccentColorManager::shared().currentNSAccentColor());
 }
 
-void PresenterParts::showToolboxHintIfNeeded(DefaultsStore& store) { ToolboxHintDialog::showIfNeeded(store); }
+void PresenterParts::showToolboxHintIfNeeded(DefaultsStore& store) { HintDialog::showIfNeeded(Hint::toolbox, store); }
 
 } // namespace orvessa

@@ -14,10 +14,10 @@
 #include "services/appearance/AccentColorManager.h"
 #include "services/appearance/Theme.h"
 #include "services/camera/VirtualCameraManager.h"
-#include "services/settings/SettingsManager.h"
 #include "services/updates/AutoUpdateManager.h"
 #include "state/AlertPresenter.h"
 #include "state/AppState.h"
+#include "state_services/settings/SettingsManager.h"
 #include "ui/components/ActivityIndicator.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/RoundedField.h"
@@ -28,6 +28,7 @@
 #include "ui/components/Typography.h"
 #include "ui/views/UpdateDialogView.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,12 +78,6 @@ GeneralSettingsTab::GeneralSettingsTab(AppState& appState, SettingsServices serv
 GeneralSettingsTab::~GeneralSettingsTab() {
     shown_ = false;
     updatePollingHold();
-}
-
-QString GeneralSettingsTab::exportFileName(const QDateTime& time) {
-    // QDateTime's own formatting: the C locale's digits and the Gregorian calendar.
-    return QStringLiteral("orvessa_settings_") + time.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")) +
-           QStringLiteral(".json");
 }
 
 QWidget* GeneralSettingsTab::divider() {
@@ -441,7 +436,7 @@ void GeneralSettingsTab::deleteVirtualCamera() {
 }
 
 void GeneralSettingsTab::exportSettings() {
-    const QString name = exportFileName(QDateTime::currentDateTime());
+    const QString name = QString::fromStdString(settingsfile::suggestedExportFileName(QDateTime::currentDateTime()));
     AppState* state = &appState_;
     SettingsManager* settings = &services_.settingsFile;
     services_.fileDialogs.saveJsonFile({window(), localizedText("export_settings", "Export Settings"), name},

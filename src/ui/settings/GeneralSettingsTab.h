@@ -10,7 +10,6 @@
 #include "platform/foundation/Cancellable.h"
 #include "services/apps/AppScanner.h"
 
-#include <QDateTime>
 
 #include <memory>
 #include <vector>
@@ -33,10 +32,6 @@ public:
     ~GeneralSettingsTab() override;
 
     void refresh() override;
-
-    // The suggested name of an export made at `time`: "orvessa_settings_" + yyyy_MM_dd_HH_mm_ss +
-    // ".json", Gregorian with ASCII digits whatever the locale.
-    static QString exportFileName(const QDateTime& time);
 
     // Whether the tab holds the camera's device checks now.
     bool holdsCameraPolling() const { return holdingPolling_; }

@@ -14,7 +14,7 @@
 namespace orvessa {
 
 SettingsButton::SettingsButton(std::string symbol, QWidget* parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol)), spin_(new QVariantAnimation(this)) {
+    : HoverButton(parent), symbol_(std::move(symbol)), spin_(new QVariantAnimation(this)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -107,12 +107,12 @@ void SettingsButton::paintEvent(QPaintEvent*) {
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(card, *style_.card);
-        if (hovering_ && isEnabled()) painter.fillPath(card, QColor(128, 128, 128, 20));
+        if (isHovering() && isEnabled()) painter.fillPath(card, QColor(128, 128, 128, 20));
     }
     QColor foreground = style_.foreground;
     if (!isEnabled()) foreground.setAlphaF(foreground.alphaF() * 0.45);
     else if (isDown()) foreground.setAlphaF(foreground.alphaF() * 0.7);
-    else if (hovering_ && !style_.card) foreground.setAlphaF(foreground.alphaF() * 0.8);
+    else if (isHovering() && !style_.card) foreground.setAlphaF(foreground.alphaF() * 0.8);
     const QRectF symbol = symbolRect();
     painter.save();
     painter.translate(symbol.center());
@@ -126,16 +126,5 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fitted.text);
 }
 
-void SettingsButton::enterEvent(QEnterEvent* event) {
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsButton::leaveEvent(QEvent* event) {
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
 } // namespace orvessa

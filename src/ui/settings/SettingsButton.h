@@ -2,7 +2,8 @@
 // The settings tabs' plain buttons: a symbol and a one-line text side by side, left-aligned across
 // the whole width, on a rounded card or on nothing. The text shrinks to half size, then elides,
 // to fit. The symbol can turn (the update check spins it while it runs).
-#include <QAbstractButton>
+#include "ui/components/HoverButton.h"
+
 #include <QColor>
 
 #include <optional>
@@ -12,7 +13,7 @@ class QVariantAnimation;
 
 namespace orvessa {
 
-class SettingsButton : public QAbstractButton {
+class SettingsButton : public HoverButton {
 public:
     struct Style {
         QFont font;
@@ -45,8 +46,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QRectF symbolRect() const;
@@ -55,7 +54,6 @@ private:
     std::string symbol_;
     QString label_;
     Style style_;
-    bool hovering_ = false;
     bool spinning_ = false;
     qreal angle_ = 0;
     QVariantAnimation* spin_;

@@ -9,7 +9,6 @@
 
 #include "models/ColorQt.h"
 #include "models/Localization.h"
-#include "platform/foundation/Scheduler.h"
 #include "services/appearance/AccentColorManager.h"
 #include "services/appearance/Theme.h"
 #include "services/camera/VirtualCameraManager.h"
@@ -155,29 +154,18 @@ SettingsView::SettingsView(AppState& appState, SettingsServices services, QWidge
 
     showPage(selectedTab_, false);
 
-    appState_.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    services_.accentColors.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    services_.localization.currentLanguagePublisher().sink([this](const SupportedLanguage&) { scheduleRefresh(); }).store(cancellables_);
-    services_.camera.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
-    services_.updates.objectWillChange.sink([this] { scheduleRefresh(); }).store(cancellables_);
+    appState_.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.accentColors.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.localization.currentLanguagePublisher().sink([this](const SupportedLanguage&) { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.camera.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
+    services_.updates.objectWillChange.sink([this] { refreshSoon_.schedule(); }).store(cancellables_);
     services_.theme.onChange([this] { refresh(); }).store(cancellables_);
     refresh();
 }
 
-SettingsView::~SettingsView() { *alive_ = false; }
+SettingsView::~SettingsView() = default;
 
 bool SettingsView::isDark() const { return services_.theme.isDark(); }
-
-void SettingsView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    // Published values are stored after their subscribers hear of them: read them one turn later.
-    MainQueue::async([this, alive] {
-        if (auto living = alive.lock(); !living || !*living) return;
-        refresh();
-    });
-}
 
 void SettingsView::selectTab(SettingsTab tab) {
     if (tab == selectedTab_) return;
@@ -226,7 +214,6 @@ void SettingsView::showPage(SettingsTab tab, bool fade) {
 bool SettingsView::isFadingIn() const { return page_ && page_->graphicsEffect(); }
 
 void SettingsView::refresh() {
-    refreshPending_ = false;
     const bool dark = isDark();
     const QColor accent = toQColor(services_.accentColors.currentAccentColor());
     static_cast<TabBar*>(tabBar_)->setDark(dark);

@@ -8,6 +8,7 @@
 
 #include "models/RawEnum.h"
 #include "platform/foundation/Cancellable.h"
+#include "ui/components/CoalescedRefresh.h"
 
 #include <QWidget>
 
@@ -59,7 +60,6 @@ protected:
 private:
     class TabBar;
 
-    void scheduleRefresh();
     void placeShadow();
     QWidget* makePage(SettingsTab tab);
     void showPage(SettingsTab tab, bool fade);
@@ -74,10 +74,9 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
     QWidget* page_ = nullptr;
-    bool refreshPending_ = false;
     bool paintedDark_ = false;
+    CoalescedRefresh refreshSoon_{[this] { refresh(); }};
     std::vector<Cancellable> cancellables_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 template <>

@@ -46,20 +46,14 @@ void paintShadow(QPainter& painter, const QRectF& shape, qreal radius, const QCo
 } // namespace
 
 TabButton::TabButton(std::string symbol, QWidget* parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol)), hoverAnimation_(new QVariantAnimation(this)),
-      selectionAnimation_(new QVariantAnimation(this)) {
+    : HoverButton(parent), symbol_(std::move(symbol)), selectionAnimation_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("tab_button"));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Springs of 0.25 s (hover) and 0.3 s (selection) without overshoot.
-    hoverAnimation_->setDuration(250);
-    hoverAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    setHoverEasing(250, QEasingCurve::OutCubic);
     selectionAnimation_->setDuration(300);
     selectionAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hoverProgress_ = value.toReal();
-        update();
-    });
     connect(selectionAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         selectionProgress_ = value.toReal();
         update();
@@ -87,7 +81,7 @@ void TabButton::setLook(bool selected, bool dark, const QColor& accent) {
     update();
 }
 
-qreal TabButton::scale() const { return selected_ ? 1.0 : 1.0 + 0.02 * hoverProgress_; }
+qreal TabButton::scale() const { return selected_ ? 1.0 : 1.0 + 0.02 * hoverProgress(); }
 
 QRectF TabButton::cardRect() const { return QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin); }
 
@@ -119,8 +113,8 @@ QString TabButton::paintedTitle() const {
 QColor TabButton::cardColor() const {
     if (selectionProgress_ >= 1) return accent_;
     QColor idle = Qt::transparent;
-    if (hoverProgress_ > 0) idle = dark_ ? QColor(255, 255, 255, int(std::lround(20 * hoverProgress_)))
-                                         : QColor(0, 0, 0, int(std::lround(10 * hoverProgress_)));
+    if (hoverProgress() > 0) idle = dark_ ? QColor(255, 255, 255, int(std::lround(20 * hoverProgress())))
+                                          : QColor(0, 0, 0, int(std::lround(10 * hoverProgress())));
     return mixed(idle, accent_, selectionProgress_);
 }
 
@@ -162,30 +156,6 @@ void TabButton::paintEvent(QPaintEvent*) {
     painter.setFont(paintedFont());
     painter.setPen(label);
     painter.drawText(titleRect(), Qt::AlignCenter | Qt::TextSingleLine, paintedTitle());
-}
-
-void TabButton::animate(QVariantAnimation* animation, qreal& progress, qreal target) {
-    animation->stop();
-    if (!isVisible()) {
-        progress = target;
-        update();
-        return;
-    }
-    animation->setStartValue(progress);
-    animation->setEndValue(target);
-    animation->start();
-}
-
-void TabButton::enterEvent(QEnterEvent* event) {
-    hovering_ = true;
-    animate(hoverAnimation_, hoverProgress_, 1.0);
-    QAbstractButton::enterEvent(event);
-}
-
-void TabButton::leaveEvent(QEvent* event) {
-    hovering_ = false;
-    animate(hoverAnimation_, hoverProgress_, 0.0);
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace orvessa

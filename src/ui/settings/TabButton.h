@@ -4,7 +4,8 @@
 // and grown to 1.02 while the pointer is over it otherwise. The titles of a bar shrink together,
 // to half size at most, as far as the longest needs; a title that still does not fit elides. The
 // card is drawn 4 px inside the widget, which leaves room for the shadow and the growth.
-#include <QAbstractButton>
+#include "ui/components/HoverButton.h"
+
 #include <QColor>
 
 #include <string>
@@ -13,7 +14,7 @@ class QVariantAnimation;
 
 namespace orvessa {
 
-class TabButton : public QAbstractButton {
+class TabButton : public HoverButton {
 public:
     static constexpr int kMargin = 4;
 
@@ -24,7 +25,6 @@ public:
     // Selection, the appearance and the accent colour, as the settings view passes them.
     void setLook(bool selected, bool dark, const QColor& accent);
     bool isSelected() const { return selected_; }
-    bool isHovering() const { return hovering_; }
     qreal scale() const;
 
     // What it paints: the card's rectangle (unscaled), the title after fitting and its font.
@@ -40,23 +40,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QFont titleFont() const;
-    // Moves `progress` to `target` with `animation` while shown, at once otherwise.
-    void animate(QVariantAnimation* animation, qreal& progress, qreal target);
 
     std::string symbol_;
     QString title_;
     bool selected_ = false;
     bool dark_ = false;
     QColor accent_{0, 122, 255};
-    bool hovering_ = false;
-    qreal hoverProgress_ = 0;     // 0 to 1: the growth and the tint
     qreal selectionProgress_ = 0; // 0 to 1: the accent card
-    QVariantAnimation* hoverAnimation_;
     QVariantAnimation* selectionAnimation_;
 };
 

@@ -11,7 +11,7 @@
 #include "services/toolbar/ToolbarLayout.h"
 #include "services/toolbar/ToolbarTimer.h"
 #include "state/AppState.h"
-#include "ui/dialogs/ToolboxHintDialog.h"
+#include "ui/dialogs/HintDialog.h"
 
 namespace orvessa {
 namespace {
@@ -31,7 +31,7 @@ auto* findById(List& list, const std::optional<Uuid>& id) {
 
 } // namespace
 
-void FrameViewParts::showToolboxHintIfNeeded(DefaultsStore& store) { store.setBool(ToolboxHintDialog::kShownKey, true); }
+void FrameViewParts::showToolboxHintIfNeeded(DefaultsStore& store) { store.setBool(HintDialog::kToolboxShownKey, true); }
 
 void FrameView::handleToolbarAction(const ToolbarAction& action) {
     using Kind = ToolbarAction::Kind;
@@ -45,7 +45,7 @@ void FrameView::handleToolbarAction(const ToolbarAction& action) {
     switch (action.kind()) {
     case Kind::toggleToolbox:
         // The first press shows the drawing tips instead; the next one opens the toolbox.
-        if (!toolbar.isExpanded() && !appState_.defaults().boolForKey(ToolboxHintDialog::kShownKey)) {
+        if (!toolbar.isExpanded() && !appState_.defaults().boolForKey(HintDialog::kToolboxShownKey)) {
             parts_.showToolboxHintIfNeeded(appState_.defaults());
             return;
         }

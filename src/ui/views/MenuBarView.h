@@ -7,6 +7,7 @@
 // or the permission changes (once per turn of the main queue). 320 px wide. Main thread.
 #include "platform/foundation/Cancellable.h"
 #include "platform/foundation/Published.h"
+#include "ui/components/CoalescedRefresh.h"
 
 #include <QWidget>
 
@@ -87,18 +88,22 @@ private:
     QWidget* buildDimensions();
     QWidget* buildOptions();
     QWidget* buildControls();
-    void scheduleRefresh();
     void rebuildDisplayButtons();
     void rebuildSavedRatioButtons();
+    // Each section brought up to date (MenuBarView<Section>.cpp).
+    void refreshDisplays(const QColor& accent);
+    void refreshRatios(const QColor& accent);
+    void refreshDimensions(const QColor& accent);
+    void refreshOptions(const QColor& accent);
+    void refreshControls(const QColor& accent);
     std::string dimensionText(bool isWidth) const;
     bool isRatioLockOffered() const;
     QColor accentColor() const;
 
     AppState& appState_;
     Services services_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool refreshPending_ = false;
     std::optional<bool> shownMirroring_;
+    CoalescedRefresh refreshSoon_{[this] { refresh(); }};
     std::vector<Cancellable> cancellables_;
 
     QWidget* header_ = nullptr;

@@ -34,7 +34,7 @@ namespace {
 // Section header.
 
 MenuBarView::CollapsibleSectionHeader::CollapsibleSectionHeader(QWidget* parent)
-    : QAbstractButton(parent), turnAnimation_(new QVariantAnimation(this)) {
+    : HoverButton(parent), turnAnimation_(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::NoFocus);
     turnAnimation_->setDuration(200);
     turnAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -56,15 +56,7 @@ void MenuBarView::CollapsibleSectionHeader::setTitle(const QString& title) {
 void MenuBarView::CollapsibleSectionHeader::setExpanded(bool expanded) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
-    turnAnimation_->stop();
-    if (isVisible()) {
-        turnAnimation_->setStartValue(turn_);
-        turnAnimation_->setEndValue(expanded ? 1.0 : 0.0);
-        turnAnimation_->start();
-    } else {
-        turn_ = expanded ? 1 : 0;
-    }
-    update();
+    animate(turnAnimation_, turn_, expanded ? 1.0 : 0.0);
 }
 
 QFont MenuBarView::CollapsibleSectionHeader::titleFont() const {
@@ -82,7 +74,7 @@ QRectF MenuBarView::CollapsibleSectionHeader::titleRect() const {
 void MenuBarView::CollapsibleSectionHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(hovering_ ? 0.8 : 1.0);
+    painter.setOpacity(isHovering() ? 0.8 : 1.0);
     const QRectF chevron(0, 7 + (height() - 7 - 12) / 2.0, 12, 12);
     painter.save();
     painter.translate(chevron.center());
@@ -95,18 +87,6 @@ void MenuBarView::CollapsibleSectionHeader::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(titleFont());
     painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      metrics.elidedText(title_, Qt::ElideRight, titleRect().width()));
-}
-
-void MenuBarView::CollapsibleSectionHeader::enterEvent(QEnterEvent* event) {
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void MenuBarView::CollapsibleSectionHeader::leaveEvent(QEvent* event) {
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 // Size field.

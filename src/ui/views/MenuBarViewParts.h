@@ -1,8 +1,8 @@
 #pragma once
 // The popup's nested views (MenuBarView.h), for the view itself and its tests.
 #include "MenuBarView.h"
+#include "ui/components/HoverButton.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <functional>
@@ -13,7 +13,7 @@ class QVariantAnimation;
 
 namespace orvessa {
 
-class MenuBarView::CollapsibleSectionHeader : public QAbstractButton {
+class MenuBarView::CollapsibleSectionHeader : public HoverButton {
 public:
     explicit CollapsibleSectionHeader(QWidget* parent = nullptr);
     void setTitle(const QString& title);
@@ -26,13 +26,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString title_;
     bool expanded_ = true;
-    bool hovering_ = false;
     qreal turn_ = 1; // the chevron: 0 pointing right, 1 pointing down
     QVariantAnimation* turnAnimation_;
 };

@@ -12,13 +12,12 @@
 #include "ui/components/FeatureRow.h"
 #include "ui/components/ModernDialog.h"
 #include "ui/components/ModernDialogManager.h"
-#include "ui/dialogs/FrameHintDialog.h"
+#include "ui/dialogs/HintDialog.h"
 #include "ui/dialogs/NoAppsSelectedDialog.h"
 #include "ui/dialogs/ReleaseNotesDialog.h"
 #include "ui/dialogs/TimerCompletedDialog.h"
 #include "ui/dialogs/TimerDialogs.h"
 #include "ui/dialogs/TimerIntervalDialog.h"
-#include "ui/dialogs/ToolboxHintDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,10 +182,10 @@ TEST_P(Clipping, TheDialogsOfTheOwners) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
         for (const char* key : {"FrameHintShown", "ToolboxHintShown", "NoAppsSelectedDialogShown"}) t.h.store->removeObject(key);
-        FrameHintDialog::showIfNeeded(*t.h.store);
-        ToolboxHintDialog::showIfNeeded(*t.h.store);
+        HintDialog::showIfNeeded(Hint::frame, *t.h.store);
+        HintDialog::showIfNeeded(Hint::toolbox, *t.h.store);
         NoAppsSelectedDialog::showIfNeeded(*t.h.store);
-        for (ModernDialogWindow* window : {FrameHintDialog::window(), ToolboxHintDialog::window(), NoAppsSelectedDialog::window()}) {
+        for (ModernDialogWindow* window : {HintDialog::window(Hint::frame), HintDialog::window(Hint::toolbox), NoAppsSelectedDialog::window()}) {
             check(window, "hint");
             dismiss(window);
         }

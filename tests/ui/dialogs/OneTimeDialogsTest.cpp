@@ -12,9 +12,8 @@
 #include "ui/components/ModernDialog.h"
 #include "ui/components/ModernDialogManager.h"
 #include "ui/components/SymbolDisc.h"
-#include "ui/dialogs/FrameHintDialog.h"
+#include "ui/dialogs/HintDialog.h"
 #include "ui/dialogs/NoAppsSelectedDialog.h"
-#include "ui/dialogs/ToolboxHintDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,9 +38,11 @@ struct Member {
 };
 
 const Member members[] = {
-    {"FrameHintDialog", "FrameHintShown", &FrameHintDialog::showIfNeeded, &FrameHintDialog::window, "Frame Controls",
+    {"FrameHintDialog", "FrameHintShown", [](DefaultsStore& s) { HintDialog::showIfNeeded(Hint::frame, s); },
+     [] { return HintDialog::window(Hint::frame); }, "Frame Controls",
      {"option", "hand.point.up", "arrow.left.and.right"}},
-    {"ToolboxHintDialog", "ToolboxHintShown", &ToolboxHintDialog::showIfNeeded, &ToolboxHintDialog::window, "Drawing Tips",
+    {"ToolboxHintDialog", "ToolboxHintShown", [](DefaultsStore& s) { HintDialog::showIfNeeded(Hint::toolbox, s); },
+     [] { return HintDialog::window(Hint::toolbox); }, "Drawing Tips",
      {"hand.tap.fill", "shift", "arrow.uturn.backward"}},
     {"NoAppsSelectedDialog", "NoAppsSelectedDialogShown", &NoAppsSelectedDialog::showIfNeeded,
      &NoAppsSelectedDialog::window, "No Apps Selected", {}},
@@ -162,9 +163,9 @@ TEST(OneTimeDialogsLanguage, TheHintsStayEnglishTheNoticeFollowsTheLanguage) {
     SessionHarness h;
     h.launch();
     LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::german);
-    FrameHintDialog::showIfNeeded(*h.store);
+    HintDialog::showIfNeeded(Hint::frame, *h.store);
     NoAppsSelectedDialog::showIfNeeded(*h.store);
-    ModernDialogWindow* hint = FrameHintDialog::window();
+    ModernDialogWindow* hint = HintDialog::window(Hint::frame);
     ModernDialogWindow* notice = NoAppsSelectedDialog::window();
     ASSERT_TRUE(hint && notice);
     EXPECT_EQ(hint->windowTitle(), QStringLiteral("Frame Controls"));

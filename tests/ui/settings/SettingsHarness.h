@@ -2,7 +2,7 @@
 // The settings window over the settings harness: its own update manager, file dialogs that record
 // what they are asked and answer when the test says, the harness's alerts and camera manager, and
 // the shared localisation (the texts are looked up there).
-#include "services/settings/SettingsHarness.h"
+#include "state_services/settings/SettingsHarness.h"
 
 #include "platform/ui/FileDialogs.h"
 #include "services/updates/AutoUpdateManager.h"

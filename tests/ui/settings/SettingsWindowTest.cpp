@@ -498,17 +498,6 @@ TEST(SettingsWindowTest, TheUpdateCheckAndThePlacesOfThePanelAndTheSelectors) {
     EXPECT_EQ(excluded->text(), QStringLiteral("excluded"));
 }
 
-TEST(SettingsWindowTest, TheExportNameIsGregorianWithLatinDigitsInEveryLocale) {
-    const QDateTime time(QDate(2025, 3, 7), QTime(14, 5, 9));
-    const QLocale before;
-    for (const char* locale : {"ar_SA", "fa_IR", "en_US"}) {
-        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-        EXPECT_EQ(GeneralSettingsTab::exportFileName(time), QStringLiteral("orvessa_settings_2025_03_07_14_05_09.json"))
-            << locale;
-    }
-    QLocale::setDefault(before);
-}
-
 TEST(SettingsWindowTest, ExportAndImportGoThroughTheDialogsToTheSettingsFile) {
     Shown s;
     QTest::mouseClick(s.find<PaintedButton>("export"), Qt::LeftButton);

@@ -5,8 +5,8 @@
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "services/capture/PartialScreenCaptureController.h"
-#include "services/window_tracking/WindowIntersectionTracker.h"
 #include "state/AppState.h"
+#include "state_services/window_tracking/WindowIntersectionTracker.h"
 #include "support/FakeDesktopWindows.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "state/SessionHarness.h"
 
 #include "services/appearance/AccentColorManager.h"
-#include "services/settings/SettingsManager.h"
+#include "state_services/settings/SettingsManager.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // The window observer on a fake desktop and the manual clock: which windows the rules match, and
 // when scans and announcements happen.
 #include "platform/foundation/ManualScheduler.h"
-#include "services/window_tracking/WindowObserver.h"
+#include "state_services/window_tracking/WindowObserver.h"
 #include "support/FakeDesktopWindows.h"
 
 #include <gtest/gtest.h>

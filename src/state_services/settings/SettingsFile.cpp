@@ -1,7 +1,6 @@
 #include "SettingsFile.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <nlohmann/json.hpp>
 
@@ -477,9 +476,9 @@ std::optional<DisplayID> displayNumberFromKey(std::string_view key) {
     return number;
 }
 
-std::string suggestedExportFileName(const QDateTime& now) {
-    const QString stamp = QLocale::c().toString(now.toLocalTime(), QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-    return "orvessa_settings_" + stamp.toStdString() + ".json";
+std::string suggestedExportFileName(const QDateTime& time) {
+    // QDateTime's own formatting: the C locale's digits and the Gregorian calendar.
+    return "orvessa_settings_" + time.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss")).toStdString() + ".json";
 }
 
 } // namespace orvessa::settingsfile

@@ -3,7 +3,7 @@
 // the 58 keys with their JSON types, integers where the settings are integers, the members of the
 // colours, rectangles and points, the key order of every object, and the layout (two spaces per
 // level, "key" : value, one member per line, commas between members, {} when empty).
-#include "services/settings/SettingsFile.h"
+#include "state_services/settings/SettingsFile.h"
 
 #include <nlohmann/json.hpp>
 

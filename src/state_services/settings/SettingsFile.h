@@ -155,9 +155,9 @@ std::optional<PointD> pointFromDictionary(const nlohmann::json& value);
 // bits; "-" only before a zero value ("-0").
 std::optional<DisplayID> displayNumberFromKey(std::string_view key);
 
-// "orvessa_settings_" + the local date and time as yyyy_MM_dd_HH_mm_ss (Gregorian, ASCII digits)
-// + ".json".
-std::string suggestedExportFileName(const QDateTime& now);
+// The suggested name of an export made at `time`: "orvessa_settings_" + yyyy_MM_dd_HH_mm_ss of
+// `time` as given + ".json", Gregorian with ASCII digits whatever the locale.
+std::string suggestedExportFileName(const QDateTime& time);
 
 } // namespace settingsfile
 } // namespace orvessa

@@ -3,7 +3,7 @@
 // holds or that two functions share, and every chord free again once the manager ends.
 #include "state/AppStateHarness.h"
 
-#include "services/hotkeys/HotkeyManager.h"
+#include "state_services/hotkeys/HotkeyManager.h"
 #include "support/Process.h"
 #include "support/QtApplication.h"
 #include "support/XClient.h"

@@ -4,7 +4,7 @@
 #include "models/HotkeyFunction.h"
 #include "models/Localization.h"
 #include "platform/input/KeyMapping.h"
-#include "services/hotkeys/HotkeyManager.h"
+#include "state_services/hotkeys/HotkeyManager.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>

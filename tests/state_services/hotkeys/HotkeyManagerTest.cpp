@@ -9,7 +9,7 @@
 #include "camera_link/LinkTestClient.h"
 #include "controllers/SettingsReactions.h"
 #include "platform/foundation/Log.h"
-#include "services/hotkeys/HotkeyManager.h"
+#include "state_services/hotkeys/HotkeyManager.h"
 #include "support/ScopedEnv.h"
 #include "ui/windows/DisplayIDIndicator.h"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <cmath>
@@ -114,12 +115,14 @@ TEST(SettingsFile, Documents) {
     EXPECT_EQ(settingsfile::encodeLockRatioByRatio({{"4:3", true}}), R"({"4:3":true})");
 }
 
-TEST(SettingsFile, SuggestedName) {
-    const QDateTime local(QDate(2031, 3, 5), QTime(14, 7, 9));
-    EXPECT_EQ(settingsfile::suggestedExportFileName(local), "orvessa_settings_2031_03_05_14_07_09.json");
-    // The local time, whatever zone the moment was given in.
-    const QDateTime utc = local.toUTC();
-    EXPECT_EQ(settingsfile::suggestedExportFileName(utc), "orvessa_settings_2031_03_05_14_07_09.json");
+TEST(SettingsFile, TheSuggestedNameIsGregorianWithLatinDigitsInEveryLocale) {
+    const QDateTime time(QDate(2031, 3, 5), QTime(14, 7, 9));
+    const QLocale before;
+    for (const char* locale : {"ar_SA", "fa_IR", "th_TH", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(settingsfile::suggestedExportFileName(time), "orvessa_settings_2031_03_05_14_07_09.json") << locale;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(SettingsExport, AFreshStateWritesTheDefaultsInTheFilesForm) {
