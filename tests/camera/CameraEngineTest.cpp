@@ -344,7 +344,9 @@ TEST(CameraEngineThreads, FramesFromTheWriterReachTheSinkOnTheTimerThread) {
         ASSERT_TRUE(waitUntil([&] { return writer.activeClientCount() == 1; }));
         writer.enqueuePublish(source, 60); // frames are published only while a client is there
         ASSERT_TRUE(waitUntil(hasFrame));
-        EXPECT_EQ(device.scheduledFrameRate(), 60u);
+        // The timer takes up the writer's rate on a tick after the reader has seen it, which can be
+        // the tick after the one that sent the first picture.
+        EXPECT_TRUE(waitUntil([&] { return device.scheduledFrameRate() == 60u; })) << device.scheduledFrameRate();
         device.stopStreaming();
         EXPECT_TRUE(waitUntil([&] { return writer.activeClientCount() == 0; }));
     }
