@@ -1,19 +1,15 @@
-// The introduction's five steps: welcome, screen-capture permission, output choice, camera setup
-// and setup complete, each ending in its row of buttons.
-#include "IntroductionView.h"
+// The introduction's five steps, each ending in its row of buttons.
+#include "IntroductionScreens.h"
 
 #include "models/LocalizedText.h"
 
 #include "models/ColorQt.h"
 #include "models/Localization.h"
 #include "platform/system/PermissionProbe.h"
-#include "services/appearance/AccentColorManager.h"
-#include "services/permissions/PermissionManager.h"
 #include "ui/components/AnimatedCheckmark.h"
 #include "ui/components/DialogButtons.h"
 #include "ui/components/DialogLabel.h"
 #include "ui/components/DialogStyle.h"
-#include "ui/components/FrameTicker.h"
 #include "ui/components/Motion.h"
 #include "ui/components/OutputOptionCard.h"
 #include "ui/components/PulsingSymbolDisc.h"
@@ -172,38 +168,33 @@ private:
     std::function<QColor()> accent_;
 };
 
-} // namespace
+void enableForward(PrimaryDialogButton* forward, bool enabled) {
+    if (!forward) return;
+    forward->setDisabledState(!enabled);
+    forward->setDrawnOpacity(enabled ? 1.0 : 0.6);
+}
 
-QLayout* IntroductionView::buttonRow(const QString& back, int backWidth, const QString& forward, int forwardWidth,
-                                     std::function<void()> forwardAction, int sideMargin) {
+// Back at the left (none when `back` is empty), the forward button at the right.
+QHBoxLayout* stepButtons(IntroductionScreen& screen, const IntroductionScreenContext& context, const QString& back, int backWidth,
+                         const QString& forward, int forwardWidth, std::function<void()> forwardAction, int sideMargin) {
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
     row->setContentsMargins(sideMargin, 0, sideMargin, 30);
     if (!back.isEmpty()) {
-        back_ = new SecondaryDialogButton(back, DialogButtonWidth::fixed(backWidth), [this] { goBack(); });
-        back_->setObjectName(QStringLiteral("back"));
-        row->addWidget(back_);
+        screen.back = new SecondaryDialogButton(back, DialogButtonWidth::fixed(backWidth), context.goBack);
+        screen.back->setObjectName(QStringLiteral("back"));
+        row->addWidget(screen.back);
     }
     row->addStretch(1);
-    forward_ = new PrimaryDialogButton(forward, DialogButtonWidth::fixed(forwardWidth), false, std::move(forwardAction));
-    forward_->setObjectName(QStringLiteral("forward"));
-    row->addWidget(forward_);
+    screen.forward = new PrimaryDialogButton(forward, DialogButtonWidth::fixed(forwardWidth), false, std::move(forwardAction));
+    screen.forward->setObjectName(QStringLiteral("forward"));
+    row->addWidget(screen.forward);
     return row;
 }
 
-QWidget* IntroductionView::buildStep() {
-    switch (shownStep()) {
-    case IntroductionStep::welcome: return buildWelcome();
-    case IntroductionStep::permission: return buildPermission();
-    case IntroductionStep::outputChoice: return buildOutputChoice();
-    case IntroductionStep::cameraAccess: return buildCameraAccess();
-    case IntroductionStep::setupComplete: break;
-    }
-    return buildSetupComplete();
-}
-
-QWidget* IntroductionView::buildWelcome() {
-    auto* step = new QWidget();
+IntroductionScreen welcomeScreen(const IntroductionScreenContext& context) {
+    IntroductionScreen screen;
+    auto* step = screen.widget = new QWidget();
     step->setObjectName(QStringLiteral("welcome_step"));
     auto* layout = column(step, 30, QMargins(40, 0, 40, 0));
     layout->addStretch(1);
@@ -214,24 +205,24 @@ QWidget* IntroductionView::buildWelcome() {
         picture->setFixedSize(96, 96);
         block->addWidget(picture, 0, Qt::AlignHCenter);
     }
-    block->addWidget(new GlowingTitle(localizedText("welcome_to_orvessa", "Welcome to Orvessa"), [this] { return accent(); },
-                                      [this] { return glowSeconds(); }));
+    block->addWidget(new GlowingTitle(localizedText("welcome_to_orvessa", "Welcome to Orvessa"), context.accent, context.glowSeconds));
     auto* subtitle = new DialogLabel(localizedText("share_part_of_screen", "The smarter way to share your screen."),
                                      Typography::title2, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
     subtitle->setObjectName(QStringLiteral("welcome_subtitle"));
     block->addWidget(subtitle);
     layout->addLayout(block);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(QString(), 0, localizedText("next", "Next"), 140, [this] { advance(); }, 0));
-    return step;
+    layout->addLayout(stepButtons(screen, context, QString(), 0, localizedText("next", "Next"), 140, context.advance, 0));
+    return screen;
 }
 
-QWidget* IntroductionView::buildPermission() {
-    auto* step = new QWidget();
+IntroductionScreen permissionScreen(const IntroductionScreenContext& context) {
+    IntroductionScreen screen;
+    auto* step = screen.widget = new QWidget();
     step->setObjectName(QStringLiteral("permission_step"));
     auto* layout = column(step, 0);
     auto* header = column(20, QMargins(0, 30, 0, 40));
-    header->addWidget(new PulsingSymbolDisc("lock.shield", 45, [this] { return accent(); }), 0, Qt::AlignHCenter);
+    header->addWidget(new PulsingSymbolDisc("lock.shield", 45, context.accent), 0, Qt::AlignHCenter);
     auto* titles = column(12);
     titles->addWidget(stepTitle(localizedText("screen_capture_permission", "Screen Capture Permission")));
     auto* description = new DialogLabel(
@@ -250,7 +241,7 @@ QWidget* IntroductionView::buildPermission() {
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(20, 20, 20, 22);
     cardRow->setSpacing(20);
-    PermissionParts parts{};
+    IntroductionPermissionParts parts{};
     parts.badge = new StatusBadge();
     parts.checkmark = new AnimatedCheckmark(1.5);
     parts.warning = new SymbolDisc(24, "exclamationmark.triangle.fill", 24);
@@ -266,46 +257,26 @@ QWidget* IntroductionView::buildPermission() {
     texts->addWidget(parts.detail);
     cardRow->addLayout(texts, 1);
     status->addWidget(card);
-    parts.request = new PrimaryDialogButton(localizedText("next", "Next"), DialogButtonWidth::fixed(220), false, [this] { requestPermission(); });
+    parts.request = new PrimaryDialogButton(localizedText("next", "Next"), DialogButtonWidth::fixed(220), false, context.requestPermission);
     parts.request->setObjectName(QStringLiteral("request_permission"));
     status->addWidget(parts.request, 0, Qt::AlignHCenter);
     layout->addLayout(status);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(localizedText("back", "Back"), 140, localizedText("continue", "Continue"), 160, [this] { advance(); }, 40));
-    permission_ = parts;
-    refreshPermission(services_.permissions.hasScreenCapturePermission.get());
-    return step;
+    layout->addLayout(stepButtons(screen, context, localizedText("back", "Back"), 140, localizedText("continue", "Continue"), 160,
+                                  context.advance, 40));
+    screen.permission = parts;
+    showScreenCapturePermission(screen, context.screenCaptureGranted, context.dark());
+    return screen;
 }
 
-void IntroductionView::refreshPermission(bool granted) {
-    if (!permission_) return;
-    const PermissionParts& parts = *permission_;
-    const bool dark = DialogStyle::isDark(*this);
-    const QColor tone = DialogStyle::named(granted ? SystemColor::green : SystemColor::orange, dark);
-    parts.badge->setColor(DialogStyle::faded(tone, 0.15));
-    parts.checkmark->setVisible(granted);
-    parts.warning->setVisible(!granted);
-    parts.warning->setColors(Qt::transparent, tone);
-    parts.title->setText(granted ? localizedText("permission_granted", "Permission Granted") : localizedText("permission_required", "Permission Required"));
-    parts.title->setColorSource([granted](bool dark) { return DialogStyle::named(granted ? SystemColor::green : SystemColor::orange, dark); });
-    // Under Wayland no grant helps: the step says what does.
-    parts.detail->setText(granted             ? localizedText("screen_capture_enabled", "Screen capture is now enabled")
-                          : isWaylandSession() ? localizedText("screen_capture_needs_x11",
-                                                      "Orvessa needs an X11 session: under Wayland the screen cannot be "
-                                                      "captured. Log out and choose an X11 (Xorg) session on the login "
-                                                      "screen.")
-                                               : localizedText("click_below_grant_access", "Click below to grant access"));
-    parts.request->setVisible(!granted);
-    setForwardEnabled(granted);
-}
-
-QWidget* IntroductionView::buildOutputChoice() {
-    auto* step = new QWidget();
+IntroductionScreen outputChoiceScreen(const IntroductionScreenContext& context) {
+    IntroductionScreen screen;
+    auto* step = screen.widget = new QWidget();
     step->setObjectName(QStringLiteral("output_choice_step"));
     auto* layout = column(step, 20);
     layout->addSpacing(10);
     auto* header = column(15);
-    header->addWidget(new PulsingSymbolDisc("video.badge.waveform", 42, [this] { return accent(); }), 0, Qt::AlignHCenter);
+    header->addWidget(new PulsingSymbolDisc("video.badge.waveform", 42, context.accent), 0, Qt::AlignHCenter);
     auto* titles = column(8);
     titles->addWidget(stepTitle(localizedText("preview_or_camera_title", "How do you want to share?")));
     titles->addWidget(new DialogLabel(localizedText("output_choice_subtitle", "You can change this anytime in Settings > General."), 14,
@@ -313,58 +284,57 @@ QWidget* IntroductionView::buildOutputChoice() {
     header->addLayout(titles);
     layout->addLayout(header);
     auto* cards = column(12, QMargins(40, 0, 40, 0));
+    const auto select = context.selectOutput;
     auto* camera = new OutputOptionCard(
         "camera.fill", DialogStyle::hex("#7C4DFF"), localizedText("output_virtual_camera", "Virtual Camera"),
         localizedText("output_virtual_camera_desc",
              "Orvessa appears as a webcam called \"Orvessa Camera\" — no window needed, works like a normal camera."),
-        usesVirtualCamera_, [this] { selectOutput(true); });
+        context.usesVirtualCamera, [select] { select(true); });
     camera->setObjectName(QStringLiteral("virtual_camera_card"));
     auto* preview = new OutputOptionCard(
         "macwindow", DialogStyle::hex(DialogStyle::kButtonBlue), localizedText("output_preview_window", "Preview Window"),
         localizedText("output_preview_window_desc",
              "Share the \"Orvessa\" window in your meeting app. The content is always visible on your screen."),
-        !usesVirtualCamera_, [this] { selectOutput(false); });
+        !context.usesVirtualCamera, [select] { select(false); });
     preview->setObjectName(QStringLiteral("preview_window_card"));
     cards->addWidget(camera);
     cards->addWidget(preview);
-    outputCards_ = {camera, preview};
+    screen.outputCards = {camera, preview};
     layout->addLayout(cards);
     layout->addStretch(1);
-    layout->addLayout(buttonRow(localizedText("back", "Back"), 140, localizedText("next", "Next"), 160, [this] { applyOutputChoice(); }, 40));
-    return step;
+    layout->addLayout(stepButtons(screen, context, localizedText("back", "Back"), 140, localizedText("next", "Next"), 160,
+                                  context.applyOutputChoice, 40));
+    return screen;
 }
 
-void IntroductionView::refreshOutputChoice() {
-    if (outputCards_.size() != 2) return;
-    outputCards_[0]->setSelected(usesVirtualCamera_);
-    outputCards_[1]->setSelected(!usesVirtualCamera_);
-}
-
-QWidget* IntroductionView::buildCameraAccess() {
-    auto* step = new QWidget();
+IntroductionScreen cameraAccessScreen(const IntroductionScreenContext& context) {
+    IntroductionScreen screen;
+    auto* step = screen.widget = new QWidget();
     step->setObjectName(QStringLiteral("camera_access_step"));
     auto* layout = column(step, 0);
-    auto* card = new VirtualCameraAccessView(true, services_.camera);
+    auto* card = new VirtualCameraAccessView(true, context.camera);
     // The card's picture takes the height the buttons leave.
     layout->addWidget(card, 1);
-    layout->addLayout(buttonRow(localizedText("back", "Back"), 140, localizedText("next", "Next"), 160, [this] { advance(); }, 40));
-    services_.camera.camera.status
-        .subscribe([this](const VirtualCameraManager::Status& status) {
-            setForwardEnabled(status.kind() == VirtualCameraManager::Status::Kind::active);
+    layout->addLayout(stepButtons(screen, context, localizedText("back", "Back"), 140, localizedText("next", "Next"), 160,
+                                  context.advance, 40));
+    context.camera.camera.status
+        .subscribe([forward = screen.forward](const VirtualCameraManager::Status& status) {
+            enableForward(forward, status.kind() == VirtualCameraManager::Status::Kind::active);
         })
-        .store(stepCancellables_);
-    return step;
+        .store(screen.subscriptions);
+    return screen;
 }
 
-QWidget* IntroductionView::buildSetupComplete() {
-    auto* step = new QWidget();
+IntroductionScreen setupCompleteScreen(const IntroductionScreenContext& context) {
+    IntroductionScreen screen;
+    auto* step = screen.widget = new QWidget();
     step->setObjectName(QStringLiteral("setup_complete_step"));
     auto* layout = column(step, 20, QMargins(40, 0, 40, 0));
     layout->addSpacing(20);
     auto* header = column(15);
-    header->addWidget(new PulsingSymbolDisc("checkmark.circle", 45,
-                                            [this] { return DialogStyle::named(SystemColor::green, DialogStyle::isDark(*this)); }),
-                      0, Qt::AlignHCenter);
+    const auto dark = context.dark;
+    header->addWidget(new PulsingSymbolDisc("checkmark.circle", 45, [dark] { return DialogStyle::named(SystemColor::green, dark()); }), 0,
+                      Qt::AlignHCenter);
     header->addWidget(stepTitle(localizedText("setup_successful", "Setup Successful!")));
     auto* subtitle = new DialogLabel(localizedText("orvessa_ready_menu_bar", "Orvessa is ready to use. You can find it in your menu bar."),
                                      Typography::title3, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
@@ -381,36 +351,36 @@ QWidget* IntroductionView::buildSetupComplete() {
                                     Qt::AlignCenter, true);
     panelColumn->addWidget(heading);
     auto* rows = column(16, QMargins(20, 0, 20, 0));
-    const bool camera = usesVirtualCamera_;
-    auto accentColor = [this] { return accent(); };
+    const bool camera = context.usesVirtualCamera;
     rows->addWidget(new HowToStep(QStringLiteral("1"), localizedText("start_mirroring", "Start mirroring"),
                                   camera ? localizedText("start_mirroring_camera_description",
                                                 "Orvessa now appears as a webcam called \"Orvessa Camera\" in your meeting apps.")
                                          : localizedText("start_mirroring_description",
                                                 "A window titled \"Orvessa\", showing the mirrored content of the selected "
                                                 "region, will appear."),
-                                  accentColor));
+                                  context.accent));
     rows->addWidget(new HowToStep(QStringLiteral("2"), localizedText("customize_view", "Customize View"),
-                                  localizedText("customize_view_description", "Choose your preferred aspect ratio as needed."), accentColor));
+                                  localizedText("customize_view_description", "Choose your preferred aspect ratio as needed."),
+                                  context.accent));
     rows->addWidget(new HowToStep(QStringLiteral("3"), localizedText("share_window", "Share Window"),
                                   camera ? localizedText("share_window_camera_description",
                                                 "In your conferencing app, select \"Orvessa Camera\" as your camera.")
                                          : localizedText("share_window_description",
                                                 "In your conferencing app, share the window titled Orvessa instead of your "
                                                 "entire screen."),
-                                  accentColor));
+                                  context.accent));
     panelColumn->addLayout(rows);
     panelRoom->addWidget(panel);
     layout->addLayout(panelRoom);
     layout->addStretch(1);
-    auto* buttons = buttonRow(localizedText("back", "Back"), 140, localizedText("get_started", "Get Started"), 170, [this] { completeIntroduction(); }, 0);
-    static_cast<QHBoxLayout*>(buttons)->setSpacing(8);
-    forward_->setObjectName(QStringLiteral("get_started"));
+    auto* buttons = stepButtons(screen, context, localizedText("back", "Back"), 140, localizedText("get_started", "Get Started"), 170,
+                                context.complete, 0);
+    buttons->setSpacing(8);
+    screen.forward->setObjectName(QStringLiteral("get_started"));
     layout->addLayout(buttons);
 
     // Longer languages need more lines than the window has room for: the gaps give way first, then
     // the panel's side margins, so that every line shows.
-    const int room = kHeight - breadcrumbs_->sizeHint().height() - 8;
     const std::function<void()> compactions[] = {
         [&] { layout->itemAt(0)->spacerItem()->changeSize(0, 0); },
         [&] { panelRoom->setContentsMargins(0, 0, 0, 0); },
@@ -423,10 +393,44 @@ QWidget* IntroductionView::buildSetupComplete() {
     };
     for (const auto& compact : compactions) {
         layout->invalidate();
-        if (layout->totalHeightForWidth(kWidth) <= room) break;
+        if (layout->totalHeightForWidth(context.room.width()) <= context.room.height()) break;
         compact();
     }
-    return step;
+    return screen;
+}
+
+} // namespace
+
+IntroductionScreen buildIntroductionScreen(IntroductionStep step, const IntroductionScreenContext& context) {
+    switch (step) {
+    case IntroductionStep::welcome: return welcomeScreen(context);
+    case IntroductionStep::permission: return permissionScreen(context);
+    case IntroductionStep::outputChoice: return outputChoiceScreen(context);
+    case IntroductionStep::cameraAccess: return cameraAccessScreen(context);
+    case IntroductionStep::setupComplete: break;
+    }
+    return setupCompleteScreen(context);
+}
+
+void showScreenCapturePermission(const IntroductionScreen& screen, bool granted, bool dark) {
+    if (!screen.permission) return;
+    const IntroductionPermissionParts& parts = *screen.permission;
+    const QColor tone = DialogStyle::named(granted ? SystemColor::green : SystemColor::orange, dark);
+    parts.badge->setColor(DialogStyle::faded(tone, 0.15));
+    parts.checkmark->setVisible(granted);
+    parts.warning->setVisible(!granted);
+    parts.warning->setColors(Qt::transparent, tone);
+    parts.title->setText(granted ? localizedText("permission_granted", "Permission Granted") : localizedText("permission_required", "Permission Required"));
+    parts.title->setColorSource([granted](bool dark) { return DialogStyle::named(granted ? SystemColor::green : SystemColor::orange, dark); });
+    // Under Wayland no grant helps: the step says what does.
+    parts.detail->setText(granted             ? localizedText("screen_capture_enabled", "Screen capture is now enabled")
+                          : isWaylandSession() ? localizedText("screen_capture_needs_x11",
+                                                      "Orvessa needs an X11 session: under Wayland the screen cannot be "
+                                                      "captured. Log out and choose an X11 (Xorg) session on the login "
+                                                      "screen.")
+                                               : localizedText("click_below_grant_access", "Click below to grant access"));
+    parts.request->setVisible(!granted);
+    enableForward(screen.forward, granted);
 }
 
 } // namespace orvessa

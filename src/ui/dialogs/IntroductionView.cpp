@@ -1,5 +1,6 @@
 // The introduction's frame: navigation, the step indicator, the cross-fades, the background, the
-// permission timer and the completion. The steps' content is built in IntroductionScreens.cpp.
+// permission timer and the completion. The steps' content is built in IntroductionScreens.cpp from
+// the context this view hands down.
 #include "IntroductionView.h"
 
 #include "models/ColorQt.h"
@@ -10,7 +11,6 @@
 #include "services/appearance/AccentColorManager.h"
 #include "services/permissions/PermissionManager.h"
 #include "state/AppState.h"
-#include "ui/components/DialogButtons.h"
 #include "ui/components/DialogStyle.h"
 #include "ui/components/FrameTicker.h"
 #include "ui/components/OutputOptionCard.h"
@@ -217,8 +217,6 @@ QColor IntroductionView::accent() const { return toQColor(services_.camera.accen
 
 double IntroductionView::glowSeconds() const { return glowStart_ > 0 ? FrameTicker::now() - glowStart_ : 0; }
 
-std::vector<OutputOptionCard*> IntroductionView::outputCards() const { return outputCards_; }
-
 bool IntroductionView::isCrossFading() const { return fade_ && fade_->isRunning(); }
 
 int IntroductionView::runningPermissionTimers() const {
@@ -242,7 +240,10 @@ void IntroductionView::goBack() {
 void IntroductionView::selectOutput(bool usesVirtualCamera) {
     if (usesVirtualCamera == usesVirtualCamera_) return;
     usesVirtualCamera_ = usesVirtualCamera;
-    refreshOutputChoice();
+    if (shown_.outputCards.size() == 2) {
+        shown_.outputCards[0]->setSelected(usesVirtualCamera_);
+        shown_.outputCards[1]->setSelected(!usesVirtualCamera_);
+    }
     breadcrumbs_->setState(currentStep_, totalSteps(), true);
 }
 
@@ -296,12 +297,9 @@ void IntroductionView::showStep(bool animated) {
     breadcrumbs_->setState(currentStep_, totalSteps(), animated);
     fade_.reset();
     QPointer<QWidget> leaving = step_;
-    forward_ = nullptr;
-    back_ = nullptr;
-    permission_.reset();
-    outputCards_.clear();
-    stepCancellables_.clear();
-    QWidget* arriving = buildStep();
+    shown_ = {};
+    shown_ = buildIntroductionScreen(shownStep(), screenContext());
+    QWidget* arriving = shown_.widget;
     arriving->setParent(stepArea_);
     stepLayout_->addWidget(arriving);
     step_ = arriving;
@@ -316,11 +314,25 @@ void IntroductionView::showStep(bool animated) {
     if (shownStep() == IntroductionStep::permission) startPermissionTimer();
 }
 
-void IntroductionView::setForwardEnabled(bool enabled) {
-    if (!forward_) return;
-    forward_->setDisabledState(!enabled);
-    forward_->setDrawnOpacity(enabled ? 1.0 : 0.6);
+IntroductionScreenContext IntroductionView::screenContext() {
+    return IntroductionScreenContext{
+        .accent = [this] { return accent(); },
+        .dark = [this] { return DialogStyle::isDark(*this); },
+        .glowSeconds = [this] { return glowSeconds(); },
+        .usesVirtualCamera = usesVirtualCamera_,
+        .screenCaptureGranted = services_.permissions.hasScreenCapturePermission.get(),
+        .room = QSize(kWidth, kHeight - breadcrumbs_->sizeHint().height() - 8),
+        .camera = services_.camera,
+        .advance = [this] { advance(); },
+        .goBack = [this] { goBack(); },
+        .requestPermission = [this] { requestPermission(); },
+        .selectOutput = [this](bool usesVirtualCamera) { selectOutput(usesVirtualCamera); },
+        .applyOutputChoice = [this] { applyOutputChoice(); },
+        .complete = [this] { completeIntroduction(); },
+    };
 }
+
+void IntroductionView::refreshPermission(bool granted) { showScreenCapturePermission(shown_, granted, DialogStyle::isDark(*this)); }
 
 void IntroductionView::renderBackground() {
     const qreal ratio = devicePixelRatioF();

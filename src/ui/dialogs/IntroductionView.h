@@ -6,8 +6,7 @@
 // `onComplete`. It follows the language, the accent colour and the appearance while it is shown.
 // Main thread.
 #include "IntroductionBackground.h"
-#include "IntroductionSteps.h"
-#include "VirtualCameraAccessView.h"
+#include "IntroductionScreens.h"
 
 #include "platform/foundation/Cancellable.h"
 
@@ -17,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QVariantAnimation;
@@ -25,18 +23,11 @@ class QVBoxLayout;
 
 namespace orvessa {
 
-class AnimatedCheckmark;
 class AppState;
 class DefaultsStore;
-class DialogLabel;
 class LocalizationManager;
 class NotificationCenter;
-class OutputOptionCard;
 class PermissionManager;
-class PrimaryDialogButton;
-class SecondaryDialogButton;
-class StatusBadge;
-class SymbolDisc;
 class Timer;
 
 // The dots and connectors above the steps: a dot per step, in the accent colour up to the current
@@ -107,9 +98,9 @@ public:
     QWidget* stepWidget() const { return step_; }
     IntroductionBreadcrumbs* breadcrumbs() const { return breadcrumbs_; }
     // The step's right and left buttons (no left one on the welcome step).
-    PrimaryDialogButton* forwardButton() const { return forward_; }
-    SecondaryDialogButton* backButton() const { return back_; }
-    std::vector<OutputOptionCard*> outputCards() const;
+    PrimaryDialogButton* forwardButton() const { return shown_.forward; }
+    SecondaryDialogButton* backButton() const { return shown_.back; }
+    std::vector<OutputOptionCard*> outputCards() const { return shown_.outputCards; }
     // The permission timers still running.
     int runningPermissionTimers() const;
     // How many background pictures were composed, and how often its circles were blurred.
@@ -131,18 +122,8 @@ private:
     class StepFade;
 
     void showStep(bool animated);
-    QWidget* buildStep();
-    QWidget* buildWelcome();
-    QWidget* buildPermission();
-    QWidget* buildOutputChoice();
-    QWidget* buildCameraAccess();
-    QWidget* buildSetupComplete();
-    // Back at the left (none when `back` is empty), the forward button at the right.
-    QLayout* buttonRow(const QString& back, int backWidth, const QString& forward, int forwardWidth,
-                       std::function<void()> forwardAction, int sideMargin);
-    void setForwardEnabled(bool enabled);
+    IntroductionScreenContext screenContext();
     void refreshPermission(bool granted);
-    void refreshOutputChoice();
     void startPermissionTimer();
     void renderBackground();
     void scheduleRetranslate();
@@ -160,21 +141,8 @@ private:
     QWidget* stepArea_ = nullptr;
     QVBoxLayout* stepLayout_ = nullptr;
     QPointer<QWidget> step_;
+    IntroductionScreen shown_; // the shown step's parts and subscriptions
     std::unique_ptr<StepFade> fade_;
-    PrimaryDialogButton* forward_ = nullptr;
-    SecondaryDialogButton* back_ = nullptr;
-    // The permission step's parts that follow the permission.
-    struct PermissionParts {
-        StatusBadge* badge;
-        AnimatedCheckmark* checkmark;
-        SymbolDisc* warning;
-        DialogLabel* title;
-        DialogLabel* detail;
-        PrimaryDialogButton* request;
-    };
-    std::optional<PermissionParts> permission_;
-    std::vector<OutputOptionCard*> outputCards_;
-    std::vector<Cancellable> stepCancellables_; // the shown step's subscriptions
 
     std::vector<std::weak_ptr<Timer>> permissionTimers_;
     IntroductionBackground background_;
