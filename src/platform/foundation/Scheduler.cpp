@@ -3,12 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace orvessa {
 namespace {
 std::atomic<Scheduler*> mainScheduler{nullptr};
 std::atomic<bool> mainSchedulerWasSet{false};
+// Held shared while another thread hands work to the main scheduler, and exclusively while it is
+// replaced: a scheduler being destroyed at quit is never used by a thread that looked it up just
+// before.
+std::shared_mutex mainSchedulerUse;
 
 // Where main-queue work goes once the main loop has ended: background work that finishes while the
 // program quits has nothing left to run on.
@@ -34,19 +40,27 @@ Scheduler& Scheduler::main() {
 }
 
 void Scheduler::setMain(Scheduler* scheduler) {
+    std::unique_lock lock(mainSchedulerUse);
     if (scheduler) mainSchedulerWasSet.store(true, std::memory_order_release);
     mainScheduler.store(scheduler, std::memory_order_release);
 }
 
 bool Scheduler::hasMain() { return mainScheduler.load(std::memory_order_acquire) != nullptr; }
 
-void MainQueue::async(Scheduler::Task task) { Scheduler::main().post(std::move(task)); }
+void MainQueue::async(Scheduler::Task task) {
+    std::shared_lock lock(mainSchedulerUse);
+    Scheduler::main().post(std::move(task));
+}
 
 Scheduler::TaskId MainQueue::after(double delay, Scheduler::Task task) {
+    std::shared_lock lock(mainSchedulerUse);
     return Scheduler::main().schedule(seconds(std::max(0.0, delay)), std::move(task));
 }
 
-void MainQueue::cancel(Scheduler::TaskId id) { Scheduler::main().cancel(id); }
+void MainQueue::cancel(Scheduler::TaskId id) {
+    std::shared_lock lock(mainSchedulerUse);
+    Scheduler::main().cancel(id);
+}
 
 std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block block) {
     return scheduled(Scheduler::main(), interval, repeats, std::move(block));
