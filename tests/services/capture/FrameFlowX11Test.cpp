@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,7 +57,9 @@ protected:
         scheduler.reset();
     }
 
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    // The deadline only a window that never comes can reach: a busy machine can hold the window
+    // manager up for seconds.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
         return processEventsUntil(done, timeout);
     }
     void pumpFor(std::chrono::milliseconds time) {
@@ -171,17 +174,22 @@ TEST_F(FrameFlowX11, TheParkedPreviewShowsNoPixelAndNoMoveIsSeen) {
 
     // A new rectangle: still parked, and the difference from what was asked is no user move.
     controller->updateCaptureRect(RectL(100, 100, 480, 200));
-    pumpFor(1200ms);
+    EXPECT_TRUE(pumpUntil([&] {
+        return clientArea(previewXWindow()).width == 480 && rootFrame(*controller->lastProgrammaticFrame()) == actualFrame(previewXWindow());
+    })) << clientArea(previewXWindow()).width;
+    pumpFor(300ms); // the window manager's answer to the resize, which must not count as a move
     EXPECT_FALSE(controller->hasCustomPreviewPosition());
-    EXPECT_EQ(clientArea(previewXWindow()).width, 480);
     EXPECT_EQ(rootFrame(*controller->lastProgrammaticFrame()), actualFrame(previewXWindow()));
 
     // Brought back: centred, an ordinary window again.
     state.hidePreview = false;
     controller->updatePreviewWindowPosition();
-    pumpFor(800ms);
-    const PixelRect back = actualFrame(previewXWindow());
-    EXPECT_NEAR(back.y + back.height / 2.0, 1080 / 2.0, 1.0);
+    const auto centred = [&] {
+        const PixelRect back = actualFrame(previewXWindow());
+        return std::abs(back.y + back.height / 2.0 - 1080 / 2.0) <= 1.0;
+    };
+    EXPECT_TRUE(pumpUntil(centred)) << actualFrame(previewXWindow()).y;
+    pumpFor(300ms);
     EXPECT_FALSE(controller->hasCustomPreviewPosition());
     EXPECT_TRUE(property(previewXWindow(), "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL).empty());
 }
