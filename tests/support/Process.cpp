@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -97,11 +99,57 @@ bool Process::stopped() const {
     return any && !error;
 }
 
+namespace {
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// What each thread of each process in the group is doing: its name, its state, where in the
+// kernel it waits and the processor time it has used, so that a child that did not end in time
+// shows whether it was still working or stuck.
+std::string describeGroup(int group) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = process.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = firstLine(process.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        long parent = 0, processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (processGroup != group) continue;
+        text += "process " + name + " (" + firstLine(process.path() / "comm") + "):\n";
+        for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", ec)) {
+            const std::string taskStat = firstLine(task.path() / "stat");
+            const auto end = taskStat.rfind(')');
+            if (end == std::string::npos) continue;
+            std::istringstream taskFields(taskStat.substr(end + 2));
+            std::vector<std::string> values{std::istream_iterator<std::string>(taskFields), {}};
+            if (values.size() < 13) continue;
+            // Fields 14 and 15 of stat (user and system time), counted after the name.
+            const long ticks = std::stol(values[11]) + std::stol(values[12]);
+            text += "  " + firstLine(task.path() / "comm") + " " + values[0] + " wchan=" + firstLine(task.path() / "wchan") +
+                    " cpu=" + std::to_string(ticks * 1000 / ::sysconf(_SC_CLK_TCK)) + "ms\n";
+        }
+    }
+    return text;
+}
+} // namespace
+
 std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (running()) {
         drain();
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            err_ += "\n[still running after " + std::to_string(timeout.count()) + " ms]\n" + describeGroup(pid_);
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     drain();
