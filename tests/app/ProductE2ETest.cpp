@@ -457,7 +457,7 @@ TEST(Product, TheCameraPictureIsTheScreenWithoutOurWindows) {
                    comparison.wrong <= comparison.judged / 1000;
         })) << comparison.wrong << " of " << comparison.judged << " camera pixels differ from the screen without our windows, "
             << comparison.oursWrong << " of " << comparison.oursJudged << " where our windows are\n"
-            << app->out() << app->err() << shownWindows();
+            << app->out() << app->err() << shownWindows() << app->threads();
         EXPECT_TRUE(windowShown("Orvessa")) << "the popup stays on the screen";
         app->signal(SIGTERM);
         EXPECT_EQ(app->wait(20s), 0) << app->err();

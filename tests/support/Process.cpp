@@ -142,12 +142,14 @@ std::string describeGroup(int group) {
 }
 } // namespace
 
+std::string Process::threads() const { return describeGroup(pid_); }
+
 std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (running()) {
         drain();
         if (std::chrono::steady_clock::now() >= deadline) {
-            err_ += "\n[still running after " + std::to_string(timeout.count()) + " ms]\n" + describeGroup(pid_);
+            err_ += "\n[still running after " + std::to_string(timeout.count()) + " ms]\n" + threads();
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

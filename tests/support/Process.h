@@ -23,6 +23,9 @@ public:
     bool stopped() const;
     // The exit status (or 128 + signal) once it ends within `timeout`; nothing on timeout.
     std::optional<int> wait(std::chrono::milliseconds timeout);
+    // What each thread of the child and of the processes it started is doing (state, kernel wait,
+    // processor time): said when the child misses a deadline, and by tests that need it then.
+    std::string threads() const;
     // Reads what the child wrote so far (non-blocking) and returns everything collected.
     const std::string& out();
     const std::string& err();
