@@ -31,7 +31,6 @@ constexpr const char* publishQueueLabel = "com.tevandel.Orvessa.VirtualCamera.pu
 constexpr const char* listenerThreadLabel = "Orvessa VirtualCamera Listener";
 constexpr const char* clientThreadLabel = "Orvessa VirtualCamera Client";
 constexpr int listenBacklog = 4;
-constexpr timeval sendTimeout{2, 0};
 constexpr auto replyDeadline = std::chrono::seconds(2);
 constexpr auto descriptorShortageBackoff = std::chrono::milliseconds(100);
 
@@ -471,6 +470,8 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
     }
     setTCPNoDelay(fd);
     // A client that stops reading would hold its thread, and keep encoding on, for ever.
+    const auto sendMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(limits_.send).count();
+    const timeval sendTimeout{static_cast<time_t>(sendMicroseconds / 1'000'000), static_cast<suseconds_t>(sendMicroseconds % 1'000'000)};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     virtualCameraLog().info("camera client connected (%d active)", active);
 

@@ -58,6 +58,8 @@ struct ConnectionLimits {
     // At the connection limit, the connection longest without a finished exchange gives way to a
     // new one once it has gone this long without (idle, or stuck sending a reply nobody reads).
     std::chrono::milliseconds replaceable{500};
+    // A reply nobody reads for this long closes the connection (the client stopped reading).
+    std::chrono::milliseconds send{2000};
 };
 
 class VirtualCameraFrameWriter {

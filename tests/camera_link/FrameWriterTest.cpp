@@ -129,17 +129,19 @@ int listeningSocketOnPort(std::uint16_t port) {
     return -1;
 }
 
-// The cases hold connections open while they work: no limit closes one meanwhile.
-constexpr ConnectionLimits patientLimits{std::chrono::seconds(60), std::chrono::seconds(60)};
+// The cases hold connections open while they work: no limit closes one meanwhile, not even while
+// a client starved of the processor on a busy machine takes seconds over a large frame.
+constexpr ConnectionLimits patientLimits{std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::seconds(60)};
 
 class FrameWriterTest : public testing::Test {
 protected:
-    FrameWriterTest()
+    explicit FrameWriterTest(ConnectionLimits limits = patientLimits)
         : statusToken_(NotificationCenter::defaultCenter().addObserver(
               virtualCameraListenerStatusDidChange, nullptr, [this](const Notification& notification) {
                   std::lock_guard guard(mutex_);
                   if (const auto* ok = notification.value<bool>("ok")) statuses_.push_back(*ok);
-              })) {}
+              })),
+          writer_{port_, limits} {}
 
     std::vector<bool> statuses() {
         std::lock_guard guard(mutex_);
@@ -190,7 +192,13 @@ protected:
     std::vector<bool> statuses_;
     test::LogLines logLines_;
     ObserverToken statusToken_;
-    VirtualCameraFrameWriter writer_{port_, patientLimits};
+    VirtualCameraFrameWriter writer_;
+};
+
+// The product's send timeout, the one thing that ends a connection in these cases.
+class StallingFrameWriterTest : public FrameWriterTest {
+protected:
+    StallingFrameWriterTest() : FrameWriterTest({std::chrono::seconds(60), std::chrono::seconds(60), ConnectionLimits{}.send}) {}
 };
 
 TEST_F(FrameWriterTest, NothingListensBeforeTheFirstFrame) {
@@ -366,7 +374,7 @@ TEST_F(FrameWriterTest, ClientGoneMidPayloadLeavesOthersServed) {
     EXPECT_EQ(staying.request()->payload, rawPayload(next));
 }
 
-TEST_F(FrameWriterTest, StalledClientIsDroppedAndDoesNotHoldOthers) {
+TEST_F(StallingFrameWriterTest, StalledClientIsDroppedAndDoesNotHoldOthers) {
     writer_.beginFrameServing();
     writer_.ensureReady();
     auto stalled = connectClient(4096); // a small window, so the server's send blocks at once
