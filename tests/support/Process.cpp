@@ -81,30 +81,22 @@ void Process::signal(int signalNumber) {
     if (running()) ::kill(pid_, signalNumber);
 }
 
-bool Process::stopped() const {
-    std::error_code error;
-    const auto tasks = std::filesystem::path("/proc") / std::to_string(pid_) / "task";
-    bool any = false;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // "pid (name) S ...": the state follows the name's closing parenthesis.
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || close + 2 >= line.size()) return false;
-        const char state = line[close + 2];
-        if (state != 'T' && state != 't') return false;
-        any = true;
-    }
-    return any && !error;
-}
-
 namespace {
 std::string firstLine(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+// The fields of a /proc stat file after "pid (name)": the state first, then the parent, the
+// process group and so on; nothing when the file cannot be read.
+std::vector<std::string> statFields(const std::filesystem::path& file) {
+    const std::string line = firstLine(file);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return {};
+    std::istringstream fields(line.substr(close + 2));
+    return {std::istream_iterator<std::string>(fields), {}};
 }
 
 // What each thread of each process in the group is doing: its name, its state, where in the
@@ -116,24 +108,13 @@ std::string describeGroup(int group) {
     for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = process.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = firstLine(process.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        long parent = 0, processGroup = 0;
-        fields >> state >> parent >> processGroup;
-        if (processGroup != group) continue;
+        const auto fields = statFields(process.path() / "stat");
+        if (fields.size() < 3 || fields[2] != std::to_string(group)) continue; // the process group
         text += "process " + name + " (" + firstLine(process.path() / "comm") + "):\n";
         for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", ec)) {
-            const std::string taskStat = firstLine(task.path() / "stat");
-            const auto end = taskStat.rfind(')');
-            if (end == std::string::npos) continue;
-            std::istringstream taskFields(taskStat.substr(end + 2));
-            std::vector<std::string> values{std::istream_iterator<std::string>(taskFields), {}};
+            const auto values = statFields(task.path() / "stat");
             if (values.size() < 13) continue;
-            // Fields 14 and 15 of stat (user and system time), counted after the name.
-            const long ticks = std::stol(values[11]) + std::stol(values[12]);
+            const long ticks = std::stol(values[11]) + std::stol(values[12]); // user and system time
             text += "  " + firstLine(task.path() / "comm") + " " + values[0] + " wchan=" + firstLine(task.path() / "wchan") +
                     " cpu=" + std::to_string(ticks * 1000 / ::sysconf(_SC_CLK_TCK)) + "ms\n";
         }
@@ -141,6 +122,18 @@ std::string describeGroup(int group) {
     return text;
 }
 } // namespace
+
+bool Process::stopped() const {
+    std::error_code error;
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(pid_) / "task";
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const auto fields = statFields(task.path() / "stat");
+        if (fields.empty() || (fields[0] != "T" && fields[0] != "t")) return false;
+        any = true;
+    }
+    return any && !error;
+}
 
 std::string Process::threads() const { return describeGroup(pid_); }
 
