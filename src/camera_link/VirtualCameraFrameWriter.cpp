@@ -31,7 +31,6 @@ constexpr const char* publishQueueLabel = "com.tevandel.Orvessa.VirtualCamera.pu
 constexpr const char* listenerThreadLabel = "Orvessa VirtualCamera Listener";
 constexpr const char* clientThreadLabel = "Orvessa VirtualCamera Client";
 constexpr int listenBacklog = 4;
-constexpr auto replyDeadline = std::chrono::seconds(2);
 constexpr auto descriptorShortageBackoff = std::chrono::milliseconds(100);
 
 // Sends the whole buffer; false when a send fails or times out, or when the reply is still not
@@ -583,7 +582,7 @@ void VirtualCameraFrameWriter::handleClient(Connection& connection) {
             }
         }
         const auto bytes = encodeWireHeader(header);
-        const auto deadline = std::chrono::steady_clock::now() + replyDeadline;
+        const auto deadline = std::chrono::steady_clock::now() + limits_.send;
         if (!sendAll(fd, bytes.data(), bytes.size(), deadline, payloadSize ? MSG_MORE : 0)) break;
         if (payloadSize) {
             if (!sendAll(fd, copy.get(), payloadSize, deadline)) break;

@@ -58,7 +58,7 @@ struct ConnectionLimits {
     // At the connection limit, the connection longest without a finished exchange gives way to a
     // new one once it has gone this long without (idle, or stuck sending a reply nobody reads).
     std::chrono::milliseconds replaceable{500};
-    // A reply nobody reads for this long closes the connection (the client stopped reading).
+    // A reply not taken in full within this long closes the connection (the client stopped reading).
     std::chrono::milliseconds send{2000};
 };
 

@@ -472,7 +472,9 @@ TEST(CameraLinkConnections, IdleAndStalledConnectionsNeverKeepAPollingClientOut)
     using namespace std::chrono_literals;
     test::LogLines log;
     const auto port = test::unusedLoopbackPort();
-    VirtualCameraFrameWriter writer(port, ConnectionLimits{1500ms, 300ms});
+    // The send limit is out of the way: a sanitized build on a busy machine may take seconds over
+    // the polling client's first (full-size) frame. The stalled reader gives way instead.
+    VirtualCameraFrameWriter writer(port, ConnectionLimits{1500ms, 300ms, 60s});
     writer.beginFrameServing();
     writer.ensureReady();
     std::vector<LinkTestClient> idle;
@@ -484,6 +486,12 @@ TEST(CameraLinkConnections, IdleAndStalledConnectionsNeverKeepAPollingClientOut)
     // Asks for the large frame and never reads it: the server's send blocks.
     LinkTestClient stalled(port, 4096);
     ASSERT_TRUE(stalled.send(1));
+    // The crowd is answered (let in or refused) before the polling client comes: a crowd still
+    // queued in the small listen backlog would have the kernel drop the client's connection
+    // attempts, and its retries back off past any deadline.
+    ASSERT_TRUE(waitUntil([&] {
+        return log.countStartingWith("camera client connected") + log.countStartingWith("camera client refused") == 17;
+    }));
 
     // Served at all, once a stalled or idle connection gave way; only a lockout outlasts the
     // deadline (how fast it is served is measured in bench/camera_link).
@@ -596,7 +604,7 @@ TEST_F(FrameWriterTest, FailedAcceptClosesTheListenerAndTheNextFrameReopensIt) {
 
 TEST(FrameWriterShutdown, EndsConnectionsMidPayloadWithoutABrokenPipeSignal) {
     const auto port = test::unusedLoopbackPort();
-    auto writer = std::make_unique<VirtualCameraFrameWriter>(port);
+    auto writer = std::make_unique<VirtualCameraFrameWriter>(port, patientLimits);
     writer->beginFrameServing();
     writer->ensureReady();
     LinkTestClient client(port, 4096);
