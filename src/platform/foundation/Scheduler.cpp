@@ -30,7 +30,9 @@ Scheduler& Scheduler::main() {
     Scheduler* scheduler = mainScheduler.load(std::memory_order_acquire);
     if (!scheduler) {
         if (mainSchedulerWasSet.load(std::memory_order_acquire)) {
-            static DiscardingScheduler discarding;
+            // Never destroyed: the shared background queue's threads run until its own destructor
+            // joins them, after every static made later than the queue (this one) is gone.
+            static auto& discarding = *new DiscardingScheduler;
             return discarding;
         }
         std::fputs("orvessa: main scheduler used before it was set\n", stderr);

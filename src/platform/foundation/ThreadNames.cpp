@@ -5,7 +5,8 @@
 namespace orvessa {
 
 const std::vector<std::pair<std::string_view, std::string_view>>& ThreadNames::table() {
-    static const std::vector<std::pair<std::string_view, std::string_view>> names{
+    // Never destroyed: threads still starting or naming themselves while the process exits read it.
+    static const auto& names = *new const std::vector<std::pair<std::string_view, std::string_view>>{
         {"com.orvessa.screencapture", "orvessa.capture"},
         {"com.tevandel.Orvessa.VirtualCamera.publish", "orvessa.publish"},
         {"Orvessa VirtualCamera Listener", "OrvessaVCListen"},

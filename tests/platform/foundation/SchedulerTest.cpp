@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <future>
 #include <pthread.h>
 #include <string>
@@ -83,6 +84,35 @@ TEST(MainQueue, WorkPostedAfterTheMainLoopEndedIsDropped) {
     MainQueue::async([&] { ran = true; });
     MainQueue::cancel(MainQueue::after(1.0, [&] { ran = true; }));
     EXPECT_FALSE(ran);
+}
+
+// Background work still running while the process exits hands its last main-queue work over after
+// the statics made later than the background queue are destroyed, and before the queue's own
+// destructor joins its threads: that work is dropped, not a call into a destroyed object.
+namespace {
+std::atomic<bool> exitStarted{false}, lateWorkHandedOver{false};
+}
+TEST(MainQueue, WorkPostedWhileTheProcessExitsIsDropped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: its statics are made below
+    EXPECT_EXIT(
+        {
+            GlobalQueue::shared();
+            // Runs after the statics made from here on are destroyed, before the queue is.
+            std::atexit([] {
+                exitStarted = true;
+                while (!lateWorkHandedOver) std::this_thread::yield();
+            });
+            { ManualScheduler scheduler; }
+            MainQueue::async([] {}); // work dropped once the main loop ended, as at quit
+            GlobalQueue::shared().async([] {
+                while (!exitStarted) std::this_thread::yield();
+                MainQueue::async([] {});
+                MainQueue::cancel(MainQueue::after(1.0, [] {}));
+                lateWorkHandedOver = true;
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Timer, OneShotFiresOnceAfterItsInterval) {
