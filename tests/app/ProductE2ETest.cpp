@@ -194,6 +194,12 @@ std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> handOvers(const
     return frames;
 }
 
+// Once the program says its camera works: before that, the mirroring hotkey is answered with the
+// camera's refusal alert.
+bool cameraActive(Process& app) {
+    return eventually([&] { return app.err().find("virtual camera status: active") != std::string::npos; });
+}
+
 // The capture rectangle on the root: the 960 x 540 inside the frame centred on the 3840 x 1080 screen.
 constexpr PixelRect kCapture{1440, 270, 960, 540};
 
@@ -218,6 +224,7 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     EXPECT_TRUE(isBlack(camera.newest())) << "black before the hotkey";
     // The hotkeys are taken before the tray is looked for; without one the popup then opens.
     ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << app->err();
+    ASSERT_TRUE(cameraActive(*app)) << app->err();
     // And the chord is ours: another client cannot take it.
     {
         XClient probe(XClientWindow{});
@@ -445,6 +452,7 @@ TEST(Product, TheCameraPictureIsTheScreenWithoutOurWindows) {
         CameraFifo camera(product.fifo());
         auto app = product.start();
         ASSERT_TRUE(eventually([] { return windowShown("Orvessa"); })) << "the popup opens once at start\n" << app->err();
+        ASSERT_TRUE(cameraActive(*app)) << app->err();
         ASSERT_EQ(xdotool({"key", "ctrl+shift+m"}), 0);
         CameraComparison comparison;
         std::shared_ptr<PixelBuffer> now;

@@ -13,6 +13,19 @@
 namespace orvessa {
 namespace {
 
+const char* statusName(VirtualCameraManager::Status::Kind kind) {
+    using Kind = VirtualCameraManager::Status::Kind;
+    switch (kind) {
+    case Kind::error: return "error";
+    case Kind::unknown: return "unknown";
+    case Kind::installing: return "installing";
+    case Kind::waitingForApproval: return "waiting for approval";
+    case Kind::active: return "active";
+    case Kind::frameServerFailed: return "frame server failed";
+    }
+    return "unknown";
+}
+
 struct Failure {
     CameraProblem problem;
     const char* summary; // English, for the log
@@ -140,6 +153,10 @@ VirtualCameraManager::VirtualCameraManager(std::unique_ptr<CameraInstaller> inst
     listenerObserver_ = center.addObserver(virtualCameraListenerStatusDidChange, nullptr,
                                            [this](const Notification& notification) { listenerStatusDidChange(notification); });
     installer_->onSetupFinished([this](const CameraSetupOutcome& outcome) { finishActivation(outcome); });
+    // Each status the camera settles on, for whoever reads the log (mirroring to the camera waits
+    // for "active").
+    statusLog_ = status.publisher().removeDuplicates().sink(
+        [](const Status& next) { defaultLog().info("virtual camera status: %s", statusName(next.kind())); });
     checkCameraDevicePresence();
 }
 

@@ -2,6 +2,7 @@
 // The virtual camera's setup and health: whether the camera device "Orvessa Camera" exists and its
 // helper runs, folded with the state of the application's frame server into one observable status.
 // The application refuses to mirror to the camera unless the status is active.
+#include "platform/foundation/Cancellable.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Published.h"
 
@@ -146,6 +147,7 @@ private:
     std::uint64_t sequence_ = 0;
     bool isShutDown_ = false;
     ObserverToken listenerObserver_;
+    Cancellable statusLog_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
