@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -194,6 +195,19 @@ std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> handOvers(const
     return frames;
 }
 
+// The trace's last lines: where the frames of a stalled picture stopped on their way.
+std::string traceTail(const std::filesystem::path& trace, std::size_t count = 12) {
+    std::ifstream in(trace);
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        if (lines.size() > count) lines.pop_front();
+    }
+    std::string tail = "frame trace, last lines:\n";
+    for (const auto& line : lines) tail += line + "\n";
+    return tail;
+}
+
 // Once the program says its camera works: before that, the mirroring hotkey is answered with the
 // camera's refusal alert.
 bool cameraActive(Process& app) {
@@ -247,7 +261,8 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     pattern.showCheckerboard(4000); // one square over all of the window: black or white
     EXPECT_TRUE(eventually([&] { return std::abs(meanLuma(camera.newest()) - gradient) > 60; }))
         << "the change did not reach the camera: mean luma " << meanLuma(camera.newest()) << " against the pattern's "
-        << gradient << "\n" << app->err();
+        << gradient << " (camera picture " << camera.newest().number << ")\n"
+        << app->err() << traceTail(product.trace()) << app->threads();
     pattern.animate(20);
     EXPECT_TRUE(eventually([&] { return handOvers(product.trace()).size() >= 5; }));
     pattern.animate(0);
