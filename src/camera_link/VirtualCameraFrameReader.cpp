@@ -214,7 +214,13 @@ VirtualCameraPollResult VirtualCameraFrameReader::pollFrame(std::uint8_t* buffer
         keyframeRequestedAt_ = Clock::now();
     }
     auto result = exchange(fd, buffer, capacity);
-    const bool reconnect = std::exchange(reconnectForKeyframe_, false);
+    // While a keyframe is awaited the connection is made anew (which brings one) at most once per
+    // interval, also when no delta comes to ask again (the screen stands still).
+    bool reconnect = false;
+    if (keyframeWanted_ && Clock::now() - keyframeRequestedAt_ >= keyframeRequestInterval) {
+        keyframeRequestedAt_ = Clock::now();
+        reconnect = true;
+    }
     bool keep = false;
     {
         std::lock_guard guard(lock_);
@@ -235,10 +241,11 @@ std::optional<VirtualCameraPollResult> VirtualCameraFrameReader::exchange(int fd
     if (!recvAll(fd, bytes.data(), bytes.size())) return std::nullopt;
     const auto header = decodeWireHeader(bytes.data());
     if (header.magic != virtualCameraMagic) return std::nullopt;
-    if (header.payloadSize == 0)
-        return header.reserved == static_cast<std::uint32_t>(VirtualCameraFrameKind::cleared)
-                   ? VirtualCameraPollResult::cleared()
-                   : VirtualCameraPollResult::idle();
+    if (header.payloadSize == 0) {
+        if (header.reserved != static_cast<std::uint32_t>(VirtualCameraFrameKind::cleared)) return VirtualCameraPollResult::idle();
+        keyframeWanted_ = false; // the next run starts with a keyframe
+        return VirtualCameraPollResult::cleared();
+    }
     // A payload left unread would put the stream out of step.
     if (!isAcceptablePayloadHeader(header)) return std::nullopt;
 
@@ -366,6 +373,7 @@ VirtualCameraPollResult VirtualCameraFrameReader::decodeCompressed(const Virtual
         return VirtualCameraPollResult::idle();
     }
     lastAcceptedFrameCount_ = header.frameCount;
+    keyframeWanted_ = false;
     if (!picture) return VirtualCameraPollResult::idle();
     if (FrameTrace::enabled()) FrameTrace::mark("decode", header.frameCount, HostClock::now());
     const VirtualCameraFrameInfo info{picture->width(), picture->height(), picture->bytesPerRow(),
@@ -386,10 +394,7 @@ void VirtualCameraFrameReader::awaitKeyframe() {
     lastAcceptedFrameCount_.reset();
     // Without a decoder the sets themselves failed: a new keyframe would bring the same ones.
     if (!decompressionSession_) return;
-    const auto now = Clock::now();
-    if (now - keyframeRequestedAt_ < keyframeRequestInterval) return;
-    keyframeRequestedAt_ = now;
-    reconnectForKeyframe_ = true;
+    keyframeWanted_ = true;
 }
 
 std::unique_ptr<DecompressionSession> VirtualCameraFrameReader::makeFormatDescription(const DecoderSets& sets,

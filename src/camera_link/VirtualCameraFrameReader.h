@@ -124,8 +124,8 @@ private:
     // A decoder opened with the sets (they are parsed and checked here); nothing on failure.
     std::unique_ptr<DecompressionSession> makeFormatDescription(const DecoderSets& sets,
                                                                 const VirtualCameraWireHeader& header);
-    // Skips deltas until the next keyframe and, at most once per keyframeRequestInterval, asks for
-    // one by ending the connection after this exchange.
+    // Skips deltas until the next keyframe; meanwhile each poll, at most once per
+    // keyframeRequestInterval, asks for one by ending the connection after its exchange.
     void awaitKeyframe();
 
     const std::uint16_t port_;
@@ -154,7 +154,7 @@ private:
     std::optional<std::uint64_t> lastAcceptedFrameCount_;
     std::uint64_t decodingConnection_ = 0;    // the connectionSerial_ of lastAcceptedFrameCount_
     Clock::time_point keyframeRequestedAt_{}; // a new connection counts as a request
-    bool reconnectForKeyframe_ = false;       // end the connection after this exchange
+    bool keyframeWanted_ = false;             // deltas are skipped until a frame decodes
 };
 
 } // namespace orvessa

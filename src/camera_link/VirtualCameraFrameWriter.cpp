@@ -89,7 +89,13 @@ VirtualCameraFrameWriter::~VirtualCameraFrameWriter() {
         stopping_ = true;
     }
     stopped_.notify_all();
-    publishQueue_.reset();
+    // Taken out under the lock: until then the listener thread may hand it work.
+    std::unique_ptr<SerialQueue> publishQueue;
+    {
+        std::lock_guard guard(pendingMutex_);
+        publishQueue = std::move(publishQueue_);
+    }
+    publishQueue.reset();
     encoder_.reset();
 
     // A shut-down listening socket wakes accept(); the listener thread then sees stopping_.
@@ -146,6 +152,31 @@ void VirtualCameraFrameWriter::drainPendingFrames() {
     }
 }
 
+// Listener thread.
+void VirtualCameraFrameWriter::awaitKeyframeCarrier(std::uint64_t frameCountAtAdmission) {
+    std::lock_guard guard(pendingMutex_);
+    if (publishQueue_)
+        publishQueue_->asyncAfter(limits_.keyframeWait,
+                                  [this, frameCountAtAdmission] { publishLastPictureIfNoneSince(frameCountAtAdmission); });
+}
+
+// Publish queue.
+void VirtualCameraFrameWriter::publishLastPictureIfNoneSince(std::uint64_t frameCount) {
+    // A raw frame serves any newcomer as it is.
+    if (!encoderSessionOpen_) return;
+    {
+        std::lock_guard guard(lock_);
+        if (currentFrameCount_ != frameCount || !forceKeyframeNext_ || !isServingFrames_) return;
+    }
+    PendingFrame again;
+    {
+        std::lock_guard guard(pendingMutex_);
+        if (!lastPicture_ || !pending_.empty()) return; // a frame on its way carries the keyframe
+        again = {lastPicture_->pixelBuffer, lastPicture_->frameRate, HostClock::now()};
+    }
+    publish(again);
+}
+
 void VirtualCameraFrameWriter::waitUntilPublished() {
     publishQueue_->sync([this] { drainPendingFrames(); });
 }
@@ -174,6 +205,10 @@ void VirtualCameraFrameWriter::publish(const PendingFrame& pending) {
     {
         std::lock_guard guard(lock_);
         if (!isReady_ || !isServingFrames_) return;
+        {
+            std::lock_guard pendingGuard(pendingMutex_);
+            lastPicture_ = pending;
+        }
         if (activeClientCount_ == 0) {
             warnNoConsumer = !std::exchange(hasWarnedNoConsumer_, true);
         } else {
@@ -326,9 +361,13 @@ void VirtualCameraFrameWriter::beginFrameServing() {
 }
 
 void VirtualCameraFrameWriter::endFrameServing() {
-    std::lock_guard guard(lock_);
-    isServingFrames_ = false;
-    currentHeader_.reset();
+    {
+        std::lock_guard guard(lock_);
+        isServingFrames_ = false;
+        currentHeader_.reset();
+    }
+    std::lock_guard guard(pendingMutex_);
+    lastPicture_.reset();
 }
 
 int VirtualCameraFrameWriter::activeClientCount() const {
@@ -453,10 +492,12 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
         ::close(fd);
         return;
     }
+    std::uint64_t frameCountAtAdmission = 0;
     auto admit = [&] {
         std::lock_guard guard(lock_);
         if (activeClientCount_ >= maxConnections) return 0;
         forceKeyframeNext_ = true;
+        frameCountAtAdmission = currentFrameCount_;
         return ++activeClientCount_;
     };
     int active = admit();
@@ -473,6 +514,7 @@ void VirtualCameraFrameWriter::acceptConnection(int fd) {
     const timeval sendTimeout{static_cast<time_t>(sendMicroseconds / 1'000'000), static_cast<suseconds_t>(sendMicroseconds % 1'000'000)};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     virtualCameraLog().info("camera client connected (%d active)", active);
+    awaitKeyframeCarrier(frameCountAtAdmission);
 
     std::lock_guard guard(connectionsMutex_);
     auto& connection = *connections_.emplace_back(std::make_unique<Connection>());

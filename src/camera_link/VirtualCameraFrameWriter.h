@@ -60,6 +60,9 @@ struct ConnectionLimits {
     std::chrono::milliseconds replaceable{500};
     // A reply not taken in full within this long closes the connection (the client stopped reading).
     std::chrono::milliseconds send{2000};
+    // An encoded stream's keyframe for a new connection comes with the next picture; when none has
+    // come within this long (the screen stands still), the last picture is encoded again.
+    std::chrono::milliseconds keyframeWait{200};
 };
 
 class VirtualCameraFrameWriter {
@@ -133,6 +136,11 @@ private:
     };
 
     void drainPendingFrames();
+    // An encoded stream gives a new connection a keyframe with the next picture, but pictures come
+    // only when the screen changes: when none has been stored by the connection's keyframe wait,
+    // the last one is encoded again.
+    void awaitKeyframeCarrier(std::uint64_t frameCountAtAdmission);
+    void publishLastPictureIfNoneSince(std::uint64_t frameCount);
     void publish(const PendingFrame& frame);
     void publishRaw(const PixelBufferRef& picture, int frameRate);
     bool growPayloadBuffers(std::size_t size);
@@ -176,10 +184,13 @@ private:
 
     std::atomic<bool> stopping_{false};
 
+    // Guards the fields below, and publishQueue_ while the writer is destroyed.
     mutable std::mutex pendingMutex_;
     std::deque<PendingFrame> pending_;
     bool drainScheduled_ = false;
     std::uint64_t droppedFrameCount_ = 0;
+    // The last picture taken up for publishing while frames are served (also when no client took it).
+    std::optional<PendingFrame> lastPicture_;
 
     // Connection records; the thread that owns a connection closes its socket under this mutex.
     std::mutex connectionsMutex_;

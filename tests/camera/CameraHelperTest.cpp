@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -115,6 +116,11 @@ public:
         std::lock_guard guard(mutex_);
         return pictures_.size();
     }
+    std::optional<std::vector<std::uint8_t>> newest() {
+        std::lock_guard guard(mutex_);
+        if (pictures_.empty()) return std::nullopt;
+        return pictures_.back();
+    }
 
 private:
     void run() {
@@ -157,54 +163,78 @@ double lumaPsnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// A delta frame replaced before the helper asked for it (the helper is stopped meanwhile, as a busy
-// machine would hold it): the helper waits for the keyframe that connecting anew brings, and the
-// camera never shows a delta decoded against the wrong picture. Each picture published differs a lot
-// from the one before (its white block jumps), so such a picture would match none of them.
-TEST(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
-    LogLines log;
-    const auto port = unusedLoopbackPort();
-    VirtualCameraFrameWriter writer(port);
-    writer.setEncoder(std::make_unique<VirtualCameraEncoder>(writer, EncoderEnvironment{false, [] { return false; }}));
-    writer.beginFrameServing();
-    writer.ensureReady();
+// A delta frame replaced before the helper asked for it: the helper is stopped meanwhile, as a busy
+// machine would hold it. Each picture published differs a lot from the one before (its white block
+// jumps), so a delta decoded against the wrong picture would match none of them.
+class CameraHelperMissedFrame : public ::testing::Test {
+protected:
+    CameraHelperMissedFrame()
+        : helper_({toolPath("orvessa-virtual-camera"), "--device", fifo.string()},
+                  {{"ORVESSA_CAMERA_LINK_PORT", std::to_string(port_)}}) {
+        writer_.setEncoder(std::make_unique<VirtualCameraEncoder>(writer_, EncoderEnvironment{false, [] { return false; }}));
+        writer_.beginFrameServing();
+        writer_.ensureReady();
+    }
 
-    TempDir dir;
-    const auto fifo = dir / "camera.y4m";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Process helper({toolPath("orvessa-virtual-camera"), "--device", fifo.string()},
-                   {{"ORVESSA_CAMERA_LINK_PORT", std::to_string(port)}});
-    std::vector<std::vector<std::uint8_t>> published;
-    const auto publish = [&] {
+    void publish() {
         const auto picture = testPattern(areaWidth, height, 37 * int(published.size()));
         published.push_back(expectedLuma(*picture));
-        writer.enqueuePublish(picture, 30);
-        writer.waitUntilPublished();
-    };
+        writer_.enqueuePublish(picture, 30);
+        writer_.waitUntilPublished();
+    }
     // Ten pictures a second, until `done` or 20 s.
-    const auto publishUntil = [&](const std::function<bool()>& done) {
+    bool publishUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             publish();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return done();
-    };
+    }
+    // Holds the helper once a request it sent is answered and publishes two pictures, the first of
+    // which it never asks for; then lets it go on. The index of the missed picture.
+    std::size_t missAFrame() {
+        helper_.signal(SIGSTOP);
+        EXPECT_TRUE(waitUntil([&] { return helper_.stopped() && writer_.requestsInProgress() == 0; }));
+        publish();
+        publish(); // replaces the frame before it
+        helper_.signal(SIGCONT);
+        return published.size() - 2;
+    }
+    std::size_t missedLines() {
+        std::size_t lines = 0;
+        const std::string& err = helper_.err();
+        for (auto at = err.find("missed, waiting for a keyframe"); at != std::string::npos;
+             at = err.find("missed, waiting for a keyframe", at + 1))
+            ++lines;
+        return lines;
+    }
+
+    static std::filesystem::path makeFifo(const std::filesystem::path& path) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+
+    LogLines log;
+    TempDir dir;
+    const std::filesystem::path fifo = makeFifo(dir / "camera.y4m");
+    const std::uint16_t port_ = unusedLoopbackPort();
+    VirtualCameraFrameWriter writer_{port_};
+    Process helper_; // made after the writer and the FIFO, in this order
+    std::vector<std::vector<std::uint8_t>> published;
+};
+
+// The helper waits for the keyframe that connecting anew brings, and the camera never shows a
+// delta decoded against the wrong picture.
+TEST_F(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
     {
         CameraPictures camera(fifo);
-        ASSERT_TRUE(publishUntil([&] { return camera.count() >= 30; })) << helper.err();
-
-        helper.signal(SIGSTOP);
-        // Stopped, and a request it sent before is answered: the next two pictures are news to it.
-        ASSERT_TRUE(waitUntil([&] { return helper.stopped() && writer.requestsInProgress() == 0; }));
-        publish();
-        publish(); // replaces the frame before it, which the helper never asked for
-        const std::size_t lastMissed = published.size() - 2;
-        helper.signal(SIGCONT);
+        ASSERT_TRUE(publishUntil([&] { return camera.count() >= 30; })) << helper_.err();
+        const std::size_t lastMissed = missAFrame();
         const std::size_t shownBefore = camera.count();
         ASSERT_TRUE(publishUntil([&] { return camera.count() >= shownBefore + 60; }));
-        helper.signal(SIGTERM);
-        EXPECT_EQ(helper.wait(std::chrono::seconds(5)), 0) << helper.err();
+        helper_.signal(SIGTERM);
+        EXPECT_EQ(helper_.wait(std::chrono::seconds(5)), 0) << helper_.err();
 
         const auto pictures = camera.pictures();
         ASSERT_FALSE(pictures.empty());
@@ -226,12 +256,22 @@ TEST(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
         EXPECT_GE(shown, 30u);
         EXPECT_GT(newest, lastMissed + 1) << "pictures published after the missed frame reach the camera";
     }
-    std::size_t missedLines = 0;
-    for (auto at = helper.err().find("missed, waiting for a keyframe"); at != std::string::npos;
-         at = helper.err().find("missed, waiting for a keyframe", at + 1))
-        ++missedLines;
-    EXPECT_EQ(missedLines, 1u) << helper.err();
+    EXPECT_EQ(missedLines(), 1u) << helper_.err();
     EXPECT_GE(log.countStartingWith("camera client connected (1 active)"), 2u) << "the helper connected anew";
+}
+
+// The same miss on a screen that then stands still: no picture follows to carry a keyframe, yet the
+// camera comes to show the last one published, not the one before the miss.
+TEST_F(CameraHelperMissedFrame, TheLastPictureReachesTheCameraWhenNoneFollows) {
+    CameraPictures camera(fifo);
+    ASSERT_TRUE(publishUntil([&] { return camera.count() >= 30; })) << helper_.err();
+    missAFrame();
+    const auto last = published.back();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto newest = camera.newest();
+        return newest && lumaPsnr(*newest, last) > 32.0;
+    })) << helper_.err();
+    EXPECT_EQ(missedLines(), 1u) << helper_.err();
 }
 
 TEST(CameraHelperProgram, DescribesTheCameraAndExits) {

@@ -137,12 +137,15 @@ enum class Link { h264, hevc, raw, resend, black };
 // A writer serving one kind of frame, the engine pulling from it, and a reader of our own that
 // decodes what the engine decodes.
 // The two readers ask only when the test says so, however long a sanitized build takes between:
-// the writer's idle and send limits are out of the way. And they wait for a reply as long as a lockout takes,
-// not the real reader's 2 s: a sanitized encoder on a busy machine may take longer over a frame.
+// the writer's limits are out of the way (and every frame is one the test published). And they
+// wait for a reply as long as a lockout takes, not the real reader's 2 s: a sanitized encoder on a
+// busy machine may take longer over a frame.
 struct Feed {
     static constexpr int kPatientSeconds = 60;
+    static constexpr ConnectionLimits kPatientLimits{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
+                                                     std::chrono::hours(1)};
     explicit Feed(Link link, RecordingSink& sink)
-        : writer(test::unusedLoopbackPort(), ConnectionLimits{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)}), reader(writer.port(), kPatientSeconds) {
+        : writer(test::unusedLoopbackPort(), kPatientLimits), reader(writer.port(), kPatientSeconds) {
         if (link != Link::raw)
             writer.setEncoder(std::make_unique<VirtualCameraEncoder>(writer, EncoderEnvironment{link == Link::hevc, [] { return false; }}));
         writer.beginFrameServing();

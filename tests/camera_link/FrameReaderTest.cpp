@@ -502,6 +502,22 @@ TEST_P(FrameReaderDecoding, AfterAMissedOrRefusedFrameDeltasWaitForTheKeyframeOf
     ASSERT_EQ(result.kind, Kind::decodedFrame);
     EXPECT_GT(test::psnr(*result.pixelBuffer, *stream[6].source, 320, 180), 40.0);
     EXPECT_EQ(missedLines(), 1u);
+
+    // On a still screen no delta comes to ask again: a keyframe still awaited a second after the
+    // connection was made is asked for all the same.
+    send(stream[8]); // frame 8 (stream[7]) missed, on a connection just made
+    EXPECT_EQ(poll().kind, Kind::idle);
+    auto unchanged = stream[8].header;
+    unchanged.payloadSize = 0;
+    server_.reply(unchanged, {});
+    EXPECT_EQ(poll().kind, Kind::idle);
+    clock.advance(1.0);
+    server_.reply(unchanged, {});
+    EXPECT_EQ(poll().kind, Kind::idle);
+    EXPECT_EQ(server_.connections(), 4);
+    send(stream[6]);
+    ASSERT_EQ(poll().kind, Kind::decodedFrame);
+    EXPECT_EQ(server_.connections(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, FrameReaderDecoding, testing::Values(VideoCodec::h264, VideoCodec::hevc),

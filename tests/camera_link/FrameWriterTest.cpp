@@ -130,8 +130,10 @@ int listeningSocketOnPort(std::uint16_t port) {
 }
 
 // The cases hold connections open while they work: no limit closes one meanwhile, not even while
-// a client starved of the processor on a busy machine takes seconds over a large frame.
-constexpr ConnectionLimits patientLimits{std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::seconds(60)};
+// a client starved of the processor on a busy machine takes seconds over a large frame. And every
+// frame is one a case published: a newcomer's keyframe waits for the case's next picture.
+constexpr ConnectionLimits patientLimits{std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::seconds(60),
+                                         std::chrono::seconds(60)};
 
 class FrameWriterTest : public testing::Test {
 protected:
