@@ -120,7 +120,7 @@ void CameraInstaller::runSystemctl(std::vector<std::string> arguments,
         if (run->over) return;
         run->over = true;
         if (run->timeout) run->timeout->invalidate();
-        std::erase(systemctlCommands_, run->id);
+        std::erase_if(systemctlCommands_, [&](const auto& command) { return command.first == run->id; });
         done(result, timedOut);
     };
     // Like the setup's programs, systemctl must be one nobody else could have swapped; one that
@@ -136,12 +136,12 @@ void CameraInstaller::runSystemctl(std::vector<std::string> arguments,
     run->id = runner_->run(paths_.systemctl.string(), arguments, {}, [alive = std::weak_ptr<bool>(alive_), this, end](const CommandResult& result) {
         if (alive.lock() && !isShutDown_) end(result, false);
     });
-    systemctlCommands_.push_back(run->id);
     run->timeout = Timer::scheduled(commandTimeout, false, [alive = std::weak_ptr<bool>(alive_), this, run, end](Timer&) {
         if (!alive.lock() || isShutDown_ || run->over) return;
         runner_->kill(run->id);
         end({}, true);
     });
+    systemctlCommands_.emplace_back(run->id, run->timeout);
 }
 
 // MARK: - The helper's service
@@ -375,7 +375,11 @@ void CameraInstaller::shutDown() {
     mailbox_->close();
     if (helperCommand_) runner_->stopAndWait(std::exchange(helperCommand_, 0), std::chrono::milliseconds(2000));
     if (setupCommand_) runner_->letGo(std::exchange(setupCommand_, 0));
-    for (const auto id : std::exchange(systemctlCommands_, {})) runner_->letGo(id);
+    // A call's timeout holds the call's state, which holds the timeout: invalidated, both go.
+    for (const auto& [id, timeout] : std::exchange(systemctlCommands_, {})) {
+        runner_->letGo(id);
+        timeout->invalidate();
+    }
     jobs_.clear();
 }
 

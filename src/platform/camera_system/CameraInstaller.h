@@ -16,6 +16,8 @@
 
 namespace orvessa {
 
+class Timer;
+
 struct CameraSetupFailure {
     // What failed, for the text the user sees: pkexec or the setup program missing, either of them
     // (or a folder above) not safe to run as root, no authentication agent to ask, the administrator
@@ -127,7 +129,7 @@ private:
     std::vector<std::function<void()>> jobs_;
     bool jobRunning_ = false;
     std::uint64_t preparationGeneration_ = 0;
-    std::vector<CommandRunner::CommandId> systemctlCommands_;
+    std::vector<std::pair<CommandRunner::CommandId, std::shared_ptr<Timer>>> systemctlCommands_; // with their timeouts
 
     CommandRunner::CommandId helperCommand_ = 0;
     bool helperWanted_ = false;

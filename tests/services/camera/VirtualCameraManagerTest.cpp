@@ -40,14 +40,15 @@ class VirtualCameraManagerTest : public ::testing::Test {
 protected:
     // How pkexec ends, 1 s after it started; nothing: it runs until the test ends it.
     std::optional<CommandResult> pkexecResult;
-    int systemctlExitCode = 0;
+    std::optional<int> systemctlExitCode = 0; // nothing: systemctl never answers
 
     void makeManager(CameraSystemPaths paths) {
         paths.unitFile = config / "orvessa-virtual-camera.service";
         auto owned = std::make_unique<FakeCommandRunner>();
         runner = owned.get();
         runner->script = [this](const FakeCommandRunner::Call& call) -> std::optional<FakeCommandRunner::Ending> {
-            if (call.program == "systemctl") return FakeCommandRunner::Ending{0.1, exited(systemctlExitCode)};
+            if (call.program == "systemctl")
+                return systemctlExitCode ? std::optional(FakeCommandRunner::Ending{0.1, exited(*systemctlExitCode)}) : std::nullopt;
             if (call.program == "pkexec" && pkexecResult) return FakeCommandRunner::Ending{1.0, *pkexecResult};
             return std::nullopt;
         };
@@ -286,6 +287,20 @@ TEST_F(VirtualCameraManagerTest, ShutDownStopsTheHelperChildAndLetsThePendingSet
     manager->startPolling(Owner::session);
     scheduler.advance(60);
     EXPECT_EQ(runner->calls().size(), 3u) << "nothing runs after shutting down";
+}
+
+// Quitting while systemctl has not answered: its timeout is cancelled with it, and with the
+// timeout the call's state it holds (nothing stays behind at exit).
+TEST_F(VirtualCameraManagerTest, ShutDownWhileSystemctlIsUnansweredCancelsItsTimeout) {
+    systemctlExitCode.reset();
+    makeManager();
+    manager->install();
+    scheduler.advance(1);
+    ASSERT_EQ(runner->callsOf("systemctl").size(), 1u);
+    ASSERT_GT(scheduler.pendingCount(), 0u);
+    manager->shutDown();
+    EXPECT_EQ(runner->letGone, std::vector<CommandRunner::CommandId>{runner->callsOf("systemctl")[0].id});
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
 // MARK: - The frame server
