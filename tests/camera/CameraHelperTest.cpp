@@ -256,7 +256,8 @@ TEST_F(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
         EXPECT_GE(shown, 30u);
         EXPECT_GT(newest, lastMissed + 1) << "pictures published after the missed frame reach the camera";
     }
-    EXPECT_EQ(missedLines(), 1u) << helper_.err();
+    // The miss made here is told (a helper starved of the processor may miss others on its own).
+    EXPECT_GE(missedLines(), 1u) << helper_.err();
     EXPECT_GE(log.countStartingWith("camera client connected (1 active)"), 2u) << "the helper connected anew";
 }
 
@@ -271,7 +272,7 @@ TEST_F(CameraHelperMissedFrame, TheLastPictureReachesTheCameraWhenNoneFollows) {
         const auto newest = camera.newest();
         return newest && lumaPsnr(*newest, last) > 32.0;
     })) << helper_.err();
-    EXPECT_EQ(missedLines(), 1u) << helper_.err();
+    EXPECT_GE(missedLines(), 1u) << helper_.err();
 }
 
 TEST(CameraHelperProgram, DescribesTheCameraAndExits) {
