@@ -165,13 +165,13 @@ void VirtualCameraFrameWriter::publishLastPictureIfNoneSince(std::uint64_t frame
     // A raw frame serves any newcomer as it is.
     if (!encoderSessionOpen_) return;
     {
-        std::lock_guard guard(lock_);
-        if (currentFrameCount_ != frameCount || !forceKeyframeNext_ || !isServingFrames_) return;
+        std::lock_guard guard(pendingMutex_);
+        if (!pending_.empty()) return; // a frame on its way carries the keyframe
     }
     PendingFrame again;
     {
-        std::lock_guard guard(pendingMutex_);
-        if (!lastPicture_ || !pending_.empty()) return; // a frame on its way carries the keyframe
+        std::lock_guard guard(lock_);
+        if (!lastPicture_ || currentFrameCount_ != frameCount || !forceKeyframeNext_ || !isServingFrames_) return;
         again = {lastPicture_->pixelBuffer, lastPicture_->frameRate, HostClock::now()};
     }
     publish(again);
@@ -205,10 +205,7 @@ void VirtualCameraFrameWriter::publish(const PendingFrame& pending) {
     {
         std::lock_guard guard(lock_);
         if (!isReady_ || !isServingFrames_) return;
-        {
-            std::lock_guard pendingGuard(pendingMutex_);
-            lastPicture_ = pending;
-        }
+        lastPicture_ = pending;
         if (activeClientCount_ == 0) {
             warnNoConsumer = !std::exchange(hasWarnedNoConsumer_, true);
         } else {
@@ -361,12 +358,9 @@ void VirtualCameraFrameWriter::beginFrameServing() {
 }
 
 void VirtualCameraFrameWriter::endFrameServing() {
-    {
-        std::lock_guard guard(lock_);
-        isServingFrames_ = false;
-        currentHeader_.reset();
-    }
-    std::lock_guard guard(pendingMutex_);
+    std::lock_guard guard(lock_);
+    isServingFrames_ = false;
+    currentHeader_.reset();
     lastPicture_.reset();
 }
 

@@ -176,6 +176,8 @@ private:
     std::optional<bool> lastPostedListenerOK_;
     bool isServingFrames_ = false;
     bool forceKeyframeNext_ = true;
+    // The last picture taken up for publishing while frames are served (also when no client took it).
+    std::optional<PendingFrame> lastPicture_;
     std::thread listenerThread_;
     std::condition_variable stopped_;
 
@@ -189,8 +191,6 @@ private:
     std::deque<PendingFrame> pending_;
     bool drainScheduled_ = false;
     std::uint64_t droppedFrameCount_ = 0;
-    // The last picture taken up for publishing while frames are served (also when no client took it).
-    std::optional<PendingFrame> lastPicture_;
 
     // Connection records; the thread that owns a connection closes its socket under this mutex.
     std::mutex connectionsMutex_;
