@@ -258,7 +258,9 @@ TEST_F(CameraHelperMissedFrame, EveryCameraPictureIsOneThatWasPublished) {
     }
     // The miss made here is told (a helper starved of the processor may miss others on its own).
     EXPECT_GE(missedLines(), 1u) << helper_.err();
-    EXPECT_GE(log.countStartingWith("camera client connected (1 active)"), 2u) << "the helper connected anew";
+    // Counted whatever the count beside it: the new connection may come in before the old one's
+    // end is seen.
+    EXPECT_GE(log.countStartingWith("camera client connected ("), 2u) << "the helper connected anew";
 }
 
 // The same miss on a screen that then stands still: no picture follows to carry a keyframe, yet the
