@@ -126,11 +126,9 @@ double lumaPsnr(const CameraFifo::Picture& camera, const PixelBuffer& expected) 
 
 // Whether a process runs whose command line (or environment) names `text`.
 bool processMentioning(const std::string& text, const char* part = "cmdline") {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / part, std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.find(text) != std::string::npos) return true;
-    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
+        if (readProcFile(entry.path() / part).find(text) != std::string::npos) return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 // A child process for tests: started with arguments and extra environment, its standard output
 // and error captured, waited for with a deadline, killed with its process group when dropped.
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ private:
     std::string out_, err_;
     std::optional<int> status_;
 };
+
+// The whole text of a /proc file; empty when it cannot be read, as when its process or thread
+// ended meanwhile (reading then fails with ESRCH, which an ifstream's buffer throws).
+std::string readProcFile(const std::filesystem::path& file);
 
 // Runs xdotool with `args` on the current display; its exit status (-1 when it hangs).
 int xdotool(std::vector<std::string> args);
