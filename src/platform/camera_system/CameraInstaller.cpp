@@ -244,9 +244,10 @@ void CameraInstaller::stopHelperChild(std::function<void()> stopped) {
     helperStopping_ = true;
     const auto command = helperCommand_;
     runner_->terminate(command);
-    Timer::scheduled(helperStopTimeout, false, [alive = std::weak_ptr<bool>(alive_), this, command](Timer&) {
+    const double grace = std::chrono::duration<double>(helperStopTimeout_).count();
+    Timer::scheduled(grace, false, [alive = std::weak_ptr<bool>(alive_), this, command, grace](Timer&) {
         if (!alive.lock() || isShutDown_ || helperCommand_ != command) return;
-        defaultLog().notice("the camera helper did not end within 2 s of SIGTERM; killing it");
+        defaultLog().notice("the camera helper did not end within %g s of SIGTERM; killing it", grace);
         runner_->kill(command);
         helperChildEnded({CommandResult::Ending::crashed, 9, {}});
     });
@@ -373,7 +374,7 @@ void CameraInstaller::shutDown() {
     if (isShutDown_) return;
     isShutDown_ = true;
     mailbox_->close();
-    if (helperCommand_) runner_->stopAndWait(std::exchange(helperCommand_, 0), std::chrono::milliseconds(2000));
+    if (helperCommand_) runner_->stopAndWait(std::exchange(helperCommand_, 0), helperStopTimeout_);
     if (setupCommand_) runner_->letGo(std::exchange(setupCommand_, 0));
     // A call's timeout holds the call's state, which holds the timeout: invalidated, both go.
     for (const auto& [id, timeout] : std::exchange(systemctlCommands_, {})) {

@@ -7,6 +7,7 @@
 #include "CameraSystemPaths.h"
 #include "CommandRunner.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,13 +62,14 @@ public:
     static constexpr double commandTimeout = 10.0;
     static constexpr double deviceWait = 5.0;
     static constexpr double deviceProbeInterval = 0.25;
-    static constexpr double helperStopTimeout = 2.0;
     static constexpr double helperRestartDelay = 2.0;
 
     // `background` runs file work off the main thread (the global queue).
     CameraInstaller(CameraSystemPaths paths, std::unique_ptr<CommandRunner> runner, Background background);
     // As shutDown().
     ~CameraInstaller();
+    // How long the helper has after SIGTERM to end before it is killed (2 s unless set).
+    void setHelperStopTimeout(std::chrono::milliseconds timeout) { helperStopTimeout_ = timeout; }
     CameraInstaller(const CameraInstaller&) = delete;
     CameraInstaller& operator=(const CameraInstaller&) = delete;
 
@@ -134,6 +136,7 @@ private:
     CommandRunner::CommandId helperCommand_ = 0;
     bool helperWanted_ = false;
     bool helperStopping_ = false;
+    std::chrono::milliseconds helperStopTimeout_{2000};
     std::vector<std::function<void()>> helperStopped_;
 
     CommandRunner::CommandId setupCommand_ = 0;

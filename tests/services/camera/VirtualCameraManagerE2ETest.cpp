@@ -85,6 +85,9 @@ protected:
             GlobalQueue::shared().async(std::move(task));
         });
         installer = owned.get();
+        // The helper is asked to end within a minute, not 2 s: an ASan helper's exit (its leak
+        // check) on a busy machine can take longer, and what is checked is that SIGTERM ends it.
+        installer->setHelperStopTimeout(std::chrono::minutes(1));
         manager = std::make_unique<VirtualCameraManager>(std::move(owned), center, [this] { writer.ensureReady(); });
         writer.beginFrameServing();
         writer.ensureReady();
@@ -141,7 +144,7 @@ TEST_F(VirtualCameraManagerEndToEnd, RunsTheHelperWhosePicturesReachTheFifoUntil
     }));
     EXPECT_FALSE(installer->isHelperChildRunning());
     EXPECT_TRUE(spinEventsUntil([&] { return !camera.pump(); })) << "the helper closed its end";
-    EXPECT_EQ(log.countStartingWith("the camera helper did not end within 2 s"), 0u) << "it ended on SIGTERM";
+    EXPECT_EQ(log.countStartingWith("the camera helper did not end within"), 0u) << "it ended on SIGTERM";
 }
 
 TEST_F(VirtualCameraManagerEndToEnd, ShuttingDownEndsTheHelper) {
