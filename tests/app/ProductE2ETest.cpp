@@ -212,6 +212,10 @@ bool cameraActive(Process& app) {
     return eventually([&] { return app.err().find("virtual camera status: active") != std::string::npos; });
 }
 
+// How long the program may take to end once asked: a hang still shows, but a sanitizer build's
+// leak check at exit, with the machine's processors busy, was seen running past 20 s.
+constexpr auto kQuitWait = 60s;
+
 // The capture rectangle on the root: the 960 x 540 inside the frame centred on the 3840 x 1080 screen.
 constexpr PixelRect kCapture{1440, 270, 960, 540};
 
@@ -272,7 +276,7 @@ TEST(Product, TheMirroringHotkeyPutsTheFramedRegionOnTheCameraAndTakesItOff) {
     EXPECT_TRUE(eventually([&] { return isBlack(camera.newest()); }, 10s)) << "black again";
 
     app->signal(SIGTERM);
-    EXPECT_EQ(app->wait(20s), 0) << app->err();
+    EXPECT_EQ(app->wait(kQuitWait), 0) << app->err();
     EXPECT_TRUE(eventually([&] { return camera.ended(); }, 10s)) << "the helper closed the camera";
     EXPECT_FALSE(processMentioning(product.fifo().string())) << "the helper has ended";
 }
@@ -294,7 +298,7 @@ TEST(Product, SIGTERMEndsTheProgramWhileMirroringIntoThePreviewAndAfterwards) {
             ASSERT_TRUE(eventually([] { return !windowShown("Orvessa"); })) << app->err() << shownWindows();
         }
         app->signal(SIGTERM);
-        EXPECT_EQ(app->wait(30s), 0) << app->out() << app->err();
+        EXPECT_EQ(app->wait(kQuitWait), 0) << app->out() << app->err();
         EXPECT_FALSE(processMentioning("XDG_CONFIG_HOME=" + product.config.path().string(), "environ"))
             << "nothing it started runs on";
     }
@@ -311,7 +315,7 @@ TEST(Product, AChordAnotherProgramHoldsIsReportedAndTheProgramRunsOn) {
     EXPECT_TRUE(app->running());
     EXPECT_EQ(app->out().find("open_menu"), std::string::npos) << app->out();
     app->signal(SIGTERM);
-    EXPECT_EQ(app->wait(20s), 0) << app->err();
+    EXPECT_EQ(app->wait(kQuitWait), 0) << app->err();
 }
 
 TEST(Product, WithoutATrayTheOpenMenuHotkeyHidesAndShowsThePopup) {
@@ -324,7 +328,7 @@ TEST(Product, WithoutATrayTheOpenMenuHotkeyHidesAndShowsThePopup) {
     ASSERT_EQ(xdotool({"key", "ctrl+shift+o"}), 0);
     EXPECT_TRUE(eventually([] { return windowShown("Orvessa"); })) << app->err();
     app->signal(SIGTERM);
-    EXPECT_EQ(app->wait(20s), 0) << app->err();
+    EXPECT_EQ(app->wait(kQuitWait), 0) << app->err();
 }
 
 namespace {
@@ -481,6 +485,6 @@ TEST(Product, TheCameraPictureIsTheScreenWithoutOurWindows) {
             << app->out() << app->err() << shownWindows() << app->threads();
         EXPECT_TRUE(windowShown("Orvessa")) << "the popup stays on the screen";
         app->signal(SIGTERM);
-        EXPECT_EQ(app->wait(20s), 0) << app->err();
+        EXPECT_EQ(app->wait(kQuitWait), 0) << app->err();
     }
 }
