@@ -218,6 +218,7 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
     processEventsUntil([] { return false; }, 300ms); // mapped and placed
     keepScreenshots(*delegate->appState(), QStringLiteral("restart"), {&popup, alert});
 
+    const auto restartChosen = std::chrono::steady_clock::now();
     click(alert->findChild<QPushButton*>(QStringLiteral("restart_now")));
     ASSERT_TRUE(processEventsUntil([&] { return terminated; }, 20s));
     ASSERT_TRUE(relaunched);
@@ -225,8 +226,12 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
     const auto program = std::filesystem::canonical("/proc/" + std::to_string(pid) + "/exe");
     EXPECT_EQ(program, std::filesystem::canonical(root / "versions/9.9.9/bin/orvessa"));
 
-    // It waits while the old one lives: no instance answers.
-    EXPECT_EQ(exportSettings(installed, dir / "early.json"), 2);
+    // It waits while the old one lives: no instance answers. The wait gives up after 10 s from the
+    // relaunch, so the answer tells only when it came within 10 s of choosing to restart.
+    const int early = exportSettings(installed, dir / "early.json");
+    if (std::chrono::steady_clock::now() - restartChosen < 10s) {
+        EXPECT_EQ(early, 2);
+    }
     oldInstance.signal(SIGKILL);
     oldInstance.wait(5s);
     const auto settings = dir / "settings.json";
