@@ -219,7 +219,10 @@ protected:
     TempDir dir;
     const std::filesystem::path fifo = makeFifo(dir / "camera.y4m");
     const std::uint16_t port_ = unusedLoopbackPort();
-    VirtualCameraFrameWriter writer_{port_};
+    // The helper is held stopped, or starved, for as long as the machine makes it: the idle and send
+    // limits would close its connection meanwhile, and a new connection starts with a keyframe, so
+    // there would be no miss. The keyframe wait stays as the program has it.
+    VirtualCameraFrameWriter writer_{port_, {.idle = std::chrono::minutes(1), .send = std::chrono::minutes(1)}};
     Process helper_; // made after the writer and the FIFO, in this order
     std::vector<std::vector<std::uint8_t>> published;
 };
