@@ -260,8 +260,14 @@ TEST_F(SettingsX11, TheGearOpensTheWindowActiveOnGeneralAndTheShareModeSwitchesT
         return client->connected();
     })) << "the link does not open";
     std::optional<LinkReply> reply;
-    EXPECT_TRUE(processEventsUntil([&] {
+    // As a camera does, the client connects anew when its connection was closed (the link closes
+    // one that asked for nothing for 5 s, which a busy machine can make this test do).
+    const auto request = [&] {
         reply = client->request();
+        if (!reply) client.emplace(VirtualCameraFrameWriter::shared().port());
+    };
+    EXPECT_TRUE(processEventsUntil([&] {
+        request();
         return reply && reply->header.payloadSize > 0;
     })) << "no frame on the link";
     ASSERT_TRUE(reply);
@@ -272,7 +278,7 @@ TEST_F(SettingsX11, TheGearOpensTheWindowActiveOnGeneralAndTheShareModeSwitchesT
     choose("share_mode", QStringLiteral("Preview Window"));
     ASSERT_TRUE(processEventsUntil([&] { return !s.virtualCameraEnabled.get(); }));
     EXPECT_TRUE(processEventsUntil([&] {
-        reply = client->request();
+        request();
         return reply && reply->header.payloadSize == 0 && reply->header.reserved == 1;
     })) << "no cleared header";
     ASSERT_TRUE(s.captureController && s.captureController->previewWindow());
