@@ -10,36 +10,46 @@
 #include <fstream>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <span>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvessa {
 namespace {
-// A reader that stops reading without closing gets this long before the sink gives up on it, so
-// that the frame timer never hangs in a write.
+// A device that takes nothing for this long fails the write, so that the frame timer never hangs
+// in one.
 constexpr int writeTimeoutMs = 2000;
 // What an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
 constexpr int pipeSize = 1 << 20;
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+enum class Sent { all, stalled, failed };
+
+// Writes until all is written, waiting up to `timeoutMs` whenever the descriptor takes nothing
+// (stalled after that); `data` and `size` move past what was written.
+Sent writeSome(int fd, const std::uint8_t*& data, std::size_t& size, int timeoutMs) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN) return false;
+            if (errno != EAGAIN) return Sent::failed;
             pollfd writable{fd, POLLOUT, 0};
             int ready;
             do {
-                ready = ::poll(&writable, 1, writeTimeoutMs);
+                ready = ::poll(&writable, 1, timeoutMs);
             } while (ready < 0 && errno == EINTR);
-            if (ready <= 0 || !(writable.revents & POLLOUT)) return false;
+            if (ready == 0) return Sent::stalled;
+            if (ready < 0 || !(writable.revents & POLLOUT)) return Sent::failed;
             continue;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return Sent::all;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    return writeSome(fd, data, size, writeTimeoutMs) == Sent::all;
 }
 
 int ioctlRetrying(int fd, unsigned long request, void* argument) {
@@ -58,17 +68,16 @@ PixelBufferRef blackPicture(const PictureForm& form) {
 }
 
 // Each plane's rows, together where nothing lies between them.
-bool writePlanes(int fd, const PixelBuffer& picture) {
+void appendPlanes(const PixelBuffer& picture, std::vector<std::span<const std::uint8_t>>& parts) {
     for (int plane = 0; plane < picture.planeCount(); ++plane) {
         const auto row = std::size_t(picture.rowBytes(plane)), rows = std::size_t(picture.planeHeight(plane));
-        if (std::size_t(picture.bytesPerRow(plane)) == row) {
-            if (!writeAll(fd, picture.baseAddress(plane), row * rows)) return false;
+        const auto stride = std::size_t(picture.bytesPerRow(plane));
+        if (stride == row) {
+            parts.emplace_back(picture.baseAddress(plane), row * rows);
             continue;
         }
-        for (std::size_t y = 0; y < rows; ++y)
-            if (!writeAll(fd, picture.baseAddress(plane) + y * std::size_t(picture.bytesPerRow(plane)), row)) return false;
+        for (std::size_t y = 0; y < rows; ++y) parts.emplace_back(picture.baseAddress(plane) + y * stride, row);
     }
-    return true;
 }
 
 std::string trimmed(std::string text) {
@@ -176,7 +185,8 @@ Y4mSink::Y4mSink(std::filesystem::path path, std::uint32_t frameRate)
 Y4mSink::~Y4mSink() { closeFile(); }
 
 bool Y4mSink::openFile(int flags) {
-    // A FIFO stays non-blocking: a reader that stalls is given up on after writeTimeoutMs.
+    // A FIFO stays non-blocking: the frame timer waits for a stalled reader no longer than
+    // stallTimeout_.
     fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0) openError_ = errno;
     // A pipe that takes a good part of a picture at once: a few writes a picture, not fifty.
@@ -188,6 +198,8 @@ bool Y4mSink::openFile(int flags) {
 void Y4mSink::closeFile() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    unsent_.clear();
+    unsentOffset_ = 0;
 }
 
 bool Y4mSink::pollForReader() {
@@ -207,21 +219,54 @@ bool Y4mSink::write(const PixelBufferRef& picture) {
     if (!frame || frame->form() != pictureForm(sinkWidth, sinkHeight)) return false;
     std::lock_guard guard(mutex_);
     if (fd_ < 0) return false;
-    if (!headerWritten_) {
-        const std::string header = "YUV4MPEG2 W" + std::to_string(sinkWidth) + " H" + std::to_string(sinkHeight) + " F" +
-                                   std::to_string(frameRate_) + ":1 Ip A1:1 C420jpeg\n";
-        if (!writeAll(fd_, reinterpret_cast<const std::uint8_t*>(header.data()), header.size())) {
-            closeFile();
+    // What a slow reader left of the frame before goes first, without waiting; while it cannot,
+    // this picture is dropped. The reader never gets a torn frame.
+    if (unsentOffset_ < unsent_.size()) {
+        const std::uint8_t* data = unsent_.data() + unsentOffset_;
+        std::size_t size = unsent_.size() - unsentOffset_;
+        const Sent sent = writeSome(fd_, data, size, 0);
+        unsentOffset_ = unsent_.size() - size;
+        if (sent == Sent::failed) {
+            closeFile(); // the reader went away (EPIPE)
             return false;
         }
+        if (sent == Sent::stalled) return true;
+        unsent_.clear();
+        unsentOffset_ = 0;
+    }
+    std::string header;
+    if (!headerWritten_) {
+        header = "YUV4MPEG2 W" + std::to_string(sinkWidth) + " H" + std::to_string(sinkHeight) + " F" +
+                 std::to_string(frameRate_) + ":1 Ip A1:1 C420jpeg\n";
         headerWritten_ = true;
     }
     static constexpr std::uint8_t frameMarker[] = {'F', 'R', 'A', 'M', 'E', '\n'};
-    if (!writeAll(fd_, frameMarker, sizeof frameMarker) || !writePlanes(fd_, *frame)) {
-        closeFile(); // the reader went away (EPIPE)
-        return false;
+    std::vector<std::span<const std::uint8_t>> parts;
+    parts.emplace_back(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
+    parts.emplace_back(frameMarker, sizeof frameMarker);
+    appendPlanes(*frame, parts);
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        const std::uint8_t* data = part->data();
+        std::size_t size = part->size();
+        const Sent sent = writeSome(fd_, data, size, int(stallTimeout_.count()));
+        if (sent == Sent::failed) {
+            closeFile();
+            return false;
+        }
+        if (sent == Sent::stalled) {
+            // The reader takes nothing for now: the rest of the frame waits for it.
+            unsent_.assign(data, data + size);
+            for (++part; part != parts.end(); ++part) unsent_.insert(unsent_.end(), part->begin(), part->end());
+            unsentOffset_ = 0;
+            return true;
+        }
     }
     return true;
+}
+
+void Y4mSink::setStallTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard guard(mutex_);
+    stallTimeout_ = timeout;
 }
 
 void Y4mSink::setFrameRate(std::uint32_t rate) {

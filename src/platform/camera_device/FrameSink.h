@@ -5,6 +5,7 @@
 // pictures of other sizes.
 #include "platform/video/PixelBuffer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -74,6 +75,9 @@ public:
     bool isOpen() const;
     // The errno of the last failed open, 0 when none failed.
     int openError() const { return openError_; }
+    // How long a write waits for a FIFO reader that takes nothing (2 s unless set). The rest of
+    // that frame then goes out before any other, and pictures that come meanwhile are dropped.
+    void setStallTimeout(std::chrono::milliseconds timeout);
 
 private:
     bool openFile(int flags);
@@ -85,6 +89,10 @@ private:
     mutable std::mutex mutex_;
     int fd_ = -1;
     bool headerWritten_ = false;
+    std::chrono::milliseconds stallTimeout_{2000};
+    // What a stalled reader has not taken yet of the frame written last.
+    std::vector<std::uint8_t> unsent_;
+    std::size_t unsentOffset_ = 0;
     PixelBufferRef black_;
 };
 

@@ -8,13 +8,17 @@
 #include "platform/foundation/ManualScheduler.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <thread>
 #include <fstream>
 #include <iterator>
@@ -193,6 +197,67 @@ TEST(Y4mSink, FifoStreamsWhileAReaderHoldsIt) {
     ::close(reader);
     EXPECT_FALSE(sink.write(nullptr)); // the reader left
     EXPECT_FALSE(sink.isOpen());
+}
+
+// A reader that takes nothing for a while (a busy camera program) gets the rest of the frame it
+// was in, then later frames whole: those that came while it stalled are dropped, none is torn.
+TEST(Y4mSink, AStalledReaderGetsWholeFramesWhenItReadsAgain) {
+    TempDir dir;
+    const auto path = dir / "camera.y4m";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Y4mSink sink(path);
+    sink.setStallTimeout(std::chrono::milliseconds(50));
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(sink.pollForReader());
+    const auto filled = [](int luma) {
+        auto picture = PixelBuffer::create(1920, 1080, PixelFormat::yuv420p);
+        std::memset(picture->baseAddress(0), luma, std::size_t(picture->bytesPerRow(0)) * picture->planeHeight(0));
+        for (int plane = 1; plane < 3; ++plane)
+            std::memset(picture->baseAddress(plane), 128, std::size_t(picture->bytesPerRow(plane)) * picture->planeHeight(plane));
+        return picture;
+    };
+    // Nobody reads: the pipe fills within the first frame.
+    EXPECT_TRUE(sink.write(filled(60)));
+    EXPECT_TRUE(sink.write(filled(90))) << "dropped, not a failure";
+    EXPECT_TRUE(sink.isOpen());
+
+    std::mutex mutex;
+    std::string received;
+    std::atomic<bool> stop{false};
+    std::thread drain([&] {
+        char buffer[65536];
+        while (!stop) {
+            pollfd readable{reader, POLLIN, 0};
+            if (::poll(&readable, 1, 10) < 1) continue;
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n == 0) break;
+            std::lock_guard guard(mutex);
+            if (n > 0) received.append(buffer, std::size_t(n));
+        }
+    });
+    const std::string header = "YUV4MPEG2 W1920 H1080 F30:1 Ip A1:1 C420jpeg\n";
+    const auto later = filled(200);
+    EXPECT_TRUE(test::waitUntil([&] {
+        EXPECT_TRUE(sink.write(later));
+        std::lock_guard guard(mutex);
+        return received.size() >= header.size() + 3 * (6 + i420Size);
+    }));
+    stop = true;
+    drain.join();
+    ::close(reader);
+
+    ASSERT_EQ(received.compare(0, header.size(), header), 0);
+    std::vector<int> lumas;
+    for (std::size_t at = header.size(); at + 6 + i420Size <= received.size(); at += 6 + i420Size) {
+        ASSERT_EQ(received.compare(at, 6, "FRAME\n"), 0) << "frame " << lumas.size() << " at byte " << at;
+        const auto* y = reinterpret_cast<const std::uint8_t*>(received.data()) + at + 6;
+        lumas.push_back(*y);
+        EXPECT_EQ(std::count(y, y + 1920 * 1080, *y), 1920 * 1080) << "frame " << lumas.size() - 1;
+    }
+    ASSERT_GE(lumas.size(), 3u);
+    EXPECT_EQ(lumas[0], 60) << "the stalled frame, completed";
+    for (std::size_t i = 1; i < lumas.size(); ++i) EXPECT_EQ(lumas[i], 200) << "frame " << i;
 }
 
 TEST(ConsumerMonitor, StartsAfter300msOfUseAndStopsAtZero) {
