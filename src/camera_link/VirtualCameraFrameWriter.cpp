@@ -162,8 +162,6 @@ void VirtualCameraFrameWriter::awaitKeyframeCarrier(std::uint64_t frameCountAtAd
 
 // Publish queue.
 void VirtualCameraFrameWriter::publishLastPictureIfNoneSince(std::uint64_t frameCount) {
-    // A raw frame serves any newcomer as it is.
-    if (!encoderSessionOpen_) return;
     {
         std::lock_guard guard(pendingMutex_);
         if (!pending_.empty()) return; // a frame on its way carries the keyframe
@@ -171,7 +169,10 @@ void VirtualCameraFrameWriter::publishLastPictureIfNoneSince(std::uint64_t frame
     PendingFrame again;
     {
         std::lock_guard guard(lock_);
-        if (!lastPicture_ || currentFrameCount_ != frameCount || !forceKeyframeNext_ || !isServingFrames_) return;
+        if (!lastPicture_ || currentFrameCount_ != frameCount || !isServingFrames_) return;
+        // A stored raw frame serves any newcomer as it is, and an encoded one once a keyframe came;
+        // a picture skipped while no client was connected has not gone out at all.
+        if (!lastPictureSkipped_ && (!encoderSessionOpen_ || !forceKeyframeNext_)) return;
         again = {lastPicture_->pixelBuffer, lastPicture_->frameRate, HostClock::now()};
     }
     publish(again);
@@ -206,6 +207,7 @@ void VirtualCameraFrameWriter::publish(const PendingFrame& pending) {
         std::lock_guard guard(lock_);
         if (!isReady_ || !isServingFrames_) return;
         lastPicture_ = pending;
+        lastPictureSkipped_ = activeClientCount_ == 0;
         if (activeClientCount_ == 0) {
             warnNoConsumer = !std::exchange(hasWarnedNoConsumer_, true);
         } else {

@@ -61,7 +61,8 @@ struct ConnectionLimits {
     // A reply not taken in full within this long closes the connection (the client stopped reading).
     std::chrono::milliseconds send{2000};
     // An encoded stream's keyframe for a new connection comes with the next picture; when none has
-    // come within this long (the screen stands still), the last picture is encoded again.
+    // come within this long (the screen stands still), the last picture is encoded again. So is a
+    // picture that came while no client was connected, raw or encoded.
     std::chrono::milliseconds keyframeWait{200};
 };
 
@@ -178,6 +179,8 @@ private:
     bool forceKeyframeNext_ = true;
     // The last picture taken up for publishing while frames are served (also when no client took it).
     std::optional<PendingFrame> lastPicture_;
+    // Whether lastPicture_ came while no client was connected, and so was not stored.
+    bool lastPictureSkipped_ = false;
     std::thread listenerThread_;
     std::condition_variable stopped_;
 

@@ -240,6 +240,31 @@ TEST_F(FrameWriterTest, NoClientDropsFramesAndSaysSoOncePerStretch) {
     EXPECT_EQ(linesStartingWith("publish skipped: no connected camera client"), 2u);
 }
 
+// On a still screen no next picture comes: the one skipped while no client was connected reaches
+// the first client that comes, raw or encoded.
+TEST(FrameWriterStillScreen, APictureSkippedWithoutAClientReachesTheFirstOne) {
+    for (const bool encoded : {false, true}) {
+        SCOPED_TRACE(encoded ? "encoded" : "raw");
+        const auto port = test::unusedLoopbackPort();
+        ConnectionLimits limits = patientLimits;
+        limits.keyframeWait = std::chrono::milliseconds(50);
+        VirtualCameraFrameWriter writer(port, limits);
+        if (encoded) writer.setEncoder(std::make_unique<VirtualCameraEncoder>(writer, EncoderEnvironment{false, [] { return false; }}));
+        writer.beginFrameServing();
+        const auto still = picture(64, 32, 7);
+        writer.enqueuePublish(still, 30);
+        writer.waitUntilPublished();
+        LinkTestClient client(port);
+        ASSERT_TRUE(client.connected());
+        std::optional<test::LinkReply> reply;
+        EXPECT_TRUE(waitUntil([&] { return (reply = client.request()) && reply->header.frameCount == 1; }))
+            << "no picture: frame " << (reply ? reply->header.frameCount : 0);
+        if (!reply || reply->header.frameCount != 1) continue;
+        if (encoded) EXPECT_EQ(reply->header.reserved, static_cast<std::uint32_t>(VirtualCameraFrameKind::keyframe));
+        else EXPECT_EQ(reply->payload, rawPayload(still));
+    }
+}
+
 TEST_F(FrameWriterTest, RawFrameHeaderAndPayloadAsOnTheWire) {
     auto client = startServing();
     const auto frame = picture(1920, 1080, 3);
