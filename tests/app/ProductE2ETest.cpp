@@ -41,7 +41,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 30s) {
+// How long one of the program's steps may take (its start, the first camera picture after the
+// hotkey): a hang still shows. The sanitizer build on two processors shared with a compiler takes
+// about 10 s from the hotkey to the first full-screen camera picture; with the machine's other
+// processors just as busy, over 30 s.
+constexpr auto kStepWait = 90s;
+
+bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = kStepWait) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -310,8 +316,9 @@ TEST(Product, AChordAnotherProgramHoldsIsReportedAndTheProgramRunsOn) {
     Product product;
     CameraFifo camera(product.fifo());
     auto app = product.start();
-    EXPECT_TRUE(app->waitForOutput("Failed to register hotkey for mirroring_shortcut: M\n", 30s)) << app->out() << app->err();
-    ASSERT_TRUE(eventually([&] { return camera.newest().number > 0 || !app->running(); }));
+    EXPECT_TRUE(app->waitForOutput("Failed to register hotkey for mirroring_shortcut: M\n", kStepWait))
+        << app->out() << app->err() << app->threads();
+    ASSERT_TRUE(eventually([&] { return camera.newest().number > 0 || !app->running(); })) << app->err() << app->threads();
     EXPECT_TRUE(app->running());
     EXPECT_EQ(app->out().find("open_menu"), std::string::npos) << app->out();
     app->signal(SIGTERM);
@@ -474,9 +481,12 @@ TEST(Product, TheCameraPictureIsTheScreenWithoutOurWindows) {
         CameraComparison comparison;
         std::shared_ptr<PixelBuffer> now;
         EXPECT_TRUE(eventually([&] {
-            now = grab(x->get(), x->root(), {0, 0, 3840, 1080});
+            // The screen is grabbed only once a picture came: a grab of all of it every 50 ms
+            // takes processor time from the program the test waits for.
             const auto picture = camera.newest();
-            if (!now || picture.width != 1920 || picture.height != 1080 || isBlack(picture)) return false;
+            if (picture.width != 1920 || picture.height != 1080 || isBlack(picture)) return false;
+            now = grab(x->get(), x->root(), {0, 0, 3840, 1080});
+            if (!now) return false;
             comparison = compareCamera(picture, *expected, *now, pointer);
             return comparison.oursJudged > 500 && comparison.oursWrong <= comparison.oursJudged / 1000 &&
                    comparison.wrong <= comparison.judged / 1000;
