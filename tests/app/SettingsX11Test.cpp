@@ -286,7 +286,8 @@ TEST_F(SettingsX11, TheGearOpensTheWindowActiveOnGeneralAndTheShareModeSwitchesT
     double quality = 0;
     EXPECT_TRUE(processEventsUntil([&] {
         return (quality = shownPsnr(x->get(), preview, *expected, std::min(area.width, 640), std::min(area.height, 360))) > 30;
-    })) << "PSNR " << quality;
+    })) << "PSNR " << quality << "; the preview at " << placement(x->get(), x->root(), preview) << ", the settings window at "
+        << placement(x->get(), x->root(), std::uint32_t(window->winId()));
     d.sessionActions()->stopCapture();
     source.animate(0);
 }
@@ -554,7 +555,8 @@ TEST_F(SettingsX11, HotkeysAreRecordedInTheTabAndRunTheirFunctions) {
     double quality = 0;
     EXPECT_TRUE(processEventsUntil([&] {
         return (quality = shownPsnr(x->get(), preview, *expected, std::min(area.width, 640), std::min(area.height, 360))) > 30;
-    })) << "PSNR " << quality;
+    })) << "PSNR " << quality << "; the preview at " << placement(x->get(), x->root(), preview) << ", the settings window at "
+        << placement(x->get(), x->root(), std::uint32_t(window->winId()));
     run({"xdotool", "key", "ctrl+shift+k"});
     ASSERT_TRUE(processEventsUntil([&] { return !s.isMirroring.get(); })) << "the hotkey did not stop mirroring";
 

@@ -50,6 +50,19 @@ int stackingPlace(xcb_connection_t* c, std::uint32_t root, std::uint32_t window)
     return found;
 }
 
+std::string placement(xcb_connection_t* c, std::uint32_t root, std::uint32_t window) {
+    const PixelRect area = clientArea(c, root, window);
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+    std::free(tree);
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return std::string(viewable ? "" : "(not viewable) ") + std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
+           std::to_string(area.height) + ", stacked " + std::to_string(stackingPlace(c, root, window)) + " of " +
+           std::to_string(count);
+}
+
 double shownPsnr(xcb_connection_t* c, std::uint32_t window, const PixelBuffer& expected, int width, int height) {
     const auto picture = grab(c, window, {0, 0, width, height});
     return picture ? psnr(*picture, expected, width, height) : 0;

@@ -4,6 +4,7 @@
 #include "platform/video/PixelBuffer.h"
 
 #include <cstdint>
+#include <string>
 
 struct xcb_connection_t;
 
@@ -17,6 +18,9 @@ PixelBufferRef grab(xcb_connection_t* connection, std::uint32_t drawable, const 
 // frame around its client), lies in the stacking order, 0 at the bottom; the number of children
 // when it is none of them.
 int stackingPlace(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window);
+// Where a window lies and how high it is stacked, for a failure message: "x,y WxH, stacked N of M",
+// after "(not viewable) " when it is not on the screen.
+std::string placement(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window);
 // How closely the top-left `width` × `height` of a window shows `expected` (PSNR in dB); 0 when the
 // server refuses the read.
 double shownPsnr(xcb_connection_t* connection, std::uint32_t window, const PixelBuffer& expected, int width, int height);
