@@ -41,13 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// How long one of the program's steps may take (its start, the first camera picture after the
-// hotkey): a hang still shows. The sanitizer build on two processors shared with a compiler takes
-// about 10 s from the hotkey to the first full-screen camera picture; with the machine's other
-// processors just as busy, over 30 s.
-constexpr auto kStepWait = 90s;
-
-bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = kStepWait) {
+bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = kProgramStepWait) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -316,7 +310,7 @@ TEST(Product, AChordAnotherProgramHoldsIsReportedAndTheProgramRunsOn) {
     Product product;
     CameraFifo camera(product.fifo());
     auto app = product.start();
-    EXPECT_TRUE(app->waitForOutput("Failed to register hotkey for mirroring_shortcut: M\n", kStepWait))
+    EXPECT_TRUE(app->waitForOutput("Failed to register hotkey for mirroring_shortcut: M\n", kProgramStepWait))
         << app->out() << app->err() << app->threads();
     ASSERT_TRUE(eventually([&] { return camera.newest().number > 0 || !app->running(); })) << app->err() << app->threads();
     EXPECT_TRUE(app->running());

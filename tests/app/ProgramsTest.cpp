@@ -43,11 +43,6 @@ int threadCount(int pid) {
         if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
     return -1;
 }
-
-// How long the program may take to start (to its menu, its tray icon or its first lines): the
-// sanitizer build on two processors shared with a compiler takes about 10 s to its menu, three
-// times that with the machine's other processors as busy. A program that hangs still fails.
-constexpr auto kStartWait = std::chrono::seconds(90);
 } // namespace
 
 class ApplicationSignals : public testing::TestWithParam<int> {};
@@ -55,7 +50,7 @@ class ApplicationSignals : public testing::TestWithParam<int> {};
 TEST_P(ApplicationSignals, LeaveTheEventLoopAndExitZero) {
     TempDir home; // with no XDG_CONFIG_HOME the settings go below HOME
     Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", ""}, {"HOME", home.path().string()}});
-    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", GetParam(), kStartWait)) << app.err();
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", GetParam(), kProgramStepWait)) << app.err();
     app.signal(GetParam());
     EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0) << app.err();
 }
@@ -83,9 +78,9 @@ bool windowShown(const std::string& title) {
 TEST(Application, WithoutATraySaysSoOnceShowsTheMenuAndKeepsRunning) {
     ReturningUser user;
     Process app({toolPath("orvessa")}, user.env());
-    EXPECT_TRUE(waitUntil([&] { return app.err().find("no system tray is available") != std::string::npos || !app.running(); }, kStartWait));
+    EXPECT_TRUE(waitUntil([&] { return app.err().find("no system tray is available") != std::string::npos || !app.running(); }, kProgramStepWait));
     EXPECT_TRUE(app.running());
-    EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); }, kStartWait)) << "the menu opens once";
+    EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); }, kProgramStepWait)) << "the menu opens once";
     const std::string err = app.err();
     EXPECT_NE(err.find("no system tray is available"), std::string::npos) << err;
     EXPECT_EQ(err.find("no system tray"), err.rfind("no system tray")) << err;
@@ -98,12 +93,12 @@ TEST(Application, ASecondStartShowsTheFirstOnesMenuAndExitsZero) {
     Process tray({toolPath("tray_owner"), "1700", "0", "200", "24"});
     ASSERT_TRUE(tray.waitForOutput("ready 0x", std::chrono::seconds(5)));
     Process first({toolPath("orvessa")}, user.env());
-    ASSERT_TRUE(tray.waitForOutput("docked 0x", kStartWait)) << first.err();
+    ASSERT_TRUE(tray.waitForOutput("docked 0x", kProgramStepWait)) << first.err();
     EXPECT_FALSE(windowShown("Orvessa"));
 
     Process second({toolPath("orvessa")}, user.env());
-    EXPECT_EQ(second.wait(kStartWait), 0) << second.err();
-    EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); }, kStartWait)) << "the first one's menu";
+    EXPECT_EQ(second.wait(kProgramStepWait), 0) << second.err();
+    EXPECT_TRUE(waitUntil([] { return windowShown("Orvessa"); }, kProgramStepWait)) << "the first one's menu";
     EXPECT_TRUE(first.running());
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(std::chrono::seconds(30)), 0) << first.err();
@@ -114,8 +109,8 @@ TEST(Application, WithoutARuntimeFolderItRunsUnguardedAndSaysSoOnce) {
     auto env = user.env();
     env["XDG_RUNTIME_DIR"] = "";
     Process app({toolPath("orvessa")}, env);
-    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, kStartWait)) << app.err();
-    EXPECT_TRUE(waitUntil([&] { return app.err().find("no usable runtime folder") != std::string::npos; }, kStartWait)) << app.err();
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, kProgramStepWait)) << app.err();
+    EXPECT_TRUE(waitUntil([&] { return app.err().find("no usable runtime folder") != std::string::npos; }, kProgramStepWait)) << app.err();
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0);
     const std::string err = app.err();
@@ -127,8 +122,8 @@ TEST(Application, ACorruptSettingsFileIsMovedAsideAndAFreshOneWrittenAtTheEnd) {
     std::filesystem::create_directories(config.path() / "orvessa");
     std::ofstream(config.path() / "orvessa" / "defaults.json") << "{ this is not json";
     Process app({toolPath("orvessa")}, {{"XDG_CONFIG_HOME", config.path().string()}});
-    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, kStartWait)) << app.err();
-    EXPECT_TRUE(waitUntil([] { return windowShown("Welcome to Orvessa"); }, kStartWait)) << "it runs on, from the defaults";
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, kProgramStepWait)) << app.err();
+    EXPECT_TRUE(waitUntil([] { return windowShown("Welcome to Orvessa"); }, kProgramStepWait)) << "it runs on, from the defaults";
     std::ifstream bad(config.path() / "orvessa" / "defaults.json.bad");
     std::stringstream kept;
     kept << bad.rdbuf();
@@ -157,9 +152,9 @@ TEST(Application, WithoutADisplayPrintsOneLineAndExitsOne) {
     }
 }
 
-// Waits until standard error holds `text`, for at most kStartWait.
+// Waits until standard error holds `text`, for at most kProgramStepWait.
 bool waitForError(Process& process, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+    const auto deadline = std::chrono::steady_clock::now() + kProgramStepWait;
     while (process.err().find(text) == std::string::npos && process.running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return process.err().find(text) != std::string::npos;
@@ -169,7 +164,7 @@ TEST(Application, UsesATestCameraSystemOnlyFromAnAbsoluteFolderOfItsUser) {
     FakeCameraSystem system(true);
     Process app({toolPath("orvessa")}, {{"ORVESSA_TEST_CAMERA_SYSTEM", system.path().string()}});
     EXPECT_TRUE(waitForError(app, "orvessa: test camera system in use: " + system.path().string() + "\n")) << app.err();
-    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, kStartWait));
+    ASSERT_TRUE(hasInMask(app.pid(), "SigCgt", SIGTERM, kProgramStepWait));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(std::chrono::seconds(30)), 0) << app.err();
     EXPECT_TRUE(system.calls().empty()) << "starting runs nothing of the camera system";

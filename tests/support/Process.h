@@ -10,6 +10,12 @@
 
 namespace orvessa::test {
 
+// How long a started program may take for one step (to its first lines, its menu, the first camera
+// picture after a hotkey): a hang still shows. The sanitizer build on two processors shared with a
+// compiler takes about 10 s from start to its menu and from the mirroring hotkey to the first
+// full-screen camera picture; with the machine's other processors just as busy, over 30 s.
+inline constexpr std::chrono::seconds kProgramStepWait{90};
+
 class Process {
 public:
     Process(std::vector<std::string> argv, std::map<std::string, std::string> env = {}, bool captureOutput = true);

@@ -58,9 +58,9 @@ std::string placement(xcb_connection_t* c, std::uint32_t root, std::uint32_t win
     auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
     const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
-    return std::string(viewable ? "" : "(not viewable) ") + std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) + "x" +
-           std::to_string(area.height) + ", stacked " + std::to_string(stackingPlace(c, root, window)) + " of " +
-           std::to_string(count);
+    return std::string(viewable ? "" : "(not viewable) ") + std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+           std::to_string(area.width) + "x" + std::to_string(area.height) + ", stacked " +
+           std::to_string(stackingPlace(c, root, window)) + " of " + std::to_string(count);
 }
 
 double shownPsnr(xcb_connection_t* c, std::uint32_t window, const PixelBuffer& expected, int width, int height) {
