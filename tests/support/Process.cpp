@@ -9,51 +9,83 @@
 #include <iterator>
 #include <sstream>
 #include <poll.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace orvessa::test {
 
+namespace {
+
+// The child's environment: ours with `changes` applied (an empty value removes the variable).
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos && changes.count(std::string(text.substr(0, equals)))) continue;
+        entries.emplace_back(text);
+    }
+    for (const auto& [key, value] : changes)
+        if (!value.empty()) entries.push_back(key + "=" + value);
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (auto& text : strings) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+} // namespace
+
+// posix_spawn, not fork and exec: the tests run threads, and a forked child that allocates or sets
+// its environment before exec can wait forever on a lock another thread held at the fork.
 Process::Process(std::vector<std::string> argv, std::map<std::string, std::string> env, bool captureOutput) {
     int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (captureOutput && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-        ::setpgid(0, 0);
-        ::dup2(in[0], 0);
-        if (captureOutput) {
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const auto& [key, value] : env) {
-            if (value.empty()) ::unsetenv(key.c_str());
-            else ::setenv(key.c_str(), value.c_str(), 1);
-        }
-        std::vector<char*> args;
-        for (auto& arg : argv) args.push_back(arg.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        std::fprintf(stderr, "exec %s: %s\n", args[0], std::strerror(errno));
-        ::_exit(127);
-    }
-    ::setpgid(pid_, pid_);
-    ::close(in[0]);
-    inFd_ = in[1];
+    std::vector<std::string> environment = childEnvironment(env);
+    std::vector<char*> args = pointers(argv), envp = pointers(environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     if (captureOutput) {
-        ::close(out[1]);
-        ::close(err[1]);
-        outFd_ = out[0];
-        errFd_ = err[0];
+        ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    for (int fd : {in[0], out[1], err[1]})
+        if (fd >= 0) ::close(fd);
+    inFd_ = in[1];
+    outFd_ = out[0];
+    errFd_ = err[0];
+    if (captureOutput) {
         ::fcntl(outFd_, F_SETFL, O_NONBLOCK);
         ::fcntl(errFd_, F_SETFL, O_NONBLOCK);
     }
+    if (error != 0) {
+        // As a shell says it: the program did not start, status 127.
+        err_ = "exec " + argv[0] + ": " + std::strerror(error) + "\n";
+        status_ = 127;
+        return;
+    }
+    pid_ = pid;
 }
 
 Process::~Process() {
