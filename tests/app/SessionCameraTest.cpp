@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace orvessa;
@@ -194,12 +195,12 @@ TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPa
     state.blurSpecificApps = true;
     VirtualCameraManager::shared().status = VirtualCameraManager::Status::active();
 
-    PulledPictures camera(VirtualCameraFrameWriter::shared().port());
+    std::optional<PulledPictures> camera(std::in_place, VirtualCameraFrameWriter::shared().port());
     state.startCapture();
     ASSERT_TRUE(state.isMirroring.get());
     double blurredShown = -1, sharpShown = -1;
     EXPECT_TRUE(processEventsUntil([&] {
-        const auto decoded = camera.latest().picture;
+        const auto decoded = camera->latest().picture;
         if (!decoded || decoded->width() != 960 || decoded->height() != 540) return false;
         const auto picture = shownAsBgra(decoded);
         blurredShown = brightnessVariance(*picture, blurredArea.x - frameArea.x, blurredArea.y - frameArea.y + 60,
@@ -211,6 +212,10 @@ TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPa
 
     // Paused: the camera is offered no new frame while the screen keeps changing. The server's
     // frame number is read straight from the link, once the frames on their way are published.
+    // A connection let in gets the last picture again as a keyframe when no frame follows within
+    // the keyframe wait, paused or not: the decoding client, which reconnects after a missed
+    // frame, is gone first, and a frame stored after the link's own admission settles its wait.
+    camera.reset();
     auto& writer = VirtualCameraFrameWriter::shared();
     LinkTestClient link(writer.port());
     ASSERT_TRUE(link.connected());
@@ -222,6 +227,8 @@ TEST_F(SessionCamera, AChosenApplicationsWindowIsBlurredInTheCameraPictureAndAPa
         const auto reply = link.request();
         return reply ? reply->header.frameCount : 0;
     };
+    const std::uint64_t admittedAt = servedFrame();
+    ASSERT_TRUE(processEventsUntil([&] { return servedFrame() > admittedAt; })) << "no frame after the link's admission";
     state.isMirroringPaused = true;
     state.captureController->togglePause();
     ASSERT_TRUE(processEventsUntil([&] { return !state.captureController->isStreamCapturing(); })) << "the stream did not stop";
