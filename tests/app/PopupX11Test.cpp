@@ -34,7 +34,6 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -215,17 +214,28 @@ TEST_F(PopupX11, TheBadgeOfTheRightMonitorSitsAtItsTopRight) {
     xcb_configure_window(x->get(), helper, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
     std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr)); // done
     click(right);
-    ASSERT_TRUE(processEventsUntil([&] { return d.appState()->selectedDisplay.get() == snapshot.displays[1].id; }));
-    QPointer<QWidget> badge = d.displayIDIndicator()->window(); // gone 3 s later
-    ASSERT_TRUE(badge);
-    ASSERT_TRUE(processEventsUntil([&] { return badge && badge->isVisible(); }));
-    const QRect shown = badge->frameGeometry();
-    EXPECT_EQ(shown.right() + 1, 3840 - 20);
-    EXPECT_EQ(shown.top(), 20);
-    // Above the popup.
+    // The badge goes 3 s after it came, and a busy machine can take longer than that between two
+    // turns of the event loop: it is looked at in the turn that chose the display and showed it.
     const auto place = [&](xcb_window_t window) { return stackingPlace(x->get(), x->root(), window); };
-    EXPECT_TRUE(processEventsUntil([&] { return badge && place(x11::rootChildOf(badge)) > place(x11::rootChildOf(&popup)); }))
-        << "the badge lies under the popup";
+    bool shown = false;
+    QRect geometry;
+    int badgePlace = -1, popupPlace = -1;
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (d.appState()->selectedDisplay.get() != snapshot.displays[1].id) return false;
+        QWidget* badge = d.displayIDIndicator()->window();
+        shown = badge && badge->isVisible();
+        if (!shown) return true;
+        geometry = badge->frameGeometry();
+        // What the program asked of the X server is done before the stacking is read.
+        std::free(xcb_get_input_focus_reply(x11::connection(), xcb_get_input_focus(x11::connection()), nullptr));
+        badgePlace = place(x11::rootChildOf(badge));
+        popupPlace = place(x11::rootChildOf(&popup));
+        return true;
+    }));
+    ASSERT_TRUE(shown) << "no badge came with the choice";
+    EXPECT_EQ(geometry.right() + 1, 3840 - 20);
+    EXPECT_EQ(geometry.top(), 20);
+    EXPECT_GT(badgePlace, popupPlace) << "the badge lies under the popup";
 }
 
 TEST_F(PopupX11, EscapeClosesThePopupWhereverTheFocusIsButADialogKeepsItsOwn) {
