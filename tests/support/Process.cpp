@@ -67,6 +67,7 @@ Process::Process(std::vector<std::string> argv, std::map<std::string, std::strin
     ::posix_spawnattr_setpgroup(&attributes, 0);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
+    // A name without a slash is looked up in our PATH, not in a PATH that `env` gives the child.
     const int error = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
