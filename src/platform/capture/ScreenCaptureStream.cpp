@@ -140,6 +140,7 @@ std::optional<std::string> ScreenCaptureStream::stop() {
     if (!running_) return "the stream is not running";
     running_ = false;
     ++generation_;
+    heldFrame_ = nullptr;
     watch_.reset();
     engine_.reset(); // gives the server its segments and redirections back
     return std::nullopt;
@@ -205,9 +206,18 @@ void ScreenCaptureStream::tick(std::uint64_t generation) {
         forceFrame_ = false;
         const auto earliest = lastDelivery_ + configuration_.minimumFrameInterval.duration();
         const auto now = std::chrono::steady_clock::now();
-        if (now < earliest) {
-            queue_.asyncAfter(earliest - now, [this, generation, frame] {
-                deliver(generation, frame);
+        // Changes can tick before a held frame's time has run (the queue runs them first): the
+        // newer frame replaces the held one and goes out at its time.
+        const bool holding = heldFrame_ && heldGeneration_ == generation;
+        if (now < earliest || holding) {
+            heldFrame_ = frame;
+            heldGeneration_ = generation;
+            if (holding) return; // the held frame's delivery schedules the next tick
+            queue_.asyncAfter(earliest > now ? earliest - now : std::chrono::steady_clock::duration::zero(), [this, generation] {
+                if (!heldFrame_ || heldGeneration_ != generation) return;
+                const PixelBufferRef held = std::move(heldFrame_);
+                heldFrame_ = nullptr;
+                deliver(generation, held);
                 scheduleTick(generation);
             });
             return;
@@ -226,6 +236,7 @@ void ScreenCaptureStream::deliver(std::uint64_t generation, const PixelBufferRef
 void ScreenCaptureStream::fail(const std::string& error) {
     running_ = false;
     ++generation_;
+    heldFrame_ = nullptr;
     watch_.reset();
     engine_.reset();
     if (stopHandler_) stopHandler_(error);
