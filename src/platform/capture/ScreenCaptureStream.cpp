@@ -153,7 +153,10 @@ void ScreenCaptureStream::updateConfiguration(const StreamConfiguration& configu
             const bool newInterval = configuration.minimumFrameInterval != configuration_.minimumFrameInterval;
             configuration_ = configuration;
             forceFrame_ = true;
-            if (running_ && newInterval) scheduleTick(++generation_);
+            if (running_ && newInterval) {
+                heldFrame_ = nullptr; // the new interval's first tick grabs afresh
+                scheduleTick(++generation_);
+            }
         }
         if (completion) completion(result);
     });
@@ -214,7 +217,8 @@ void ScreenCaptureStream::tick(std::uint64_t generation) {
             heldGeneration_ = generation;
             if (holding) return; // the held frame's delivery schedules the next tick
             queue_.asyncAfter(earliest > now ? earliest - now : std::chrono::steady_clock::duration::zero(), [this, generation] {
-                if (!heldFrame_ || heldGeneration_ != generation) return;
+                // A stop or a new interval ended this run of ticks: its own ticks must not be cut off.
+                if (generation != generation_ || !heldFrame_ || heldGeneration_ != generation) return;
                 const PixelBufferRef held = std::move(heldFrame_);
                 heldFrame_ = nullptr;
                 deliver(generation, held);

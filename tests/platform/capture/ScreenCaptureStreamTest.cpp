@@ -115,6 +115,25 @@ TEST(ScreenCaptureStream, StillScreenYieldsNoFrameAndRepaintsArePacedByTheInterv
     EXPECT_EQ(run.frames.count(), stopped) << "frames arrived after the stop";
 }
 
+// Started again at once, the stream holds its first frame until a second has passed since the last
+// one went out; a new interval chosen meanwhile must not be cut off by that frame's going out.
+TEST(ScreenCaptureStream, ANewIntervalWhileAFrameWaitsForItsTimeKeepsTheStreamGoing) {
+    XClient client({900, 500, 100, 60, 0x2255AA});
+    const auto at = rootOrigin(client.window());
+    const RectT source(at.x, at.y, 100, 60);
+    RunningStream run(source, 1);
+    ASSERT_TRUE(run.frames.waitFor([](const CapturedFrame& f) { return f.filled(0, 0, 100, 60, 0x2255AA); }));
+    ASSERT_FALSE(run.stream->stopCapture());
+    ASSERT_FALSE(run.stream->startCapture());
+    run.stream->updateConfiguration(configuration(source, 2));
+    ASSERT_TRUE(run.frames.waitForFrame()) << "no frame for the new interval";
+
+    // Drawn right after a grab, the change waits for the next tick.
+    client.setColour(0x44BB22);
+    EXPECT_TRUE(run.frames.waitFor([](const CapturedFrame& f) { return f.filled(0, 0, 100, 60, 0x44BB22); }))
+        << "the stream stopped ticking";
+}
+
 TEST(ScreenCaptureStream, CursorIsDrawnOnlyWhenAskedAndItsMovementMakesAFrame) {
     XClient client({1500, 300, 200, 200, 0x808080});
     const auto at = rootOrigin(client.window());
