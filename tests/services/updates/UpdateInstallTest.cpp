@@ -318,12 +318,24 @@ TEST_F(UpdateInstall, AConnectionResetOnceIsRetriedAfterOneSecond) {
     check(true, false);
     manager->downloadAndInstallUpdate();
     ASSERT_TRUE(pumpUntil([this] { return manager->updateAttempts == 1; }, 0));
+    // The retry is the program's own download starting again (at 0). The server's count of requests
+    // cannot tell it: Qt's HTTP layer sends a request again by itself when the connection closes at
+    // some points of a reply, and on a busy machine the server once counted two for the failed one.
+    const auto failedAt = scheduler.now();
+    std::vector<std::chrono::steady_clock::duration> starts;
+    bool first = true;
+    Cancellable watching = manager->updateState.publisher().sink([&](const UpdateState& state) {
+        if (!std::exchange(first, false) && state == UpdateState::downloading(0)) starts.push_back(scheduler.now() - failedAt);
+    });
     // Still downloading, the retry one second away.
     EXPECT_TRUE(manager->updateState.get().is(Kind::downloading));
     scheduler.advance(0.9);
-    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1);
+    EXPECT_TRUE(starts.empty()) << "retried before a second had passed";
     EXPECT_TRUE(pumpUntil([this] { return manager->updateState.get().is(Kind::readyToInstall); }, 0.05));
-    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 2);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.front(), std::chrono::seconds(1));
+    EXPECT_EQ(manager->updateAttempts, 1);
+    EXPECT_GE(server.requestCount(releasePath("2.0.0")), 2);
     EXPECT_EQ(current(), "versions/2.0.0");
 }
 
