@@ -211,14 +211,13 @@ void ScreenCaptureStream::tick(std::uint64_t generation) {
         const auto now = std::chrono::steady_clock::now();
         // Changes can tick before a held frame's time has run (the queue runs them first): the
         // newer frame replaces the held one and goes out at its time.
-        const bool holding = heldFrame_ && heldGeneration_ == generation;
+        const bool holding = heldFrame_ != nullptr;
         if (now < earliest || holding) {
             heldFrame_ = frame;
-            heldGeneration_ = generation;
             if (holding) return; // the held frame's delivery schedules the next tick
             queue_.asyncAfter(earliest > now ? earliest - now : std::chrono::steady_clock::duration::zero(), [this, generation] {
                 // A stop or a new interval ended this run of ticks: its own ticks must not be cut off.
-                if (generation != generation_ || !heldFrame_ || heldGeneration_ != generation) return;
+                if (generation != generation_ || !heldFrame_) return;
                 const PixelBufferRef held = std::move(heldFrame_);
                 heldFrame_ = nullptr;
                 deliver(generation, held);

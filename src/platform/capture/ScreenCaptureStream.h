@@ -73,10 +73,9 @@ private:
     std::chrono::steady_clock::time_point lastTick_{};
     std::chrono::steady_clock::time_point lastGrab_{};
     std::chrono::steady_clock::time_point lastDelivery_{};
-    // A grabbed frame waiting for its time to go out, and the start or interval it belongs to: a
-    // newer grab meanwhile takes its place, so that frames never go out older than one already sent.
+    // A grabbed frame waiting for its time to go out: a newer grab meanwhile takes its place, so
+    // that frames never go out older than one already sent. A stop or a new interval drops it.
     PixelBufferRef heldFrame_;
-    std::uint64_t heldGeneration_ = 0;
     SerialQueue queue_{queueLabel};
 };
 
