@@ -69,8 +69,10 @@ public:
         });
         return found;
     }
-    std::optional<CapturedFrame> waitForFrame(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        const auto skip = count();
+    // Any frame after the `skip` first ones. The count to skip is taken before whatever makes the
+    // frame: the stream's thread can deliver it before the waiting thread gets to look.
+    std::optional<CapturedFrame> waitForFrame(std::size_t skip = 0,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         return waitFor([](const CapturedFrame&) { return true; }, timeout, skip);
     }
 

@@ -124,9 +124,10 @@ TEST(ScreenCaptureStream, ANewIntervalWhileAFrameWaitsForItsTimeKeepsTheStreamGo
     RunningStream run(source, 1);
     ASSERT_TRUE(run.frames.waitFor([](const CapturedFrame& f) { return f.filled(0, 0, 100, 60, 0x2255AA); }));
     ASSERT_FALSE(run.stream->stopCapture());
+    const auto stopped = run.frames.count();
     ASSERT_FALSE(run.stream->startCapture());
     run.stream->updateConfiguration(configuration(source, 2));
-    ASSERT_TRUE(run.frames.waitForFrame()) << "no frame for the new interval";
+    ASSERT_TRUE(run.frames.waitForFrame(stopped)) << "no frame for the new interval";
 
     // Drawn right after a grab, the change waits for the next tick.
     client.setColour(0x44BB22);
