@@ -249,6 +249,10 @@ void PartialScreenCaptureController::stopCapture() {
     ++setupGeneration_; // a setup still under way stops what it made
     endFrameServing();
     if (pendingBlurRectsItem_) MainQueue::cancel(std::exchange(pendingBlurRectsItem_, 0));
+    // The preview goes with the run. The timer is ended here, on the main loop, because the
+    // controller itself may be let go later, by background work, after the main loop has gone.
+    if (aspectRatioUpdateTimer_) std::exchange(aspectRatioUpdateTimer_, nullptr)->invalidate();
+    pendingCaptureRect_.reset();
     pendingBlurRects_.reset();
     lastBlurRects_.reset();
     {
