@@ -129,8 +129,10 @@ TEST_F(SessionX11, ThePreviewShowsTheFramesRegionUntilTheStop) {
         return (quality = shownPsnr(x->get(), preview, *expected, area.width, area.height)) > 35;
     })) << "PSNR " << quality;
 
-    state->stopCapture();
-    EXPECT_FALSE(state->captureController);
+    stopAndAwaitCapture(state.get(), [&] {
+        state->stopCapture();
+        EXPECT_FALSE(state->captureController);
+    });
     EXPECT_TRUE(processEventsUntil([&] { return !isMapped(x->get(), preview); })) << "the preview window stays";
 }
 
@@ -182,7 +184,7 @@ TEST_F(SessionX11, LosingTheRightMonitorMovesTheFrameAndTheRunToTheLeftOne) {
     EXPECT_EQ(state->captureController->displayID(), left);
     EXPECT_TRUE(processEventsUntil([&] { return showing(0xAA0000); }));
 
-    state->stopCapture();
+    stopAndAwaitCapture(state.get(), [&] { state->stopCapture(); });
     xrandr({"--delmonitor", "RIGHT"});
     xrandr({"--delmonitor", "LEFT"});
 }
@@ -385,7 +387,8 @@ TEST_F(SessionWindowsX11, KeyboardLayoutChangesLeaveTheKeysWithTheFrameAndMoveNo
     state->startCapture();
     auto& controller = *state->captureController;
     ASSERT_TRUE(processEventsUntil([&] { return controller.previewWindow() && controller.previewWindow()->isVisible(); }));
-    // The user moves the preview.
+    // The user moves the preview, once it stands where the window manager put it.
+    ASSERT_TRUE(processEventsUntil([&] { return controller.isPreviewPlacementSettled(); }));
     const auto preview = static_cast<std::uint32_t>(controller.previewWindow()->winId());
     const RectC placed = *controller.previewWindowFrame();
     ASSERT_EQ(xdotool({"windowmove", std::to_string(preview), "1500", "560"}), 0);

@@ -288,7 +288,7 @@ TEST_F(SettingsX11, TheGearOpensTheWindowActiveOnGeneralAndTheShareModeSwitchesT
         return (quality = shownPsnr(x->get(), preview, *expected, std::min(area.width, 640), std::min(area.height, 360))) > 30;
     })) << "PSNR " << quality << "; the preview at " << placement(x->get(), x->root(), preview) << ", the settings window at "
         << placement(x->get(), x->root(), std::uint32_t(window->winId()));
-    d.sessionActions()->stopCapture();
+    stopAndAwaitCapture(&s, [&] { d.sessionActions()->stopCapture(); });
     source.animate(0);
 }
 

@@ -212,6 +212,9 @@ public:
     OffscreenWindow* previewWindow() const { return previewWindow_.get(); }
     // The preview window's outer frame now; nothing without a window.
     std::optional<RectC> previewWindowFrame() const;
+    // Whether the window manager's answer to the last placement has been waited for: a move before
+    // that counts as the window manager's, not as the user's.
+    bool isPreviewPlacementSettled() const { return placementSettleItem_ == 0; }
     const PixelBufferRef& lastContents() const { return lastContents_; }
     int cameraPoolDrops() const;
     const std::set<WindowID>& excludedWindowIDs() const { return excludedWindowIDs_; }
