@@ -339,6 +339,28 @@ TEST_F(UpdateInstall, AConnectionResetOnceIsRetriedAfterOneSecond) {
     EXPECT_EQ(current(), "versions/2.0.0");
 }
 
+// A download whose redirect leads nowhere (a host that refuses, a scheme that is not followed) has
+// failed like any other: retried once, then the manual download.
+TEST_F(UpdateInstall, ADownloadRedirectedNowhereFails) {
+    const ClosedPort closed;
+    const Release release = packed("2.0.0");
+    writeFile(dir / "release.tar.gz", release.tarball);
+    for (const std::string& target : {closed.url("/release.tar.gz"), "file://" + (dir / "release.tar.gz").string()}) {
+        SCOPED_TRACE(target);
+        make([this](UpdateConfig& c) {
+            c.ownPath = program;
+            c.runningVersion = "1.0.0";
+            c.publicKey = key.publicKey();
+        });
+        serve(release);
+        server.route(releasePath("2.0.0"), HttpTestServer::redirect(target));
+        EXPECT_EQ(update("2.0.0"), UpdateState::failedAfterRetry(server.baseURL() + releasePath("2.0.0")));
+        EXPECT_EQ(manager->updateAttempts, 2);
+        EXPECT_FALSE(std::filesystem::exists(downloaded()));
+        EXPECT_EQ(current(), "versions/1.0.0");
+    }
+}
+
 TEST_F(UpdateInstall, NothingPastTheAnnouncedLengthIsKept) {
     const Release release = packed("2.0.0");
     serve(release);
