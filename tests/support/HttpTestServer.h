@@ -52,6 +52,12 @@ public:
         response.body = std::move(body);
         return response;
     }
+    static Response redirect(std::string to) {
+        Response response;
+        response.status = 302;
+        response.headers = {{"Location", std::move(to)}};
+        return response;
+    }
 
 private:
     struct Worker;
@@ -65,6 +71,22 @@ private:
     std::map<std::string, int> aborted_;
     int port_ = 0;
     std::unique_ptr<Thread> thread_;
+};
+
+// An address on 127.0.0.1 that refuses connections while the object lives: its port is bound, so
+// no one else takes it, but nothing listens.
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    // "http://127.0.0.1:<port><path>".
+    std::string url(const std::string& path) const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
 };
 
 } // namespace orvessa::test

@@ -14,9 +14,13 @@ SmallFile SmallFile::read(int directoryFd, const char* name, std::size_t limit) 
     // serial line toggles its lines when it is), nor a FIFO. Only a regular file is then opened,
     // through that handle, so it is the very file that was looked at.
     const int handle = ::openat(directoryFd, name, O_PATH | O_CLOEXEC);
-    if (handle < 0) return file;
+    if (handle < 0) {
+        file.error = errno;
+        return file;
+    }
     struct stat info {};
     if (::fstat(handle, &info) != 0) {
+        file.error = errno;
         ::close(handle);
         return file;
     }
@@ -32,6 +36,7 @@ SmallFile SmallFile::read(int directoryFd, const char* name, std::size_t limit) 
     }
     // Non-blocking and without a controlling terminal, should it be anything but a file after all.
     const int fd = ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) file.error = errno;
     ::close(handle);
     if (fd < 0) return file;
     struct stat opened {};
@@ -52,6 +57,7 @@ SmallFile SmallFile::read(int directoryFd, const char* name, std::size_t limit) 
         const ssize_t got = ::read(fd, file.bytes.data() + filled, file.bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
+            file.error = errno;
             ::close(fd);
             file.bytes.clear();
             file.status = Status::readFailed;

@@ -1,8 +1,8 @@
 #pragma once
-// Reading a small file whose name comes from outside (a desktop entry, an icon path) without ever
-// opening what is not a file: the name is looked at without opening it, and only a regular file
-// is opened (the very one looked at) and read, up to its limit. A FIFO or a device behind the name
-// is never opened.
+// Reading a small file whose name comes from outside (a desktop entry, an icon path, a settings
+// file to import) without ever opening what is not a file: the name is looked at without opening
+// it, and only a regular file is opened (the very one looked at) and read, up to its limit. A FIFO
+// or a device behind the name is never opened.
 #include <cstddef>
 #include <string>
 
@@ -18,6 +18,8 @@ struct SmallFile {
     };
     Status status = Status::cannotOpen;
     std::string bytes;
+    // The system's error number when the status is cannotOpen or readFailed.
+    int error = 0;
 
     // `name` relative to the open folder `directoryFd` (AT_FDCWD: the working folder, or an
     // absolute path). A symlink is followed; a loop counts as cannotOpen.

@@ -46,6 +46,25 @@ bool redirectAllowed(const QUrl& from, const QUrl& to) {
 
 int httpStatus(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
+// Whether a failed reply still brought the server's answer (an error page with its status). A
+// redirect that led nowhere (a host that does not answer, a scheme that is not followed) leaves
+// only the redirect's own status behind: no answer came.
+bool answeredDespiteError(QNetworkReply* reply) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() && (status.toInt() < 300 || status.toInt() > 399);
+}
+
+// What failed; for a redirect that led nowhere, also where it led: the address it was followed to,
+// or the one it named when it was not followed.
+std::string failureOf(QNetworkReply* reply) {
+    const std::string why = reply->errorString().toStdString();
+    if (answeredDespiteError(reply)) return why;
+    const QByteArray location = reply->rawHeader("Location");
+    const QUrl target = location.isEmpty() ? reply->url() : reply->url().resolved(QUrl::fromEncoded(location));
+    if (target == reply->request().url()) return why;
+    return "the redirect to " + target.toDisplayString(QUrl::RemoveUserInfo).toStdString() + " led nowhere: " + why;
+}
+
 // The download's folder: made 0700 when missing; it must be a real folder of this user that no one
 // else can enter.
 std::string preparePrivateFolder(const std::filesystem::path& folder) {
@@ -156,8 +175,8 @@ struct UpdateTransport::Worker {
         if (!t.failure.empty()) {
             result.error = t.failure;
             result.tooLarge = t.tooLarge;
-        } else if (t.reply->error() != QNetworkReply::NoError && !t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            result.error = t.reply->errorString().toStdString();
+        } else if (t.reply->error() != QNetworkReply::NoError && !answeredDespiteError(t.reply)) {
+            result.error = failureOf(t.reply);
         } else {
             // The server answered: its status is not the transport's business.
             t.body += t.reply->readAll();
@@ -270,7 +289,7 @@ struct UpdateTransport::Worker {
             result.kind = t.saveFailed ? DownloadResult::Kind::saveFailed : DownloadResult::Kind::failed;
             result.error = t.failure;
         } else if (t.reply->error() != QNetworkReply::NoError) {
-            result.error = t.reply->errorString().toStdString();
+            result.error = failureOf(t.reply);
         } else if (status < 200 || status > 299) {
             result.error = "the server answered with HTTP status " + std::to_string(status);
         } else if (announced.isValid() && announced.toULongLong() != t.written) {

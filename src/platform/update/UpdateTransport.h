@@ -17,7 +17,7 @@ namespace orvessa {
 class UpdateTransport {
 public:
     struct FetchResult {
-        bool ok = false;       // an answer came, whatever its HTTP status
+        bool ok = false;       // an answer came, whatever its HTTP status (a redirect that led nowhere is none)
         std::string body;      // when ok
         std::string error;     // when not: what failed
         bool tooLarge = false; // the answer came, but was longer than the limit

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace orvessa {
 
 // The checksum and signature that came with the offered version.
@@ -280,7 +282,9 @@ std::optional<std::string> AutoUpdateManager::selfUpdateProblem() const {
 }
 
 void AutoUpdateManager::downloadAndInstallUpdate() {
-    if (!updateState.get().is(UpdateState::Kind::updateAvailable) || isBusy()) return;
+    const UpdateState& state = updateState.get();
+    const bool afterFullDisk = state.is(UpdateState::Kind::error) && state.reason == UpdateState::Reason::notEnoughSpace;
+    if (!(state.is(UpdateState::Kind::updateAvailable) || afterFullDisk) || isBusy()) return;
     const std::string url = downloadURL();
     if (!remoteVersion.get() || !UpdateTransport::isAllowedAddress(url)) {
         updateState = UpdateState::error("Invalid download URL");
@@ -292,6 +296,10 @@ void AutoUpdateManager::downloadAndInstallUpdate() {
         return;
     }
     updateAttempts = 0;
+    if (downloadedFileURL && downloadedVersion == *remoteVersion.get()) {
+        installUpdate(*downloadedFileURL);
+        return;
+    }
     startDownload();
 }
 
@@ -303,6 +311,8 @@ void AutoUpdateManager::startDownload() {
         return;
     }
     updateState = UpdateState::downloading(0);
+    // The download replaces whatever was kept in its place.
+    downloadedFileURL.reset();
     const std::uint64_t generation = ++downloadGeneration_;
     const std::filesystem::path file = config_.downloadFolder / downloadName;
     if (!transport_) transport_ = std::make_unique<UpdateTransport>();
@@ -326,6 +336,7 @@ void AutoUpdateManager::startDownload() {
                 switch (result.kind) {
                 case UpdateTransport::DownloadResult::Kind::saved:
                     downloadedFileURL = file;
+                    downloadedVersion = remoteVersion.get().value_or("");
                     installUpdate(file);
                     break;
                 case UpdateTransport::DownloadResult::Kind::saveFailed:
@@ -392,8 +403,14 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
         return;
     }
     installing_ = true;
-    UpdateInstallRequest request{*layout, file, *version, offer_ ? offer_->sha256 : std::string(),
-                                 offer_ ? offer_->signature : std::string(), config_.publicKey, {}};
+    UpdateInstallRequest request{*layout,
+                                 file,
+                                 *version,
+                                 offer_ ? offer_->sha256 : std::string(),
+                                 offer_ ? offer_->signature : std::string(),
+                                 config_.publicKey,
+                                 {},
+                                 config_.unpackRoom ? config_.unpackRoom() : std::numeric_limits<std::uint64_t>::max()};
     if (!installQueue_) installQueue_ = std::make_unique<SerialQueue>(installQueueLabel);
     Scheduler* scheduler = &this->scheduler();
     installQueue_->async([scheduler, alive = std::weak_ptr<bool>(alive_), this, request = std::move(request)] {
@@ -402,8 +419,14 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
             if (auto living = alive.lock(); !living || !*living) return;
             installing_ = false;
             if (result.archiveRemoved) downloadedFileURL.reset();
+            if (!result.ok) printLine("Update installation failed: " + result.error);
+            if (result.diskFull) {
+                // Not the release's fault, and no sooner mended by a retry a second later: the
+                // panel says how much room it needs, and its retry installs the kept download.
+                updateState = UpdateState::notEnoughSpace("Not enough disk space to install the update", result.roomNeeded);
+                return;
+            }
             if (!result.ok) {
-                printLine("Update installation failed: " + result.error);
                 countFailure(&AutoUpdateManager::retryInstallation, result.refusal);
                 return;
             }

@@ -44,8 +44,9 @@ public:
     bool isManualCheck = false;
     // <site>/currentVersion; empty without an update service.
     const std::string versionCheckURL;
-    // The downloaded release waiting to be installed. Main thread only.
+    // The downloaded release waiting to be installed, and its version. Main thread only.
     std::optional<std::filesystem::path> downloadedFileURL;
+    std::string downloadedVersion;
     // Failed download or installation attempts since the update button or the last dismissal.
     std::int64_t updateAttempts = 0;
     static constexpr std::int64_t maxUpdateAttempts = 2;
@@ -75,7 +76,9 @@ public:
     // Hides the panel and remembers the dismissal of the last offered version.
     void dismissUpdateDialog();
 
-    // The panel's update button: downloads and installs the offered version, when one is offered.
+    // The panel's update button: downloads and installs the offered version, when one is offered;
+    // also its retry once an installation found the disk full. A release kept from an earlier
+    // download of that version is installed without downloading it again.
     void downloadAndInstallUpdate();
     // The panel's cancel button during a download.
     void cancelDownload();

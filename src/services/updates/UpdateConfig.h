@@ -44,6 +44,9 @@ struct UpdateConfig {
     pid_t pidToWaitFor = 0;
     // Ends the application, through its orderly shut-down.
     std::function<void()> terminate;
+    // The bytes of file contents an installation may unpack, as if the disk held no more; asked as
+    // each installation starts. None: as much as the disk takes. Tests stand in for a full disk so.
+    std::function<std::uint64_t()> unpackRoom;
 
     // The build's configuration: the update site of CMake's ORVESSA_UPDATE_URL, or of
     // ORVESSA_UPDATE_BASE_URL when that is https or http on this machine; the key of CMake's

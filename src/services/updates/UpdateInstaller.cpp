@@ -170,11 +170,22 @@ UpdateInstallResult installUpdate(const UpdateInstallRequest& request) {
         installed && !AutoUpdateManager::isRemoteVersionNewer(*installed, request.version))
         return discard("the installation already has version " + *installed, Reason::none);
 
+    // A full disk says nothing against the release: it stays for a retry once there is room.
+    auto noRoom = [&](std::string why) {
+        result.error = std::move(why);
+        result.diskFull = true;
+        result.roomNeeded = UpdateArchive::roomNeeded(archive.get(), layout.versions()).value_or(0);
+        return result;
+    };
     std::string stagingPattern = (layout.versions() / ".staging-XXXXXX").string();
-    if (!::mkdtemp(stagingPattern.data())) return fail("cannot make a staging folder: " + errnoText(layout.versions()));
+    if (!::mkdtemp(stagingPattern.data())) {
+        if (errno == ENOSPC || errno == EDQUOT) return noRoom("cannot make a staging folder: " + errnoText(layout.versions()));
+        return fail("cannot make a staging folder: " + errnoText(layout.versions()));
+    }
     const StagingFolder staging(stagingPattern);
-    if (const std::string problem = UpdateArchive::extract(archive.get(), staging.path()); !problem.empty())
-        return discard(problem, Reason::unusableRelease);
+    const UpdateArchive::Extraction unpacked = UpdateArchive::extract(archive.get(), staging.path(), request.room);
+    if (unpacked.diskFull) return noRoom(unpacked.problem);
+    if (!unpacked.problem.empty()) return discard(unpacked.problem, Reason::unusableRelease);
     const std::filesystem::path tree = staging.path() / UpdateArchive::topFolder;
     struct stat program {};
     const std::filesystem::path programPath = tree / "bin" / "orvessa";

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct UpdateInstallRequest {
     std::vector<std::uint8_t> publicKey;
     // Told each step as it is done (tests end the process there).
     std::function<void(UpdateInstallStep)> reached;
+    // The bytes of file contents the unpacking may write, as if the disk held no more (tests).
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
 };
 
 struct UpdateInstallResult {
@@ -40,6 +43,10 @@ struct UpdateInstallResult {
     bool archiveRemoved = false;  // the download is gone (installed, or unusable): a retry downloads again
     // Why the release itself was refused (none: the installation failed for another reason).
     UpdateState::Reason refusal = UpdateState::Reason::none;
+    // The disk had no room for the unpacked release, which takes `roomNeeded` bytes there. The
+    // download is kept for a retry once there is room.
+    bool diskFull = false;
+    std::uint64_t roomNeeded = 0;
 };
 
 UpdateInstallResult installUpdate(const UpdateInstallRequest& request);

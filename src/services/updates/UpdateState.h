@@ -3,6 +3,7 @@
 // version, the download's fraction, the error text, the address for a manual download). A failed
 // check or update may also carry why it failed, which the panel says in the interface language.
 // Two states are equal when they are the same case with equal payloads and reasons.
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -21,6 +22,7 @@ struct UpdateState {
         damagedDownload,  // the download is not the file the site named
         notSigned,        // the release is not signed by the publisher
         unusableRelease,  // a signed release that cannot be installed
+        notEnoughSpace,   // the disk has no room for the unpacked release (the download is kept)
     };
     Kind kind = Kind::idle;
     // The payload of updateAvailable (version), error (message) and failedAfterRetry (downloadURL).
@@ -28,6 +30,8 @@ struct UpdateState {
     // The payload of downloading: the fraction written, 0 to 1.
     double progress = 0;
     Reason reason = Reason::none;
+    // With notEnoughSpace: the room the unpacked release takes, in bytes (0 when unknown).
+    std::uint64_t roomNeeded = 0;
 
     static UpdateState idle() { return {}; }
     static UpdateState checking() { return {Kind::checking, {}, 0, Reason::none}; }
@@ -41,6 +45,10 @@ struct UpdateState {
     }
     static UpdateState failedAfterRetry(std::string downloadURL, Reason reason = Reason::none) {
         return {Kind::failedAfterRetry, std::move(downloadURL), 0, reason};
+    }
+    // An installation that found no room on the disk: retried from the kept download.
+    static UpdateState notEnoughSpace(std::string message, std::uint64_t roomNeeded) {
+        return {Kind::error, std::move(message), 0, Reason::notEnoughSpace, roomNeeded};
     }
 
     bool is(Kind k) const { return kind == k; }
@@ -59,6 +67,7 @@ inline std::ostream& operator<<(std::ostream& out, const UpdateState& state) {
     if (state.kind == UpdateState::Kind::downloading) out << "(" << state.progress << ")";
     else if (!state.detail.empty()) out << "(" << state.detail << ")";
     if (state.reason != UpdateState::Reason::none) out << " reason " << static_cast<int>(state.reason);
+    if (state.roomNeeded) out << " needing " << state.roomNeeded << " bytes";
     return out;
 }
 

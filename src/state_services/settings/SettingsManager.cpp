@@ -9,17 +9,14 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/SmallFile.h"
 #include "state/AlertPresenter.h"
 #include "state/AppState.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvessa {
 namespace {
@@ -92,54 +89,24 @@ std::string text(const AppState& state, const char* key, const char* english, co
     return fillPlaceholders(text(state, key, english), arguments);
 }
 
-// The whole file, or nothing with the description of why not. Opened without blocking, so a FIFO
-// is refused like any other file that is not regular.
+// The whole file, or nothing with the description of why not. Only a regular file is opened: a
+// device or FIFO behind the chosen name is refused without being opened.
 std::optional<std::string> readSettingsFile(const AppState& state, const std::string& path, std::string* problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    auto unreadable = [&](int error) {
-        *problem = text(state, "settings_file_unreadable", "The file \"%@\" could not be read: %@", {path, std::strerror(error)});
-        return std::nullopt;
-    };
-    if (fd < 0) return unreadable(errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return unreadable(error);
-    }
-    auto tooLarge = [&] {
-        *problem = text(state, "settings_file_too_large", "The file \"%@\" is larger than 4 MiB.", {path});
-        return std::nullopt;
-    };
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
+    SmallFile file = SmallFile::read(path, SettingsManager::kMaxImportSize);
+    switch (file.status) {
+    case SmallFile::Status::read: return std::move(file.bytes);
+    case SmallFile::Status::notRegular:
         *problem = text(state, "settings_file_not_regular", "\"%@\" is not a regular file.", {path});
-        return std::nullopt;
+        break;
+    case SmallFile::Status::tooLarge:
+        *problem = text(state, "settings_file_too_large", "The file \"%@\" is larger than 4 MiB.", {path});
+        break;
+    case SmallFile::Status::cannotOpen:
+    case SmallFile::Status::readFailed:
+        *problem = text(state, "settings_file_unreadable", "The file \"%@\" could not be read: %@", {path, std::strerror(file.error)});
+        break;
     }
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > SettingsManager::kMaxImportSize) {
-        ::close(fd);
-        return tooLarge();
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return unreadable(error);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        // It may have grown since it was measured.
-        if (bytes.size() > SettingsManager::kMaxImportSize) {
-            ::close(fd);
-            return tooLarge();
-        }
-    }
-    ::close(fd);
-    return bytes;
+    return std::nullopt;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -26,10 +27,21 @@ namespace {
 using Kind = UpdateState::Kind;
 
 
+// A size as "about" it: rounded up to a tenth of its unit below ten units, else to whole units,
+// written the language's way ("1,3 MB", "120 МБ").
+QString approximateSize(std::uint64_t bytes, SupportedLanguage language) {
+    std::uint64_t unit = 1;
+    while (unit < 1'000'000'000'000 && bytes >= unit * 1000) unit *= 1000;
+    const int decimals = unit > 1 && bytes < unit * 10 ? 1 : 0;
+    const std::uint64_t step = decimals ? unit / 10 : unit;
+    const std::uint64_t rounded = (bytes + step - 1) / step * step;
+    return QLocale(QString::fromLatin1(rawValue(language))).formattedDataSize(qint64(rounded), decimals, QLocale::DataSizeSIFormat);
+}
+
 // Why a check or an update failed, as the user is told it; empty for no reason.
-QString reasonText(UpdateState::Reason reason) {
+QString reasonText(const UpdateState& state, SupportedLanguage language) {
     using Reason = UpdateState::Reason;
-    switch (reason) {
+    switch (state.reason) {
     case Reason::none: break;
     case Reason::noUpdateSite: return localizedText("update_no_site", "This build has no update site, so it cannot check for updates.");
     case Reason::siteUnreachable: return localizedText("update_site_unreachable", "The update site could not be reached.");
@@ -37,6 +49,12 @@ QString reasonText(UpdateState::Reason reason) {
     case Reason::damagedDownload: return localizedText("update_download_damaged", "The download was damaged.");
     case Reason::notSigned: return localizedText("update_not_signed", "The release is not signed by the publisher.");
     case Reason::unusableRelease: return localizedText("update_release_unusable", "The release could not be installed.");
+    case Reason::notEnoughSpace:
+        if (!state.roomNeeded) return localizedText("update_not_enough_space", "There is not enough disk space to install the update.");
+        return QString::fromStdString(
+            fillPlaceholders(localizedString("update_not_enough_space_needs",
+                                             "There is not enough disk space to install the update. It needs about %@ of free space."),
+                             {approximateSize(state.roomNeeded, language).toStdString()}));
     }
     return {};
 }
@@ -204,13 +222,13 @@ void UpdateDialogView::refresh() {
         titleColor = color(int(SystemColor::red));
         // The reason in the user's language where there is one; the manager's own messages are
         // English.
-        message = reasonText(state.reason);
+        message = reasonText(state, services_.localization.currentLanguage());
         if (message.isEmpty()) message = QString::fromStdString(state.message());
         break;
     case Kind::failedAfterRetry:
         title = localizedText("update_error", "Update Error");
         titleColor = color(int(SystemColor::red));
-        message = reasonText(state.reason);
+        message = reasonText(state, services_.localization.currentLanguage());
         if (message.isEmpty()) message = localizedText("download_failed", "Failed to download update. Please download manually.");
         break;
     case Kind::idle:
@@ -275,8 +293,11 @@ void UpdateDialogView::act() {
     case Kind::updateAvailable: manager.downloadAndInstallUpdate(); break;
     case Kind::downloading: manager.cancelDownload(); break;
     // A retry stays with the host that showed the failure: the settings window's for a check
-    // started there.
-    case Kind::error: manager.checkForUpdates(false, false, manager.isManualCheck); break;
+    // started there. After a full disk it installs the kept download again.
+    case Kind::error:
+        if (state.reason == UpdateState::Reason::notEnoughSpace) manager.downloadAndInstallUpdate();
+        else manager.checkForUpdates(false, false, manager.isManualCheck);
+        break;
     case Kind::failedAfterRetry: manager.openDownloadPage(state.downloadURL()); break;
     default: break;
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -40,6 +41,9 @@ TEST(SmallFile, ReadsOnlyRegularFilesUpToTheLimit) {
         EXPECT_EQ(file.status, c.status) << c.path;
         EXPECT_EQ(file.bytes.size(), c.size) << c.path;
     }
+    // What could not be opened says why.
+    EXPECT_EQ(SmallFile::read((dir / "missing").string(), 16).error, ENOENT);
+    EXPECT_EQ(SmallFile::read((dir / "loop").string(), 16).error, ELOOP);
 }
 
 // A desktop entry or icon path that is a link to a device must not open it: a serial line toggles

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace orvessa;
 using namespace orvessa::test;
 using Kind = UpdateState::Kind;
@@ -291,4 +293,26 @@ TEST_F(UpdateCheck, AManagerDroppedRightAfterItsCheckEndsAtOnce) {
     make();
     check(true, false);
     EXPECT_EQ(manager->updateState.get(), UpdateState::updateAvailable("1.5.0"));
+}
+
+// A redirect that leads nowhere is a site that could not be reached, not an empty answer: a host
+// that refuses, and a scheme that is not followed (here a file holding a valid offer).
+TEST_F(UpdateCheck, ARedirectThatLeadsNowhereIsAFailedCheck) {
+    const ClosedPort closed;
+    std::ofstream(dir / "offer.json") << R"({"version": "1.5.0"})";
+    const std::string targets[] = {
+        closed.url("/currentVersion"),
+        "file://" + (dir / "offer.json").string(),
+    };
+    AutoUpdateManager& manager = make();
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        server.route("/currentVersion", HttpTestServer::redirect(target));
+        check(true, false, true);
+        const UpdateState& state = manager.updateState.get();
+        EXPECT_TRUE(state.is(Kind::error)) << state;
+        EXPECT_EQ(state.reason, UpdateState::Reason::siteUnreachable) << state;
+        EXPECT_TRUE(state.message().starts_with("Failed to check for updates: the redirect to " + target + " led nowhere: ")) << state;
+        EXPECT_EQ(manager.remoteVersion.get(), std::nullopt);
+    }
 }

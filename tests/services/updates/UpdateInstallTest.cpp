@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <limits>
 #include <set>
 
 using namespace orvessa;
@@ -28,6 +31,14 @@ using Kind = UpdateState::Kind;
 namespace {
 
 const std::string releasePath(const std::string& version) { return "/download/Orvessa-" + version + "-linux-x86_64.tar.gz"; }
+
+// Bytes that do not compress.
+std::string noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t seed = 1;
+    for (char& c : bytes) c = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
 
 struct Release {
     std::string version;
@@ -160,10 +171,7 @@ const Refused refusedReleases[] = {
     {"TruncatedArchive", [](UpdateInstall& t) {
          // Cut inside a large member's data, after the headers before it unpacked.
          Release r = t.packed("2.0.0", [](const std::filesystem::path& top) {
-             std::string noise(300000, '\0');
-             std::uint32_t seed = 1;
-             for (char& c : noise) c = char((seed = seed * 1664525u + 1013904223u) >> 24);
-             writeFile(top / "share" / "zz-large", noise);
+             writeFile(top / "share" / "zz-large", noise(300000));
          });
          r.tarball.resize(r.tarball.size() * 2 / 3);
          return RefusedRelease::signedFor(t, r, "2.0.0");
@@ -339,6 +347,28 @@ TEST_F(UpdateInstall, AConnectionResetOnceIsRetriedAfterOneSecond) {
     EXPECT_EQ(current(), "versions/2.0.0");
 }
 
+// A download whose redirect leads nowhere (a host that refuses, a scheme that is not followed) has
+// failed like any other: retried once, then the manual download.
+TEST_F(UpdateInstall, ADownloadRedirectedNowhereFails) {
+    const ClosedPort closed;
+    const Release release = packed("2.0.0");
+    writeFile(dir / "release.tar.gz", release.tarball);
+    for (const std::string& target : {closed.url("/release.tar.gz"), "file://" + (dir / "release.tar.gz").string()}) {
+        SCOPED_TRACE(target);
+        make([this](UpdateConfig& c) {
+            c.ownPath = program;
+            c.runningVersion = "1.0.0";
+            c.publicKey = key.publicKey();
+        });
+        serve(release);
+        server.route(releasePath("2.0.0"), HttpTestServer::redirect(target));
+        EXPECT_EQ(update("2.0.0"), UpdateState::failedAfterRetry(server.baseURL() + releasePath("2.0.0")));
+        EXPECT_EQ(manager->updateAttempts, 2);
+        EXPECT_FALSE(std::filesystem::exists(downloaded()));
+        EXPECT_EQ(current(), "versions/1.0.0");
+    }
+}
+
 TEST_F(UpdateInstall, NothingPastTheAnnouncedLengthIsKept) {
     const Release release = packed("2.0.0");
     serve(release);
@@ -459,7 +489,7 @@ TEST_F(UpdateInstall, ALinkStaysInsideTheTopFolderOrTheReleaseIsRefused) {
         std::filesystem::remove_all(destination);
         std::filesystem::create_directories(destination);
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        const std::string problem = UpdateArchive::extract(fd, destination);
+        const std::string problem = UpdateArchive::extract(fd, destination).problem;
         ::close(fd);
         if (c.refusal) EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
         else EXPECT_EQ(problem, "");
@@ -471,7 +501,7 @@ TEST_F(UpdateInstall, ALinkStaysInsideTheTopFolderOrTheReleaseIsRefused) {
         std::filesystem::remove_all(dir / "top");
         std::filesystem::create_directories(dir / "top");
         const int fd = ::open((dir / "top.tar.gz").c_str(), O_RDONLY | O_CLOEXEC);
-        const std::string problem = UpdateArchive::extract(fd, dir / "top");
+        const std::string problem = UpdateArchive::extract(fd, dir / "top").problem;
         ::close(fd);
         EXPECT_NE(problem, "") << top.content;
         EXPECT_TRUE(std::filesystem::is_empty(dir / "top")) << top.content;
@@ -594,3 +624,85 @@ TEST_F(UpdateInstall, AFolderOfTheOfferedVersionIsReplacedOnlyWhenNothingRunsFro
     running.signal(SIGKILL);
     running.wait(std::chrono::seconds(5));
 }
+
+namespace {
+
+// How a disk fills while the release is unpacked: a small file system of its own, mounted for the
+// test (it needs the administrator, as the tests run in CI; elsewhere that case is skipped), or a
+// limit the installer takes for the room the disk has, which runs everywhere.
+enum class FullDisk { smallFileSystem, writeLimit };
+
+class DiskFull : public UpdateInstall, public testing::WithParamInterface<FullDisk> {
+public:
+    ~DiskFull() override {
+        if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
+    }
+    bool mountSmall(const std::filesystem::path& at, const char* size) {
+        std::filesystem::create_directories(at);
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("mode=0700,size=") + size).c_str()) != 0) return false;
+        mounted = at;
+        return true;
+    }
+    std::filesystem::path mounted;
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+};
+
+} // namespace
+
+// The disk fills while the release is unpacked: the signed download is kept, the partial folder
+// goes, the panel's reason says how much room the update needs, and once there is room the retry
+// installs the kept download without fetching it again.
+TEST_P(DiskFull, KeepsTheDownloadSaysHowMuchRoomItNeedsAndInstallsItOnceThereIsRoom) {
+    const std::size_t large = 2 * 1000 * 1000;
+    if (GetParam() == FullDisk::smallFileSystem) {
+        if (!mountSmall(dir / "small", "1m"))
+            GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno) << "); the write limit stands in for it";
+        root = dir / "small" / "orvessa";
+        program = makeInstallation(root, "1.0.0");
+    }
+    make([this](UpdateConfig& c) {
+        c.ownPath = program;
+        c.runningVersion = "1.0.0";
+        c.publicKey = key.publicKey();
+        c.unpackRoom = [this] { return room; };
+    });
+    if (GetParam() == FullDisk::writeLimit) room = 1000 * 1000;
+    serve(packed("2.0.0", [&](const std::filesystem::path& top) { writeFile(top / "share" / "zz-large", noise(large)); }));
+
+    testing::internal::CaptureStdout();
+    const UpdateState state = update("2.0.0");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(state.reason, UpdateState::Reason::notEnoughSpace) << state << "\n" << printed;
+    EXPECT_EQ(state.kind, Kind::error);
+    EXPECT_EQ(printed, "Update installation failed: cannot write \"Orvessa/share/zz-large\": No space left on device\n");
+    // The large file in whole blocks, and a block or so for each of the few other members.
+    EXPECT_GE(state.roomNeeded, large);
+    EXPECT_LE(state.roomNeeded, large + 64 * 1024);
+    EXPECT_TRUE(std::filesystem::exists(downloaded()));
+    EXPECT_EQ(manager->downloadedFileURL, downloaded());
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "versions")) entries.push_back(entry.path().filename());
+    EXPECT_EQ(entries, std::vector<std::string>{"1.0.0"}) << "the partial folder is gone";
+    EXPECT_EQ(current(), "versions/1.0.0");
+    // No retry of its own: a second later the disk is no emptier.
+    scheduler.advance(5);
+    scheduler.runPending();
+    EXPECT_EQ(manager->updateState.get(), state);
+
+    // Room is made; the panel's retry.
+    if (GetParam() == FullDisk::smallFileSystem)
+        ASSERT_EQ(::mount("tmpfs", mounted.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0) << std::strerror(errno);
+    else
+        room = std::numeric_limits<std::uint64_t>::max();
+    manager->downloadAndInstallUpdate();
+    ASSERT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::installing); }, 0.05));
+    EXPECT_EQ(manager->updateState.get(), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0");
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 1) << "downloaded again";
+    EXPECT_FALSE(std::filesystem::exists(downloaded()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, DiskFull, testing::Values(FullDisk::smallFileSystem, FullDisk::writeLimit),
+                         [](const testing::TestParamInfo<FullDisk>& info) {
+                             return info.param == FullDisk::smallFileSystem ? "SmallFileSystem" : "WriteLimit";
+                         });

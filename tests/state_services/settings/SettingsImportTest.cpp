@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -241,4 +244,52 @@ TEST(SettingsImport, WhatTheImportedSettingsReach) {
     ASSERT_EQ(h.importFile(dir / "b.json"), std::nullopt);
     EXPECT_EQ(s.darkModePreference.get(), DarkModePreference::dark);
     EXPECT_TRUE(h.theme.isDark());
+}
+
+// A chosen name that leads to a device or a FIFO is refused without opening what it names: a serial
+// line toggles its lines when opened, and a FIFO would hold the import. The kernel's open
+// notifications on the target tell whether it was opened.
+TEST(SettingsImport, WhatIsNoFileIsRefusedWithoutBeingOpened) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // A node of its own for /dev/null's device, which only this test opens; creating one needs the
+    // administrator (as the tests run in CI), else the link to /dev/null is only checked for its refusal.
+    const bool ownDevice = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const struct {
+        const char* what;
+        std::filesystem::path target;
+        bool throughLink;
+        bool watched; // whether an open would be seen
+    } cases[] = {
+        {"a link to a FIFO", dir / "fifo", true, true},
+        {"a FIFO", dir / "fifo", false, true},
+        {"a link to a device", dir / "null", true, true},
+        {"a link to /dev/null", "/dev/null", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.target == dir / "null" && !ownDevice) continue;
+        std::filesystem::path chosen = c.target;
+        if (c.throughLink) {
+            chosen = dir / "settings.json";
+            std::filesystem::remove(chosen);
+            std::filesystem::create_symlink(c.target, chosen);
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        if (c.watched) {
+            ASSERT_GE(::inotify_add_watch(watch, c.target.c_str(), IN_OPEN), 0);
+        }
+        SettingsHarness h;
+        h.start();
+        const json before = h.snapshot();
+        const auto failure = h.importFile(chosen);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, "\"" + chosen.string() + "\" is not a regular file.");
+        EXPECT_EQ(h.alerts.alerts, (std::vector<AlertContent>{{"Import Failed", *failure, {"OK"}}}));
+        EXPECT_EQ(h.snapshot(), before);
+        char events[4096];
+        EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the import opened " << c.target;
+        ::close(watch);
+    }
 }

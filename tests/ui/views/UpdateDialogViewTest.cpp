@@ -129,6 +129,9 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
         {UpdateState::failedAfterRetry("https://updates.example.org/orvessa/", UpdateState::Reason::notSigned), "update_icon",
          "#007aff", "Update Error", "The release is not signed by the publisher.", true, "Download Manually", "#ff9500",
          "#ff9500"},
+        {UpdateState::notEnoughSpace("Not enough disk space to install the update", 123'456'789), "update_icon", "#ff3b30",
+         "Update Error", "There is not enough disk space to install the update. It needs about 124 MB of free space.", true,
+         "Retry", "#007aff", "#ff3b30"},
     };
     PanelHarness p;
     for (const Shown& c : cases) {
@@ -214,6 +217,13 @@ TEST(UpdateDialogView, EachButtonCallsItsOperation) {
         }));
     }
 
+    // After a full disk, Retry installs again (here a build tree, which cannot): no check.
+    p.show(UpdateState::notEnoughSpace("Not enough disk space to install the update", 1));
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(p.find<PaintedButton>("update_action"), Qt::LeftButton);
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("Automatic update unavailable: "));
+    EXPECT_EQ(p.manager->updateState.get(), UpdateState::failedAfterRetry("http://127.0.0.1:9/download/Orvessa-2.1.0-linux-x86_64.tar.gz"));
+
     p.show(UpdateState::failedAfterRetry(release));
     QTest::mouseClick(p.find<PaintedButton>("update_action"), Qt::LeftButton);
     EXPECT_EQ(p.opened, std::vector<std::string>{release});
@@ -245,7 +255,8 @@ TEST(UpdateDialogView, NothingIsCutOffAtThePopupsWidthInAnyLanguage) {
                                   UpdateState::failedAfterRetry(release),
                                   UpdateState::error("x", UpdateState::Reason::noUpdateSite),
                                   UpdateState::error("x", UpdateState::Reason::unreadableAnswer),
-                                  UpdateState::failedAfterRetry(release, UpdateState::Reason::notSigned)};
+                                  UpdateState::failedAfterRetry(release, UpdateState::Reason::notSigned),
+                                  UpdateState::notEnoughSpace("x", 987'654'321)};
     for (const auto& [language, code] : RawCases<SupportedLanguage>::table) {
         LocalizationManager::shared().setCurrentLanguage(language);
         for (const UpdateState& state : states) {
@@ -267,6 +278,32 @@ TEST(UpdateDialogView, NothingIsCutOffAtThePopupsWidthInAnyLanguage) {
                 EXPECT_TRUE(p.view->rect().contains(close->geometry()));
             }
         }
+    }
+    LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
+}
+
+// The room a full disk lacks, rounded up and written as the interface language writes sizes.
+TEST(UpdateDialogView, TheRoomAnUpdateNeedsIsSaidInTheInterfaceLanguage) {
+    const struct {
+        SupportedLanguage language;
+        std::uint64_t bytes;
+        const char* message;
+    } cases[] = {
+        {SupportedLanguage::english, 120'000'000, "There is not enough disk space to install the update. It needs about 120 MB of free space."},
+        {SupportedLanguage::english, 1'234'567, "There is not enough disk space to install the update. It needs about 1.3 MB of free space."},
+        {SupportedLanguage::german, 1'234'567,
+         "Auf dem Datenträger ist nicht genug Platz, um die Aktualisierung zu installieren. Sie benötigt etwa 1,3 MB freien "
+         "Speicherplatz."},
+        {SupportedLanguage::russian, 2'000'000'001,
+         "Недостаточно места на диске для установки обновления. Требуется около 2,1 ГБ свободного места."},
+        {SupportedLanguage::english, 0, "There is not enough disk space to install the update."},
+    };
+    PanelHarness p;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        LocalizationManager::shared().setCurrentLanguage(c.language);
+        p.show(UpdateState::notEnoughSpace("Not enough disk space to install the update", c.bytes));
+        EXPECT_EQ(p.label("update_message").toStdString(), c.message);
     }
     LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);
 }
