@@ -749,12 +749,20 @@ TEST_F(FrameX11, APanelUnderTheFramesCornerKeepsItsClicks) {
 }
 
 // Resting on a toolbar button shows the system's tooltip, one window of it, on the screen above the
-// bar, in light and dark.
+// bar, in light and dark, while another program is the active one, as it is while presenting.
 TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
     Compositor compositor;
     ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    // Under the frame, the bar and where the tooltips come.
+    XClient presented({1920 + 100, 100, 1700, 950, kClientColour, "presented", "OrvessaTestPresented"});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(presented.window())}), 0);
+    auto presentedIsActive = [&] {
+        return x11::cardinals(x11::root(), x11::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW) ==
+               std::vector<std::uint32_t>{presented.window()};
+    };
     useToolbarWindow();
     showFrame();
+    ASSERT_TRUE(until(presentedIsActive));
     ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
     auto tooltips = [] {
         std::vector<QWidget*> shown;
@@ -779,10 +787,12 @@ TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
             QWidget* tip = tooltips().front();
             const std::uint32_t tipWindow = x11::rootChildOf(tip), bar = x11::rootChildOf(toolbarWindow());
             EXPECT_TRUE(until([&] { return place(tipWindow) > place(bar); })) << "the tooltip lies below the bar";
+            EXPECT_GT(place(tipWindow), place(frameOf(presented.window()))) << "the tooltip lies below the active program's window";
             settle();
             EXPECT_EQ(tooltips().size(), 1u) << "the tooltip went";
             EXPECT_EQ(toolbarWindow()->toolbarView()->currentTooltip(),
                       s().toolbar->getTooltipText(toolbarWindow()->toolbarView()->viewButtons()[std::size_t(button)].button));
+            EXPECT_TRUE(presentedIsActive()) << "the other program stays the active one";
         }
         ASSERT_EQ(xdotool({"mousemove", "2000", "100"}), 0);
         EXPECT_TRUE(until([&] { return tooltips().empty(); })) << "off the bar";
