@@ -798,3 +798,59 @@ TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
         EXPECT_TRUE(until([&] { return tooltips().empty(); })) << "off the bar";
     }
 }
+
+// With a Russian layout only, Ctrl and the key at Z's place (labelled Я) undo, and with Shift redo,
+// as the global hotkeys take their keys; typing, Backspace and Return work as on any layout. The
+// keys go by their X key codes: for a symbol the layout lacks, xdotool would make a spare key type it.
+TEST_F(FrameX11, OnARussianLayoutTheKeyAtZsPlaceUndoesAndRedoes) {
+    struct Layout {
+        explicit Layout(const char* name) {
+            Process setxkbmap({"setxkbmap", name});
+            EXPECT_EQ(setxkbmap.wait(10s), 0) << setxkbmap.err();
+        }
+        ~Layout() {
+            Process setxkbmap({"setxkbmap", "us"});
+            setxkbmap.wait(10s);
+        }
+    } russian("ru");
+    showFrame();
+    FrameView& view = *overlay().frameView();
+    const FrameAnnotations& a = view.annotations();
+    auto useTool = [&](DrawMode mode) {
+        s().toolbar->drawingManager.currentDrawMode = mode;
+        view.setupKeyboardMonitor();
+        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+        settle();
+    };
+    auto run = [](std::vector<std::string> arguments) { return xdotool(std::move(arguments)) == 0; };
+    auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
+
+    useTool(DrawMode::freehand());
+    for (int y : {400, 500}) {
+        ASSERT_TRUE(run(at(kLeft + 100, y)));
+        ASSERT_TRUE(run({"mousedown", "1"}));
+        for (int x : {200, 300, 400}) ASSERT_TRUE(run(at(kLeft + x, y)));
+        ASSERT_TRUE(run({"mouseup", "1"}));
+    }
+    ASSERT_TRUE(until([&] { return a.drawingPaths.size() == 2; }));
+
+    useTool(DrawMode::text());
+    ASSERT_TRUE(run(at(kLeft + 500, 700)));
+    ASSERT_TRUE(run({"click", "1"}));
+    ASSERT_TRUE(until([&] { return a.isEditingText; }));
+    ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == overlay().window()->windowHandle(); }));
+    ASSERT_TRUE(run({"type", "--delay", "20", "да"}));
+    ASSERT_TRUE(until([&] { return a.editingTextContent == "да"; })) << "typed: \"" << a.editingTextContent << '"';
+    ASSERT_TRUE(run({"key", "BackSpace", "Return"}));
+    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && !a.isEditingText; }));
+    EXPECT_EQ(a.textAnnotations[0].text, "д");
+
+    constexpr const char* kZPlace = "52"; // AB01
+    ASSERT_TRUE(run({"key", std::string("ctrl+") + kZPlace}));
+    EXPECT_TRUE(until([&] { return a.textAnnotations.empty() && a.drawingPaths.size() == 2; })) << "Ctrl+Я undoes the text";
+    ASSERT_TRUE(run({"key", std::string("ctrl+") + kZPlace}));
+    EXPECT_TRUE(until([&] { return a.drawingPaths.size() == 1; })) << "Ctrl+Я undoes a stroke";
+    ASSERT_TRUE(run({"key", std::string("ctrl+shift+") + kZPlace}));
+    EXPECT_TRUE(until([&] { return a.drawingPaths.size() == 2; })) << "Ctrl+Shift+Я redoes it";
+    view.removeKeyboardMonitor();
+}
