@@ -248,6 +248,7 @@ void AppDelegate::showSettingsWindow() {
 
 void AppDelegate::onIntroductionCompleted() {
     async([this] {
+        popupOpensAfterIntroduction_ = true;
         initializeMenuBar();
         after(0.3, [this] { toggleMenuWindow(); });
     });
@@ -332,7 +333,9 @@ void AppDelegate::checkForTray() {
     if (env_.isSystemTrayAvailable()) return;
     defaultLog().notice("no system tray is available: the menu opens now; open it again with the \"Open Menu\" hotkey "
                         "or by starting orvessa a second time");
-    showMenuWindow();
+    // After the introduction the popup's own toggle opens it: opened here as well, before that
+    // toggle, it would be closed by it again.
+    if (!popupOpensAfterIntroduction_) showMenuWindow();
 }
 
 void AppDelegate::handleShowRequest() {

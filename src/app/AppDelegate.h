@@ -187,6 +187,7 @@ private:
     std::optional<Clock::time_point> hiddenByOutsideClick_;
     bool terminated_ = false;
     bool trayChecked_ = false;
+    bool popupOpensAfterIntroduction_ = false; // the introduction was completed in this run
     std::uint64_t updatePanelChanges_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -157,6 +157,71 @@ TEST(Delegate, WithoutATrayThePopupOpensOnceAndSaysHowToReachIt) {
 }
 
 namespace {
+// Counts the times a widget is shown.
+struct ShowCounter final : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+    int shows = 0;
+};
+} // namespace
+
+// Get Started opens the popup once, and it stays open, with a tray or without one, however long the
+// introduction took: the tray check, due at once after a long one, only says where the menu is.
+TEST(Delegate, AfterTheIntroductionThePopupOpensOnceAndStaysOpen) {
+    const struct {
+        const char* name;
+        bool tray;
+        double introductionTook; // seconds from the introduction's window to Get Started
+    } cases[] = {
+        {"tray, quick", true, 1},
+        {"tray, longer than the tray check", true, 30},
+        {"no tray, quick", false, 1},
+        {"no tray, ends as the check comes", false, AppDelegate::kTrayCheckDelay - 0.5 - 0.2},
+        {"no tray, longer than the tray check", false, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DelegateHarness h;
+        h.trayAvailable = c.tray;
+        int lines = 0;
+        Log::Capture capture([&](LogLevel, const std::string&, const std::string& message) {
+            lines += message.find("no system tray is available") != std::string::npos;
+        });
+        AppDelegate& d = h.start(std::nullopt);
+        h.scheduler.advance(0.5 + c.introductionTook);
+        ASSERT_TRUE(h.windows.window("introduction"));
+        getStarted(h.windows.window("introduction"));
+        h.scheduler.runPending();
+        ASSERT_TRUE(d.menuWindow());
+        ShowCounter counter;
+        d.menuWindow()->installEventFilter(&counter);
+
+        h.scheduler.advance(1);
+        EXPECT_TRUE(h.popupShown()) << "1 s after Get Started";
+        h.scheduler.advance(2);
+        EXPECT_TRUE(h.popupShown()) << "3 s after Get Started";
+        h.scheduler.advance(60);
+        EXPECT_TRUE(h.popupShown()) << "a minute later";
+        EXPECT_EQ(counter.shows, 1);
+        EXPECT_EQ(lines, c.tray ? 0 : 1);
+
+        // The hotkey and a second start reach it as before.
+        d.toggleMenuWindow();
+        EXPECT_FALSE(h.popupShown());
+        h.scheduler.advance(60);
+        EXPECT_FALSE(h.popupShown());
+        d.toggleMenuWindow();
+        EXPECT_TRUE(h.popupShown());
+        d.hideMenuWindow();
+        d.handleShowRequest();
+        EXPECT_TRUE(h.popupShown());
+        d.menuWindow()->removeEventFilter(&counter);
+    }
+}
+
+namespace {
 // A camera whose setup waits for the administrator (pkexec never ends): a request stays pending.
 struct WaitingCamera {
     WaitingCamera() {

@@ -1,9 +1,10 @@
-// The first start on the test X server with openbox and a tray: the introduction 0.5 s after the
-// start, walked with real clicks on both paths, the camera setup waiting for the fake pkexec, the
-// tray icon and popup afterwards; closing it early ends the program. A dialog of the kit: no focus,
-// dragged by its background, cut to its card without a compositor and see-through at the corners
-// with one. Screenshots of every step (light and dark, English, German, Russian) and of a dialog are
-// kept under the build folder.
+// The first start on the test X server with openbox: the introduction 0.5 s after the start,
+// walked with real clicks on both paths, the camera setup waiting for the fake pkexec, the tray
+// icon and the popup afterwards, which stays open with a tray and without one; closing it early
+// ends the program. A dialog of the kit: no focus, dragged by its background, cut to its card
+// without a compositor and see-through at the corners with one. Screenshots of every step (light
+// and dark, English, German, Russian), of the popup after the introduction and of a dialog are kept
+// under the build folder.
 #include "DelegateHarness.h"
 #include "X11TestTools.h"
 
@@ -67,6 +68,23 @@ protected:
                    view()->forwardButton()->isVisible();
         });
     }
+    // Whether the popup is shown and the server has it on the screen.
+    bool popupOnScreen() const {
+        if (!h->popupShown()) return false;
+        const std::uint32_t window = x11::rootChildOf(h->delegate->menuWindow());
+        return window != 0 && placement(x11::connection(), x11::root(), window).rfind("(not viewable)", 0) != 0;
+    }
+    // After Get Started, the popup comes and stays: on the screen 1 s after it and still 2 s later,
+    // past the toggle that opens it and the tray check.
+    void popupOpensAndStays() {
+        ASSERT_TRUE(until(h->scheduler, [&] { return !introduction() && h->delegate->menuWindow(); }));
+        h->scheduler.advance(1);
+        EXPECT_TRUE(processEventsUntil([&] { return popupOnScreen(); })) << "1 s after Get Started";
+        h->scheduler.advance(2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(popupOnScreen()) << "3 s after Get Started";
+        keep(h->delegate->menuWindow()->frameGeometry(), h->trayAvailable ? "menu-tray" : "menu-no-tray");
+    }
     int pkexecRuns() const {
         int runs = 0;
         for (const std::string& call : cameraSystem.calls()) runs += call.rfind("pkexec", 0) == 0;
@@ -81,6 +99,8 @@ protected:
 TEST_F(IntroductionX11, TheCameraPathWithClicks) {
     Process tray({toolPath("tray_owner"), "1700", "0", "200", "24"});
     ASSERT_TRUE(tray.waitForOutput("ready 0x", 5s));
+    ASSERT_TRUE(processEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    h->trayAvailable = true;
     AppDelegate& d = h->start(std::nullopt);
     h->scheduler.advance(0.49);
     EXPECT_FALSE(introduction());
@@ -125,7 +145,7 @@ TEST_F(IntroductionX11, TheCameraPathWithClicks) {
     ASSERT_TRUE(shows(IntroductionStep::setupComplete));
 
     click(view()->forwardButton()); // Get Started
-    ASSERT_TRUE(until(h->scheduler, [&] { return !introduction() && h->popupShown(); }));
+    popupOpensAndStays();
     ASSERT_TRUE(d.statusItem());
     EXPECT_TRUE(d.statusItem()->isVisible());
     EXPECT_EQ(pkexecRuns(), 1);
@@ -137,7 +157,11 @@ TEST_F(IntroductionX11, TheCameraPathWithClicks) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "terminate"), 0);
 }
 
+// Without a tray, and taking longer than the tray check waits: the check comes as the
+// introduction ends.
 TEST_F(IntroductionX11, ThePreviewPathAsksForNoCamera) {
+    h->trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    ASSERT_FALSE(h->trayAvailable) << "no tray runs on the test server";
     AppDelegate& d = h->start(std::nullopt);
     h->scheduler.advance(0.5);
     ASSERT_TRUE(shows(IntroductionStep::welcome));
@@ -151,8 +175,10 @@ TEST_F(IntroductionX11, ThePreviewPathAsksForNoCamera) {
     click(view()->forwardButton());
     ASSERT_TRUE(shows(IntroductionStep::setupComplete));
     EXPECT_EQ(view()->currentStep(), 3);
+    h->scheduler.advance(AppDelegate::kTrayCheckDelay);
     click(view()->forwardButton());
-    ASSERT_TRUE(until(h->scheduler, [&] { return !introduction() && d.statusItem(); }));
+    popupOpensAndStays();
+    EXPECT_TRUE(d.statusItem());
     EXPECT_FALSE(d.appState()->virtualCameraEnabled.get());
     EXPECT_EQ(pkexecRuns(), 0);
 }

@@ -1,17 +1,17 @@
 #pragma once
 // Takes the application's own key presses while a hotkey is being recorded: each press, before any
 // widget sees it, goes to the handler, which says whether it is consumed. A key is told by its
-// position, as the grabs take it (KeyMapping::hotkeyText on the live keymap; without an X
-// connection, the keymap of the XKB defaults). Main thread.
+// position, as the grabs take it (LiveKeymap::hotkeyText). Main thread.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class QKeyEvent;
-struct xkb_keymap;
 
 namespace orvessa {
+
+class LiveKeymap;
 
 class HotkeyRecorder {
 public:
@@ -34,7 +34,7 @@ public:
     bool isListening() const;
 
     // A press as the handler gets it, on `keymap`.
-    static Key keyOf(const QKeyEvent& event, xkb_keymap* keymap);
+    static Key keyOf(const QKeyEvent& event, const LiveKeymap& keymap);
 
 private:
     class Filter;

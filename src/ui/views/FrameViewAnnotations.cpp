@@ -4,6 +4,7 @@
 #include "FrameView.h"
 
 #include "models/Localization.h"
+#include "platform/input/LiveKeymap.h"
 #include "services/toolbar/Toolbar.h"
 #include "state/AppState.h"
 
@@ -61,7 +62,7 @@ int annotationKeyCode(int qtKey) {
     }
 }
 
-AnnotationKey annotationKey(const QKeyEvent& event) {
+AnnotationKey annotationKey(const QKeyEvent& event, const LiveKeymap& keymap) {
     AnnotationKey key;
     key.keyCode = annotationKeyCode(event.key());
     key.characters = event.text().toStdString();
@@ -70,19 +71,15 @@ AnnotationKey annotationKey(const QKeyEvent& event) {
     key.command = modifiers.testFlag(Qt::ControlModifier);
     key.control = modifiers.testFlag(Qt::MetaModifier);
     key.function = event.key() >= 0x01000000 && event.text().isEmpty();
-    // The key's own letter: its keysym without the case (the Latin keysyms are the letters' codes),
-    // or Qt's key where there is no keysym.
-    const quint32 keysym = event.nativeVirtualKey();
-    if ((keysym >= 'a' && keysym <= 'z') || (keysym >= 'A' && keysym <= 'Z'))
-        key.charactersIgnoringModifiers = std::string(1, static_cast<char>(keysym | 0x20));
-    else if (keysym == 0 && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
-        key.charactersIgnoringModifiers = std::string(1, static_cast<char>('a' + (event.key() - Qt::Key_A)));
+    // Ctrl+Z undoes on every layout: on a Russian one with the key at Z's place.
+    if (const std::optional<char> letter = keymap.shortcutLetter(event)) key.charactersIgnoringModifiers = std::string(1, *letter);
     return key;
 }
 
 } // namespace
 
-// Takes the overlay window's keys while installed; keys of our other windows never pass here.
+// Takes the overlay window's keys while installed; keys of our other windows never pass here. The
+// keymap is read at each install.
 class FrameView::KeyFilter final : public QObject {
 public:
     KeyFilter(FrameView& view) : QObject(&view), view_(view) {}
@@ -91,7 +88,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress:
-            return view_.annotationEditor().handleKeyDown(annotationKey(*static_cast<QKeyEvent*>(event)));
+            return view_.annotationEditor().handleKeyDown(annotationKey(*static_cast<QKeyEvent*>(event), keymap_));
         case QEvent::InputMethod: {
             auto* input = static_cast<QInputMethodEvent*>(event);
             // The preedit text is not shown; what the input method commits is typed text.
@@ -105,6 +102,7 @@ protected:
 
 private:
     FrameView& view_;
+    const LiveKeymap keymap_;
 };
 
 AnnotationEditor& FrameView::annotationEditor() const {

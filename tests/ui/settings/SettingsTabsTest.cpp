@@ -9,6 +9,7 @@
 #include "models/ColorQt.h"
 #include "platform/foundation/DefaultsStore.h"
 #include "platform/input/HotkeyRecorder.h"
+#include "platform/input/LiveKeymap.h"
 #include "services/toolbar/Toolbar.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/SegmentedControl.h"
@@ -356,7 +357,7 @@ TEST(HotkeyRecorderTest, APressIsItsPlace) {
     };
     for (const auto& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.scanCode, 0, 0);
-        const HotkeyRecorder::Key key = HotkeyRecorder::keyOf(event, us.get());
+        const HotkeyRecorder::Key key = HotkeyRecorder::keyOf(event, LiveKeymap(us.get()));
         EXPECT_EQ(key.escape, c.escape) << c.name;
         EXPECT_EQ(key.text, c.text) << c.name;
     }

@@ -749,12 +749,20 @@ TEST_F(FrameX11, APanelUnderTheFramesCornerKeepsItsClicks) {
 }
 
 // Resting on a toolbar button shows the system's tooltip, one window of it, on the screen above the
-// bar, in light and dark.
+// bar, in light and dark, while another program is the active one, as it is while presenting.
 TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
     Compositor compositor;
     ASSERT_TRUE(until([] { return x11::compositorActive(); }));
+    // Under the frame, the bar and where the tooltips come.
+    XClient presented({1920 + 100, 100, 1700, 950, kClientColour, "presented", "OrvessaTestPresented"});
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(presented.window())}), 0);
+    auto presentedIsActive = [&] {
+        return x11::cardinals(x11::root(), x11::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW) ==
+               std::vector<std::uint32_t>{presented.window()};
+    };
     useToolbarWindow();
     showFrame();
+    ASSERT_TRUE(until(presentedIsActive));
     ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
     auto tooltips = [] {
         std::vector<QWidget*> shown;
@@ -779,12 +787,70 @@ TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
             QWidget* tip = tooltips().front();
             const std::uint32_t tipWindow = x11::rootChildOf(tip), bar = x11::rootChildOf(toolbarWindow());
             EXPECT_TRUE(until([&] { return place(tipWindow) > place(bar); })) << "the tooltip lies below the bar";
+            EXPECT_GT(place(tipWindow), place(frameOf(presented.window()))) << "the tooltip lies below the active program's window";
             settle();
             EXPECT_EQ(tooltips().size(), 1u) << "the tooltip went";
             EXPECT_EQ(toolbarWindow()->toolbarView()->currentTooltip(),
                       s().toolbar->getTooltipText(toolbarWindow()->toolbarView()->viewButtons()[std::size_t(button)].button));
+            EXPECT_TRUE(presentedIsActive()) << "the other program stays the active one";
         }
         ASSERT_EQ(xdotool({"mousemove", "2000", "100"}), 0);
         EXPECT_TRUE(until([&] { return tooltips().empty(); })) << "off the bar";
     }
+}
+
+// With a Russian layout only, Ctrl and the key at Z's place (labelled Я) undo, and with Shift redo,
+// as the global hotkeys take their keys; typing, Backspace and Return work as on any layout. The
+// keys go by their X key codes: for a symbol the layout lacks, xdotool would make a spare key type it.
+TEST_F(FrameX11, OnARussianLayoutTheKeyAtZsPlaceUndoesAndRedoes) {
+    struct Layout {
+        explicit Layout(const char* name) {
+            Process setxkbmap({"setxkbmap", name});
+            EXPECT_EQ(setxkbmap.wait(10s), 0) << setxkbmap.err();
+        }
+        ~Layout() {
+            Process setxkbmap({"setxkbmap", "us"});
+            setxkbmap.wait(10s);
+        }
+    } russian("ru");
+    showFrame();
+    FrameView& view = *overlay().frameView();
+    const FrameAnnotations& a = view.annotations();
+    auto useTool = [&](DrawMode mode) {
+        s().toolbar->drawingManager.currentDrawMode = mode;
+        view.setupKeyboardMonitor();
+        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+        settle();
+    };
+    auto run = [](std::vector<std::string> arguments) { return xdotool(std::move(arguments)) == 0; };
+    auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
+
+    useTool(DrawMode::freehand());
+    for (int y : {400, 500}) {
+        ASSERT_TRUE(run(at(kLeft + 100, y)));
+        ASSERT_TRUE(run({"mousedown", "1"}));
+        for (int x : {200, 300, 400}) ASSERT_TRUE(run(at(kLeft + x, y)));
+        ASSERT_TRUE(run({"mouseup", "1"}));
+    }
+    ASSERT_TRUE(until([&] { return a.drawingPaths.size() == 2; }));
+
+    useTool(DrawMode::text());
+    ASSERT_TRUE(run(at(kLeft + 500, 700)));
+    ASSERT_TRUE(run({"click", "1"}));
+    ASSERT_TRUE(until([&] { return a.isEditingText; }));
+    ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == overlay().window()->windowHandle(); }));
+    ASSERT_TRUE(run({"type", "--delay", "20", "да"}));
+    ASSERT_TRUE(until([&] { return a.editingTextContent == "да"; })) << "typed: \"" << a.editingTextContent << '"';
+    ASSERT_TRUE(run({"key", "BackSpace", "Return"}));
+    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && !a.isEditingText; }));
+    EXPECT_EQ(a.textAnnotations[0].text, "д");
+
+    constexpr const char* kZPlace = "52"; // AB01
+    ASSERT_TRUE(run({"key", std::string("ctrl+") + kZPlace}));
+    EXPECT_TRUE(until([&] { return a.textAnnotations.empty() && a.drawingPaths.size() == 2; })) << "Ctrl+Я undoes the text";
+    ASSERT_TRUE(run({"key", std::string("ctrl+") + kZPlace}));
+    EXPECT_TRUE(until([&] { return a.drawingPaths.size() == 1; })) << "Ctrl+Я undoes a stroke";
+    ASSERT_TRUE(run({"key", std::string("ctrl+shift+") + kZPlace}));
+    EXPECT_TRUE(until([&] { return a.drawingPaths.size() == 2; })) << "Ctrl+Shift+Я redoes it";
+    view.removeKeyboardMonitor();
 }
