@@ -393,7 +393,7 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
     }
     installing_ = true;
     UpdateInstallRequest request{*layout, file, *version, offer_ ? offer_->sha256 : std::string(),
-                                 offer_ ? offer_->signature : std::string(), config_.publicKey, {}};
+                                 offer_ ? offer_->signature : std::string(), config_.publicKey, {}, config_.installLockWait};
     if (!installQueue_) installQueue_ = std::make_unique<SerialQueue>(installQueueLabel);
     Scheduler* scheduler = &this->scheduler();
     installQueue_->async([scheduler, alive = std::weak_ptr<bool>(alive_), this, request = std::move(request)] {
@@ -404,6 +404,13 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
             if (result.archiveRemoved) downloadedFileURL.reset();
             if (!result.ok) {
                 printLine("Update installation failed: " + result.error);
+                // Another installation runs: trying again at once would only wait for it again, so the
+                // panel says so and the user retries once it is done.
+                if (result.busy) {
+                    updateState = UpdateState::error("Update installation failed: " + result.error,
+                                                     UpdateState::Reason::anotherInstall);
+                    return;
+                }
                 countFailure(&AutoUpdateManager::retryInstallation, result.refusal);
                 return;
             }

@@ -3,8 +3,11 @@
 // where the running program lies, the clock, and how it starts the new program, opens a web page,
 // stores the dismissed versions and ends this one. The build gives the defaults; tests give their
 // own.
+#include "platform/system/InstallLayout.h"
+
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +47,8 @@ struct UpdateConfig {
     pid_t pidToWaitFor = 0;
     // Ends the application, through its orderly shut-down.
     std::function<void()> terminate;
+    // How long an installation waits for another one into the same place to finish.
+    std::chrono::milliseconds installLockWait = InstallLock::defaultWait;
 
     // The build's configuration: the update site of CMake's ORVESSA_UPDATE_URL, or of
     // ORVESSA_UPDATE_BASE_URL when that is https or http on this machine; the key of CMake's

@@ -7,11 +7,13 @@
 // running programs were started from are never moved or removed, so a process killed at any
 // moment leaves `current` naming a complete version; the next installation tidies what such an
 // end left behind. The version `current` named before stays as the way back. Runs off the main
-// thread, one installation at a time.
+// thread, one installation at a time: from the check of the installed version to the tidying it
+// holds the layout's InstallLock, as the release's install script does.
 #include "UpdateState.h"
 
 #include "platform/system/InstallLayout.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,8 @@ struct UpdateInstallRequest {
     std::vector<std::uint8_t> publicKey;
     // Told each step as it is done (tests end the process there).
     std::function<void(UpdateInstallStep)> reached;
+    // How long another installer holding the layout's lock is waited for.
+    std::chrono::milliseconds lockWait = InstallLock::defaultWait;
 };
 
 struct UpdateInstallResult {
@@ -40,6 +44,8 @@ struct UpdateInstallResult {
     bool archiveRemoved = false;  // the download is gone (installed, or unusable): a retry downloads again
     // Why the release itself was refused (none: the installation failed for another reason).
     UpdateState::Reason refusal = UpdateState::Reason::none;
+    // Another installation held the lock for the whole wait: nothing was changed.
+    bool busy = false;
 };
 
 UpdateInstallResult installUpdate(const UpdateInstallRequest& request);

@@ -21,6 +21,7 @@ struct UpdateState {
         damagedDownload,  // the download is not the file the site named
         notSigned,        // the release is not signed by the publisher
         unusableRelease,  // a signed release that cannot be installed
+        anotherInstall,   // another installation into the same place did not finish in time
     };
     Kind kind = Kind::idle;
     // The payload of updateAvailable (version), error (message) and failedAfterRetry (downloadURL).

@@ -37,6 +37,8 @@ QString reasonText(UpdateState::Reason reason) {
     case Reason::damagedDownload: return localizedText("update_download_damaged", "The download was damaged.");
     case Reason::notSigned: return localizedText("update_not_signed", "The release is not signed by the publisher.");
     case Reason::unusableRelease: return localizedText("update_release_unusable", "The release could not be installed.");
+    case Reason::anotherInstall:
+        return localizedText("update_another_install", "Another installation of Orvessa is running. Try again when it has finished.");
     }
     return {};
 }

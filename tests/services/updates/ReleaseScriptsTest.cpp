@@ -25,14 +25,9 @@ namespace {
 
 const std::filesystem::path sourceDir = ORVESSA_SOURCE_DIR;
 
-// A release tree with the real installer in it.
 std::filesystem::path installerTree(const std::filesystem::path& dir, const std::string& version,
                                     const std::filesystem::path& program = {}) {
-    const auto tree = dir / ("tree-" + version);
-    makeReleaseTree(tree, version, program);
-    std::filesystem::copy_file(sourceDir / "resources/release/install", tree / "Orvessa/install",
-                               std::filesystem::copy_options::overwrite_existing);
-    return tree / "Orvessa";
+    return makeInstallerTree(dir / ("tree-" + version), version, program);
 }
 
 std::string line(const std::string& text, const std::string& prefix) {
@@ -76,7 +71,7 @@ TEST(ReleaseScripts, TheInstallerPutsEachVersionBesideTheOthersAndSwitchesCurren
     std::vector<std::string> left;
     for (const auto& item : std::filesystem::directory_iterator(root)) left.push_back(item.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"current", "versions"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"current", "install.lock", "versions"}));
 
     // Someone else's home is not for this user's installer.
     const auto foreign = dir / "foreign";

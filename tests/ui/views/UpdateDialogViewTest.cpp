@@ -129,6 +129,10 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
         {UpdateState::failedAfterRetry("https://updates.example.org/orvessa/", UpdateState::Reason::notSigned), "update_icon",
          "#007aff", "Update Error", "The release is not signed by the publisher.", true, "Download Manually", "#ff9500",
          "#ff9500"},
+        {UpdateState::error("Update installation failed: another installation of Orvessa is running in /home/u/.local/opt/orvessa",
+                            UpdateState::Reason::anotherInstall),
+         "update_icon", "#ff3b30", "Update Error", "Another installation of Orvessa is running. Try again when it has finished.", true,
+         "Retry", "#007aff", "#ff3b30"},
     };
     PanelHarness p;
     for (const Shown& c : cases) {
@@ -245,6 +249,7 @@ TEST(UpdateDialogView, NothingIsCutOffAtThePopupsWidthInAnyLanguage) {
                                   UpdateState::failedAfterRetry(release),
                                   UpdateState::error("x", UpdateState::Reason::noUpdateSite),
                                   UpdateState::error("x", UpdateState::Reason::unreadableAnswer),
+                                  UpdateState::error("x", UpdateState::Reason::anotherInstall),
                                   UpdateState::failedAfterRetry(release, UpdateState::Reason::notSigned)};
     for (const auto& [language, code] : RawCases<SupportedLanguage>::table) {
         LocalizationManager::shared().setCurrentLanguage(language);
