@@ -2,7 +2,7 @@
 // then newer versions over it, never removing what runs or what `current` names;
 // scripts/package-release packing the same tree twice into the same bytes, with a signature
 // openssl accepts, and refusing what it must; install-camera-setup refusing what others can change;
-// the administrator's commands for the camera setup.
+// the administrator's commands for the camera setup; the source tree's camera setup.
 #include "platform/system/InstallLayout.h"
 #include "platform/system/LoginItem.h"
 #include "support/HttpTestServer.h"
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -380,5 +381,63 @@ TEST(ReleaseScripts, TheAdministratorsCommandsInstallOnlyTheReleaseTheUpdateSite
         EXPECT_EQ(adminCommands(output), "");
         EXPECT_NE(output.find("names no update site"), std::string::npos) << output;
         EXPECT_NE(output.find("scripts/install-camera-setup"), std::string::npos) << output;
+    }
+}
+
+// The source tree's camera setup builds as root, so it runs nothing from a tree in which anything
+// could be changed by another user. A tree of stand-ins: install-deps and CMakeLists.txt only say
+// that they ran (the build then ends, before anything is installed).
+TEST(ReleaseScripts, TheSourceTreesCameraSetupRunsNothingAsRootThatAnotherUserCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the script runs as root only";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& tree)> change;
+        const char* refusal; // nullptr: it runs
+    };
+    const Case cases[] = {
+        {"root's alone", [](const std::filesystem::path&) {}, nullptr},
+        {"a user's source file", [](const std::filesystem::path& tree) { ::chown((tree / "src/main.cpp").c_str(), 12345, 12345); },
+         "src/main.cpp belongs to"},
+        {"a script others can change", [](const std::filesystem::path& tree) { ::chmod((tree / "scripts/install-deps").c_str(), 0775); },
+         "scripts/install-deps can be changed by users other than root"},
+        {"a link", [](const std::filesystem::path& tree) { std::filesystem::create_symlink("/etc/hostname", tree / "src/link"); },
+         "src/link is a symbolic link"},
+        {"a user's copy of the release's script",
+         [](const std::filesystem::path& tree) {
+             const auto script = tree / "resources/release/install-camera-setup";
+             writeFile(script, readFile(tree / "scripts/install-deps"), 0755);
+             ::chown(script.c_str(), 12345, 12345);
+         },
+         "resources/release/install-camera-setup belongs to"},
+        {"a user's folder above the tree", [](const std::filesystem::path& tree) { ::chown(tree.parent_path().c_str(), 12345, 12345); },
+         "above belongs to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto tree = dir / "above/sources";
+        const auto ran = dir / "ran";
+        for (const char* script : {"scripts/install-camera-setup", "resources/release/install-camera-setup"}) {
+            std::filesystem::create_directories((tree / script).parent_path());
+            std::filesystem::copy_file(sourceDir / script, tree / script);
+        }
+        writeFile(tree / "scripts/install-deps", "#!/bin/sh\necho ran > " + ran.string() + "\n", 0755);
+        writeFile(tree / "CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\nproject(Stand-in NONE)\nmessage(FATAL_ERROR \"configured\")\n");
+        writeFile(tree / "src/main.cpp", "int main() {}\n");
+        for (const auto& folder : {dir / "above", tree, tree / "scripts", tree / "resources", tree / "resources/release", tree / "src"})
+            ::chmod(folder.c_str(), 0755);
+        c.change(tree);
+        std::string output;
+        const int status = runCommand({(tree / "scripts/install-camera-setup").string()}, &output);
+        EXPECT_NE(status, 0) << output;
+        EXPECT_EQ(output.find("Installed"), std::string::npos) << output;
+        if (c.refusal) {
+            EXPECT_NE(output.find(c.refusal), std::string::npos) << output;
+            EXPECT_FALSE(std::filesystem::exists(ran)) << "ran as root from a tree another user can change";
+            EXPECT_EQ(output.find("configured"), std::string::npos) << output;
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(ran)) << output;
+            EXPECT_NE(output.find("configured"), std::string::npos) << output;
+        }
     }
 }
