@@ -108,11 +108,9 @@ TEST(UpdateX11, ThePopupUpdatesTheInstalledProgramAndRestartsIntoTheNewVersion) 
 
     // Version 1.0.0 installed as a user installs it; 9.9.9 on the update site. Both hold the real
     // programs of this build.
-    makeReleaseTree(dir / "tree-1.0.0", "1.0.0", toolPath("orvessa"));
-    std::filesystem::copy_file(std::filesystem::path(ORVESSA_SOURCE_DIR) / "resources/release/install",
-                               dir / "tree-1.0.0/Orvessa/install");
     std::string output;
-    ASSERT_EQ(runCommand({(dir / "tree-1.0.0/Orvessa/install").string()}, &output), 0) << output;
+    ASSERT_EQ(runCommand({(makeInstallerTree(dir / "tree-1.0.0", "1.0.0", toolPath("orvessa")) / "install").string()}, &output), 0)
+        << output;
     const auto root = home / ".local/opt/orvessa";
     const auto installed = root / "versions/1.0.0/bin/orvessa";
     ASSERT_TRUE(std::filesystem::exists(installed)) << output;

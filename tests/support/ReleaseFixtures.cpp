@@ -89,6 +89,15 @@ void makeReleaseTree(const std::filesystem::path& folder, const std::string& ver
     writeFile(top / "VERSION", version + "\n");
 }
 
+std::filesystem::path makeInstallerTree(const std::filesystem::path& folder, const std::string& version,
+                                        const std::filesystem::path& program) {
+    makeReleaseTree(folder, version, program);
+    for (const char* script : {"install", "install-camera-setup"})
+        std::filesystem::copy_file(std::filesystem::path(ORVESSA_SOURCE_DIR) / "resources/release" / script, folder / "Orvessa" / script,
+                                   std::filesystem::copy_options::overwrite_existing);
+    return folder / "Orvessa";
+}
+
 int packageRelease(const std::filesystem::path& tree, const std::string& version, const std::filesystem::path& key,
                    const std::filesystem::path& out, std::string* output) {
     return runCommand({std::string(ORVESSA_SOURCE_DIR) + "/scripts/package-release", "--version", version, "--key", key.string(),
@@ -138,6 +147,7 @@ std::filesystem::path makeInstallation(const std::filesystem::path& root, const 
     const auto folder = root / "versions" / version;
     writeFile(folder / "bin" / "orvessa", "#!/bin/sh\necho orvessa " + version + "\n", 0755);
     writeFile(folder / "VERSION", version + "\n");
+    writeFile(root / "install.lock", "");
     std::filesystem::create_directory_symlink("versions/" + version, root / "current");
     for (const auto& path : {root, root / "versions", folder, folder / "bin"}) ::chmod(path.c_str(), 0755);
     return folder / "bin" / "orvessa";

@@ -39,6 +39,11 @@ private:
 void makeReleaseTree(const std::filesystem::path& folder, const std::string& version,
                      const std::filesystem::path& program = {});
 
+// makeReleaseTree(`folder`, ...) with the release's real install and install-camera-setup in it;
+// returns `folder`/Orvessa.
+std::filesystem::path makeInstallerTree(const std::filesystem::path& folder, const std::string& version,
+                                        const std::filesystem::path& program = {});
+
 // scripts/package-release --version `version` --key `key` `tree` `out`; its exit status.
 int packageRelease(const std::filesystem::path& tree, const std::string& version, const std::filesystem::path& key,
                    const std::filesystem::path& out, std::string* output = nullptr);
@@ -56,7 +61,8 @@ void writeTarball(const std::filesystem::path& file, const std::vector<ArchiveMe
 // The update site's answer.
 std::string updateAnswer(const std::string& version, const std::string& sha256, const std::string& signature);
 
-// <root>/versions/<version>/ with bin/orvessa and VERSION, and current → versions/<version>.
+// <root>/versions/<version>/ with bin/orvessa and VERSION, current → versions/<version>, and the
+// lock file the release's installer leaves.
 // Returns the program's path.
 std::filesystem::path makeInstallation(const std::filesystem::path& root, const std::string& version);
 

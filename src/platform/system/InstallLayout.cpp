@@ -1,5 +1,7 @@
 #include "InstallLayout.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace orvessa {
 
@@ -80,6 +83,35 @@ std::optional<std::string> InstallLayout::writeProblem() const {
         if (!(status.st_mode & S_IWUSR) || ::access(folder.c_str(), W_OK | X_OK) != 0) return folder.string() + " is not writable";
     }
     return std::nullopt;
+}
+
+InstallLock::InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait) {
+    const std::filesystem::path file = layout.lockFile();
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        problem_ = file.string() + ": " + std::strerror(errno);
+        return;
+    }
+    // flock has no timeout of its own: tried again every tenth of a second until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            problem_ = file.string() + ": " + std::strerror(errno);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    busy_ = true;
+    problem_ = "another installation of Orvessa is running in " + layout.root.string() + " (it holds " + file.string() + ")";
+}
+
+InstallLock::~InstallLock() {
+    if (fd_ >= 0) ::close(fd_); // the lock goes with the last descriptor of the file
 }
 
 std::filesystem::path runningProgramPath() {

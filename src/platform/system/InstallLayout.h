@@ -2,6 +2,7 @@
 // The per-user installation the release's installer makes: <root>/versions/<x.y.z>/ holds each
 // version, <root>/current is a link to versions/<x.y.z>, and the user starts <root>/current/bin/orvessa.
 // Only a program inside it can replace itself with a newer version.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,6 +19,9 @@ struct InstallLayout {
     std::filesystem::path current() const { return root / "current"; }
     // The path that always names the current version's program.
     std::filesystem::path launcher() const { return root / "current" / "bin" / "orvessa"; }
+    // The file every installer into this layout locks (flock) while it installs and tidies: the
+    // release's install script takes the same lock.
+    std::filesystem::path lockFile() const { return root / "install.lock"; }
 
     // The layout `program` (a real path, as /proc/self/exe resolves) lies in: it is
     // <root>/versions/<version>/bin/orvessa and <root>/current is a symbolic link into versions/.
@@ -34,6 +38,30 @@ struct InstallLayout {
     // Why this user cannot replace versions here: <root> and versions/ must be folders this user
     // owns and can write, and no one else can. Nothing when they can be.
     std::optional<std::string> writeProblem() const;
+};
+
+// One installation at a time: holds the layout's lock from its making to its end. Another installer
+// holding it is waited for, up to `wait`.
+class InstallLock {
+public:
+    static constexpr std::chrono::seconds defaultWait{30};
+
+    explicit InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait = defaultWait);
+    ~InstallLock();
+    InstallLock(const InstallLock&) = delete;
+    InstallLock& operator=(const InstallLock&) = delete;
+
+    bool held() const { return held_; }
+    // Not held because another installer kept it for the whole wait.
+    bool busy() const { return busy_; }
+    // Why it is not held.
+    const std::string& problem() const { return problem_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    bool busy_ = false;
+    std::string problem_;
 };
 
 // The real path of the running program.

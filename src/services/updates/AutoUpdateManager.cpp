@@ -410,7 +410,8 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
                                  offer_ ? offer_->signature : std::string(),
                                  config_.publicKey,
                                  {},
-                                 config_.unpackRoom ? config_.unpackRoom() : std::numeric_limits<std::uint64_t>::max()};
+                                 config_.unpackRoom ? config_.unpackRoom() : std::numeric_limits<std::uint64_t>::max(),
+                                 config_.installLockWait};
     if (!installQueue_) installQueue_ = std::make_unique<SerialQueue>(installQueueLabel);
     Scheduler* scheduler = &this->scheduler();
     installQueue_->async([scheduler, alive = std::weak_ptr<bool>(alive_), this, request = std::move(request)] {
@@ -427,6 +428,13 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
                 return;
             }
             if (!result.ok) {
+                // Another installation runs: trying again at once would only wait for it again, so the
+                // panel says so and the user retries once it is done.
+                if (result.busy) {
+                    updateState = UpdateState::error("Update installation failed: " + result.error,
+                                                     UpdateState::Reason::anotherInstall);
+                    return;
+                }
                 countFailure(&AutoUpdateManager::retryInstallation, result.refusal);
                 return;
             }

@@ -3,8 +3,11 @@
 // where the running program lies, the clock, and how it starts the new program, opens a web page,
 // stores the dismissed versions and ends this one. The build gives the defaults; tests give their
 // own.
+#include "platform/system/InstallLayout.h"
+
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,6 +50,8 @@ struct UpdateConfig {
     // The bytes of file contents an installation may unpack, as if the disk held no more; asked as
     // each installation starts. None: as much as the disk takes. Tests stand in for a full disk so.
     std::function<std::uint64_t()> unpackRoom;
+    // How long an installation waits for another one into the same place to finish.
+    std::chrono::milliseconds installLockWait = InstallLock::defaultWait;
 
     // The build's configuration: the update site of CMake's ORVESSA_UPDATE_URL, or of
     // ORVESSA_UPDATE_BASE_URL when that is https or http on this machine; the key of CMake's

@@ -165,6 +165,11 @@ UpdateInstallResult installUpdate(const UpdateInstallRequest& request) {
         return discard("the release's signature is not valid", Reason::notSigned);
     if (::lseek(archive.get(), 0, SEEK_SET) != 0) return fail(errnoText(request.archive));
     reached(UpdateInstallStep::verified);
+    const InstallLock lock(layout, request.lockWait);
+    if (!lock.held()) {
+        result.busy = lock.busy();
+        return fail(lock.problem());
+    }
     // Another installer may have moved `current` on since the check: never back.
     if (const auto installed = AutoUpdateManager::installedVersion(layout);
         installed && !AutoUpdateManager::isRemoteVersionNewer(*installed, request.version))

@@ -7,11 +7,13 @@
 // running programs were started from are never moved or removed, so a process killed at any
 // moment leaves `current` naming a complete version; the next installation tidies what such an
 // end left behind. The version `current` named before stays as the way back. Runs off the main
-// thread, one installation at a time.
+// thread, one installation at a time: from the check of the installed version to the tidying it
+// holds the layout's InstallLock, as the release's install script does.
 #include "UpdateState.h"
 
 #include "platform/system/InstallLayout.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,8 @@ struct UpdateInstallRequest {
     std::function<void(UpdateInstallStep)> reached;
     // The bytes of file contents the unpacking may write, as if the disk held no more (tests).
     std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+    // How long another installer holding the layout's lock is waited for.
+    std::chrono::milliseconds lockWait = InstallLock::defaultWait;
 };
 
 struct UpdateInstallResult {
@@ -47,6 +51,8 @@ struct UpdateInstallResult {
     // download is kept for a retry once there is room.
     bool diskFull = false;
     std::uint64_t roomNeeded = 0;
+    // Another installation held the lock for the whole wait: nothing was changed.
+    bool busy = false;
 };
 
 UpdateInstallResult installUpdate(const UpdateInstallRequest& request);

@@ -23,6 +23,7 @@ struct UpdateState {
         notSigned,        // the release is not signed by the publisher
         unusableRelease,  // a signed release that cannot be installed
         notEnoughSpace,   // the disk has no room for the unpacked release (the download is kept)
+        anotherInstall,   // another installation into the same place did not finish in time
     };
     Kind kind = Kind::idle;
     // The payload of updateAvailable (version), error (message) and failedAfterRetry (downloadURL).

@@ -55,6 +55,8 @@ QString reasonText(const UpdateState& state, SupportedLanguage language) {
             fillPlaceholders(localizedString("update_not_enough_space_needs",
                                              "There is not enough disk space to install the update. It needs about %@ of free space."),
                              {approximateSize(state.roomNeeded, language).toStdString()}));
+    case Reason::anotherInstall:
+        return localizedText("update_another_install", "Another installation of Orvessa is running. Try again when it has finished.");
     }
     return {};
 }

@@ -1,10 +1,13 @@
 // The release's scripts: Orvessa/install into a home whose path holds a space, a quote and "é",
 // then newer versions over it, never removing what runs or what `current` names;
 // scripts/package-release packing the same tree twice into the same bytes, with a signature
-// openssl accepts, and refusing what it must; install-camera-setup refusing what others can change.
+// openssl accepts, and refusing what it must; install-camera-setup refusing what others can change;
+// the administrator's commands for the camera setup; the source tree's camera setup.
 #include "platform/system/InstallLayout.h"
 #include "platform/system/LoginItem.h"
+#include "support/HttpTestServer.h"
 #include "support/Process.h"
+#include "support/QtCoreApplication.h"
 #include "support/ReleaseFixtures.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -25,14 +29,9 @@ namespace {
 
 const std::filesystem::path sourceDir = ORVESSA_SOURCE_DIR;
 
-// A release tree with the real installer in it.
 std::filesystem::path installerTree(const std::filesystem::path& dir, const std::string& version,
                                     const std::filesystem::path& program = {}) {
-    const auto tree = dir / ("tree-" + version);
-    makeReleaseTree(tree, version, program);
-    std::filesystem::copy_file(sourceDir / "resources/release/install", tree / "Orvessa/install",
-                               std::filesystem::copy_options::overwrite_existing);
-    return tree / "Orvessa";
+    return makeInstallerTree(dir / ("tree-" + version), version, program);
 }
 
 std::string line(const std::string& text, const std::string& prefix) {
@@ -76,7 +75,7 @@ TEST(ReleaseScripts, TheInstallerPutsEachVersionBesideTheOthersAndSwitchesCurren
     std::vector<std::string> left;
     for (const auto& item : std::filesystem::directory_iterator(root)) left.push_back(item.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"current", "versions"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"current", "install.lock", "versions"}));
 
     // Someone else's home is not for this user's installer.
     const auto foreign = dir / "foreign";
@@ -256,5 +255,189 @@ TEST(ReleaseScripts, TheCameraSetupInstallsOnlyFromWhatOnlyRootCanChange) {
         EXPECT_EQ(runCommand(c.argv, &output), c.status) << output;
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
         EXPECT_EQ(output.find("Installed"), std::string::npos) << output;
+    }
+}
+
+namespace {
+
+// The lines from "sudo sh -eu <<'EOF'" to "EOF" in `text`; empty when there are none.
+std::string adminCommands(const std::string& text) {
+    const auto start = text.find("sudo sh -eu <<'EOF'\n");
+    const auto end = text.find("\nEOF", start);
+    if (start == std::string::npos || end == std::string::npos) return {};
+    return text.substr(start, end + 4 - start) + "\n";
+}
+
+// `commands` with `name`='s line set to name='value'.
+std::string withLine(std::string commands, const std::string& name, const std::string& value) {
+    const auto start = commands.find("\n" + name + "=") + 1;
+    return commands.replace(start, commands.find('\n', start) - start, name + "='" + value + "'");
+}
+
+std::string htmlText(std::string text) {
+    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::string(entity).size(), character);
+    return text;
+}
+
+} // namespace
+
+// What an administrator is told to run for the camera setup, by install and install-camera-setup,
+// in README and on the help page: the same commands, which fetch the release from the update site
+// as root and run its install-camera-setup only when the release is the one the site vouches for.
+// The served release's install-camera-setup only says who ran it, and where.
+TEST(ReleaseScripts, TheAdministratorsCommandsInstallOnlyTheReleaseTheUpdateSiteVouchesFor) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the commands run as root";
+    qtCoreApplication();
+    TempDir dir;
+    HttpTestServer site;
+    SigningKey publisher(dir.path());
+    std::filesystem::create_directories(dir / "other");
+    SigningKey other(dir / "other");
+    std::string output;
+    ASSERT_EQ(runCommand({"openssl", "pkey", "-in", publisher.pem().string(), "-pubout", "-out", (dir / "publisher.pem").string()}, &output), 0)
+        << output;
+    const auto ran = dir / "ran";
+    const auto pack = [&](const std::string& name, const std::string& whose) {
+        const auto tree = dir / ("tree-" + name);
+        makeReleaseTree(tree, "2.1.0");
+        writeFile(tree / "Orvessa/install-camera-setup",
+                  "#!/bin/sh\necho \"" + whose + " $(id -u) $(pwd -P) $(stat -c '%u %a' .)\" > " + ran.string() + "\n", 0755);
+        EXPECT_EQ(packageRelease(tree, "2.1.0", publisher.pem(), dir / name, &output), 0) << output;
+        return readFile(dir / name / "download/Orvessa-2.1.0-linux-x86_64.tar.gz");
+    };
+    const std::string release = pack("publisher", "publisher");
+    // Someone's own program in the same release, repacked as root would have packed it.
+    const std::string repacked = pack("repacked", "someone");
+    const std::string answer = readFile(dir / "publisher/currentVersion");
+    writeFile(dir / "release.tar.gz", release);
+    const std::string sha256 = sha256Of(dir / "release.tar.gz");
+
+    // Printed with the release's own update site.
+    const auto tree = makeInstallerTree(dir / "tree", "1.0.0");
+    writeFile(tree / "UPDATE_SITE", site.baseURL() + "\n");
+    ASSERT_EQ(runCommand({(tree / "install-camera-setup").string(), "--commands"}, &output), 0) << output;
+    const std::string commands = adminCommands(output);
+    ASSERT_NE(commands, "") << output;
+    EXPECT_NE(commands.find("\nsite='" + site.baseURL() + "'\n"), std::string::npos) << commands;
+    if (::access("/usr/libexec/orvessa/orvessa-camera-setup", X_OK) != 0) {
+        std::filesystem::create_directories(dir / "home");
+        ASSERT_EQ(runCommand({(tree / "install").string()}, &output, {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", ""}}), 0) << output;
+        EXPECT_EQ(adminCommands(output), commands);
+    }
+    // Documented as they are printed.
+    const std::string documented = withLine(commands, "site", "https://<the update site>");
+    EXPECT_EQ(adminCommands(readFile(sourceDir / "README.md")), documented);
+    EXPECT_EQ(adminCommands(htmlText(readFile(sourceDir / "resources/help/index.html"))), documented);
+
+    // sudo is not installed here, and the test runs as root: a stand-in that runs its command.
+    writeFile(dir / "bin/sudo", "#!/bin/sh\nexec \"$@\"\n", 0755);
+    const auto tmp = dir / "tmp";
+    struct Case {
+        const char* name;
+        std::string served;
+        std::string answer;
+        std::filesystem::path key;
+        const char* said;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"the release", release, answer, {}, "No publisher key given", true},
+        {"a repacked release", repacked, answer, {}, "Not installed: the release's SHA-256 is not the one its update site publishes", false},
+        {"a signed release", release, answer, dir / "publisher.pem", "Signature Verified Successfully", true},
+        {"a release signed by another key", release, updateAnswer("2.1.0", sha256, other.signRelease("2.1.0", sha256)),
+         dir / "publisher.pem", "Not installed: the release is not signed with the key", false},
+        {"no checksum", release, "{\"version\": \"2.1.0\"}", {}, "The update site names no release.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.route("/currentVersion", HttpTestServer::ok(c.answer));
+        site.route("/download/Orvessa-2.1.0-linux-x86_64.tar.gz", HttpTestServer::ok(c.served));
+        std::filesystem::remove(ran);
+        std::filesystem::create_directories(tmp);
+        const std::string run = c.key.empty() ? commands : withLine(commands, "key", c.key.string());
+        const int status = runCommand({"sh", "-c", run}, &output, {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}, {"TMPDIR", tmp.string()}});
+        EXPECT_EQ(status == 0, c.installs) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        if (c.installs) {
+            // As root, from a folder of root's that only root can change.
+            const std::string said = readFile(ran);
+            EXPECT_TRUE(said.starts_with("publisher 0 " + tmp.string() + "/tmp.")) << said;
+            EXPECT_TRUE(said.ends_with(" 0 700\n")) << said;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(ran)) << readFile(ran);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)); // nothing left behind
+    }
+
+    // Without an update site, or with one that would mean something to a shell, there is nothing
+    // to fetch: no command, and the way from source instead.
+    for (const char* named : {"", "https://example.org/o'$(id)"}) {
+        SCOPED_TRACE(named);
+        if (*named) writeFile(tree / "UPDATE_SITE", std::string(named) + "\n");
+        else std::filesystem::remove(tree / "UPDATE_SITE");
+        ASSERT_EQ(runCommand({(tree / "install-camera-setup").string(), "--commands"}, &output), 0) << output;
+        EXPECT_EQ(adminCommands(output), "");
+        EXPECT_NE(output.find("names no update site"), std::string::npos) << output;
+        EXPECT_NE(output.find("scripts/install-camera-setup"), std::string::npos) << output;
+    }
+}
+
+// The source tree's camera setup builds as root, so it runs nothing from a tree in which anything
+// could be changed by another user. A tree of stand-ins: install-deps and CMakeLists.txt only say
+// that they ran (the build then ends, before anything is installed).
+TEST(ReleaseScripts, TheSourceTreesCameraSetupRunsNothingAsRootThatAnotherUserCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the script runs as root only";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& tree)> change;
+        const char* refusal; // nullptr: it runs
+    };
+    const Case cases[] = {
+        {"root's alone", [](const std::filesystem::path&) {}, nullptr},
+        {"a user's source file", [](const std::filesystem::path& tree) { ::chown((tree / "src/main.cpp").c_str(), 12345, 12345); },
+         "src/main.cpp belongs to"},
+        {"a script others can change", [](const std::filesystem::path& tree) { ::chmod((tree / "scripts/install-deps").c_str(), 0775); },
+         "scripts/install-deps can be changed by users other than root"},
+        {"a link", [](const std::filesystem::path& tree) { std::filesystem::create_symlink("/etc/hostname", tree / "src/link"); },
+         "src/link is a symbolic link"},
+        {"a user's copy of the release's script",
+         [](const std::filesystem::path& tree) {
+             const auto script = tree / "resources/release/install-camera-setup";
+             writeFile(script, readFile(tree / "scripts/install-deps"), 0755);
+             ::chown(script.c_str(), 12345, 12345);
+         },
+         "resources/release/install-camera-setup belongs to"},
+        {"a user's folder above the tree", [](const std::filesystem::path& tree) { ::chown(tree.parent_path().c_str(), 12345, 12345); },
+         "above belongs to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto tree = dir / "above/sources";
+        const auto ran = dir / "ran";
+        for (const char* script : {"scripts/install-camera-setup", "resources/release/install-camera-setup"}) {
+            std::filesystem::create_directories((tree / script).parent_path());
+            std::filesystem::copy_file(sourceDir / script, tree / script);
+        }
+        writeFile(tree / "scripts/install-deps", "#!/bin/sh\necho ran > " + ran.string() + "\n", 0755);
+        writeFile(tree / "CMakeLists.txt", "cmake_minimum_required(VERSION 3.25)\nproject(Stand-in NONE)\nmessage(FATAL_ERROR \"configured\")\n");
+        writeFile(tree / "src/main.cpp", "int main() {}\n");
+        for (const auto& folder : {dir / "above", tree, tree / "scripts", tree / "resources", tree / "resources/release", tree / "src"})
+            ::chmod(folder.c_str(), 0755);
+        c.change(tree);
+        std::string output;
+        const int status = runCommand({(tree / "scripts/install-camera-setup").string()}, &output);
+        EXPECT_NE(status, 0) << output;
+        EXPECT_EQ(output.find("Installed"), std::string::npos) << output;
+        if (c.refusal) {
+            EXPECT_NE(output.find(c.refusal), std::string::npos) << output;
+            EXPECT_FALSE(std::filesystem::exists(ran)) << "ran as root from a tree another user can change";
+            EXPECT_EQ(output.find("configured"), std::string::npos) << output;
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(ran)) << output;
+            EXPECT_NE(output.find("configured"), std::string::npos) << output;
+        }
     }
 }

@@ -21,8 +21,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <set>
+#include <thread>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -582,7 +584,7 @@ TEST_F(UpdateInstall, AKillAfterAnyStepLeavesAProgramThatStartsAndTheNextUpdateC
         for (const auto& entry : std::filesystem::directory_iterator(root / "versions")) versions.insert(entry.path().filename());
         for (const auto& entry : std::filesystem::directory_iterator(root)) rootEntries.insert(entry.path().filename());
         EXPECT_EQ(versions, (std::set<std::string>{"1.0.0", expected, "3.0.0"}));
-        EXPECT_EQ(rootEntries, (std::set<std::string>{"current", "versions"}));
+        EXPECT_EQ(rootEntries, (std::set<std::string>{"current", "install.lock", "versions"}));
         EXPECT_FALSE(std::filesystem::exists(downloaded()));
     }
 }
@@ -623,6 +625,131 @@ TEST_F(UpdateInstall, AFolderOfTheOfferedVersionIsReplacedOnlyWhenNothingRunsFro
     EXPECT_EQ(snapshot(root / "versions" / "2.0.0"), inUse);
     running.signal(SIGKILL);
     running.wait(std::chrono::seconds(5));
+}
+
+namespace {
+
+// An update installed by installUpdate on a thread of its own, held once it has unpacked (the
+// installation's lock taken) until the test lets it go on.
+class HeldUpdate {
+public:
+    HeldUpdate(UpdateInstall& t, const std::string& version) {
+        const Release release = t.packed(version);
+        writeFile(t.downloaded(), release.tarball);
+        const std::string sha = sha256Of(t.downloaded());
+        UpdateInstallRequest request{*InstallLayout::of(t.program), t.downloaded(), version, sha, t.key.signRelease(version, sha),
+                                     t.key.publicKey(), [this](UpdateInstallStep step) {
+                                         if (step != UpdateInstallStep::unpacked) return;
+                                         held_.set_value();
+                                         goOn_.get_future().wait();
+                                     }};
+        thread_ = std::thread([this, request = std::move(request)] { result_ = installUpdate(request); });
+        EXPECT_EQ(held_.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    }
+    ~HeldUpdate() { finish(); }
+
+    UpdateInstallResult finish() {
+        if (thread_.joinable()) {
+            goOn_.set_value();
+            thread_.join();
+        }
+        return result_;
+    }
+
+private:
+    std::promise<void> held_, goOn_;
+    UpdateInstallResult result_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// The release's install script while Orvessa installs an update into the same place: it waits for
+// the update, then installs; when the update takes longer than its wait, it says so and changes
+// nothing. Either way `current` names a complete version that starts.
+TEST_F(UpdateInstall, AnInstallScriptWaitsForTheUpdateUnderWayOrGivesUpChangingNothing) {
+    const std::map<std::string, std::string> env{{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", "/usr/bin:/bin"}};
+    const auto starts = [this](const std::string& version) {
+        std::string output;
+        return runCommand({(root / "current/bin/orvessa").string()}, &output) == 0 && output == "orvessa " + version + "\n";
+    };
+    {
+        HeldUpdate held(*this, "2.0.0");
+        Process script({(makeInstallerTree(dir / "script-2.1.0", "2.1.0") / "install").string()}, env);
+        ASSERT_TRUE(script.waitForOutput("another installation of Orvessa is running in " + root.string() + "; waiting up to 30 seconds",
+                                         std::chrono::seconds(60)))
+            << script.out() << script.err();
+        EXPECT_TRUE(held.finish().ok);
+        EXPECT_EQ(script.wait(std::chrono::seconds(60)), 0) << script.out() << script.err();
+    }
+    EXPECT_EQ(current(), "versions/2.1.0");
+    EXPECT_TRUE(starts("2.1.0"));
+    EXPECT_TRUE(std::filesystem::exists(root / "versions/2.0.0/bin/orvessa")); // the way back
+
+    HeldUpdate held(*this, "3.0.0");
+    const auto during = snapshot(root);
+    std::string output;
+    EXPECT_EQ(runCommand({(makeInstallerTree(dir / "script-2.2.0", "2.2.0") / "install").string()}, &output, env), 1) << output;
+    EXPECT_NE(output.find("install: another installation of Orvessa is still running in " + root.string() +
+                          "; nothing was changed: try again when it has finished"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(snapshot(root), during);
+    EXPECT_TRUE(held.finish().ok);
+    EXPECT_EQ(current(), "versions/3.0.0");
+    EXPECT_TRUE(starts("3.0.0"));
+}
+
+// Orvessa's update while the release's install script runs into the same place (held before it
+// switches `current`, as a slow disk might hold it): the update waits for it, then fails without
+// changing anything and the panel says why in the user's language; the script then completes,
+// and Retry leads to the update.
+TEST_F(UpdateInstall, AnUpdateWaitsForAnInstallScriptUnderWayThenSaysAnotherIsRunning) {
+    make([this](UpdateConfig& c) {
+        c.ownPath = program;
+        c.runningVersion = "1.0.0";
+        c.publicKey = key.publicKey();
+        c.installLockWait = std::chrono::seconds(1);
+    });
+    serve(packed("2.0.0"));
+    // The script's first ln links the next `current`: a stand-in waits there until the gate opens.
+    const auto held = dir / "held";
+    const auto gate = dir / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    writeFile(dir / "bin/ln",
+              "#!/bin/sh\nif [ ! -e " + held.string() + " ]; then : > " + held.string() + "; read go < " + gate.string() +
+                  "; fi\nexec /bin/ln \"$@\"\n",
+              0755);
+    Process script({(makeInstallerTree(dir / "script-1.5.0", "1.5.0") / "install").string()},
+                   {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}});
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(held); }, std::chrono::seconds(60))) << script.out() << script.err();
+    const auto before = snapshot(root);
+
+    testing::internal::CaptureStdout();
+    const UpdateState state = update("2.0.0");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(state.kind, Kind::error) << state;
+    EXPECT_EQ(state.reason, UpdateState::Reason::anotherInstall) << state;
+    EXPECT_NE(printed.find("Update installation failed: another installation of Orvessa is running in " + root.string()), std::string::npos)
+        << printed;
+    EXPECT_EQ(snapshot(root), before);
+
+    // The gate opens for the reader that waits at it.
+    ASSERT_TRUE(waitUntil([&] {
+        const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, "go\n", 3) == 3;
+        ::close(fd);
+        return written;
+    }));
+    EXPECT_EQ(script.wait(std::chrono::seconds(60)), 0) << script.out() << script.err();
+    EXPECT_EQ(current(), "versions/1.5.0");
+    std::string output;
+    EXPECT_EQ(runCommand({(root / "current/bin/orvessa").string()}, &output), 0);
+    EXPECT_EQ(output, "orvessa 1.5.0\n");
+
+    EXPECT_EQ(update("2.0.0"), UpdateState::readyToInstall());
+    EXPECT_EQ(current(), "versions/2.0.0");
 }
 
 namespace {

@@ -132,6 +132,10 @@ TEST(UpdateDialogView, EachStateShowsItsIconTextsButtonsAndTint) {
         {UpdateState::notEnoughSpace("Not enough disk space to install the update", 123'456'789), "update_icon", "#ff3b30",
          "Update Error", "There is not enough disk space to install the update. It needs about 124 MB of free space.", true,
          "Retry", "#007aff", "#ff3b30"},
+        {UpdateState::error("Update installation failed: another installation of Orvessa is running in /home/u/.local/opt/orvessa",
+                            UpdateState::Reason::anotherInstall),
+         "update_icon", "#ff3b30", "Update Error", "Another installation of Orvessa is running. Try again when it has finished.", true,
+         "Retry", "#007aff", "#ff3b30"},
     };
     PanelHarness p;
     for (const Shown& c : cases) {
@@ -255,6 +259,7 @@ TEST(UpdateDialogView, NothingIsCutOffAtThePopupsWidthInAnyLanguage) {
                                   UpdateState::failedAfterRetry(release),
                                   UpdateState::error("x", UpdateState::Reason::noUpdateSite),
                                   UpdateState::error("x", UpdateState::Reason::unreadableAnswer),
+                                  UpdateState::error("x", UpdateState::Reason::anotherInstall),
                                   UpdateState::failedAfterRetry(release, UpdateState::Reason::notSigned),
                                   UpdateState::notEnoughSpace("x", 987'654'321)};
     for (const auto& [language, code] : RawCases<SupportedLanguage>::table) {
