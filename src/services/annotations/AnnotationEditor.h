@@ -190,12 +190,6 @@ public:
     static int liveRedrawRate(CaptureFPS fps);
 
 private:
-    struct RedoHistory {
-        std::vector<std::vector<DrawingPath>> paths;
-        std::vector<std::vector<TextAnnotation>> texts;
-        std::vector<std::vector<NumberAnnotation>> numbers;
-        std::vector<std::vector<AnnotationElement>> zOrder;
-    };
     // The snapshot an inline edit starts with: it sets the redo history aside, so that an edit
     // that leaves nothing gives it back.
     void pushEditStartSnapshot();
@@ -214,7 +208,6 @@ private:
     Toolbar& toolbar_;
     const TextMeasurer& measurer_;
     AnnotationHost& host_;
-    std::optional<RedoHistory> redoSetAside_;
     std::shared_ptr<Timer> cursorTimer_;
     std::optional<Clock::time_point> lastDisplayUpdateTime_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

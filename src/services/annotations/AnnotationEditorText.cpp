@@ -166,10 +166,10 @@ void AnnotationEditor::commitTextEditing() {
         text.color = a_.editingTextColor;
         a_.textAnnotations.push_back(text);
         insertAtTopOfTypeLayer(entry);
-        redoSetAside_.reset();
+        a_.redoSetAside.reset();
     } else if (stored) {
         // An emptied text is removed: the step taken at the start of the edit undoes that.
-        redoSetAside_.reset();
+        a_.redoSetAside.reset();
     } else {
         popUndoSnapshot();
     }
