@@ -163,6 +163,9 @@ public:
     // The point moved so that the text's block (an empty text measured as "W") lies in the inner
     // frame; a block larger than it sits on its minimum edges.
     PointD clampTextPosition(PointD point, const std::string& text, double fontSize) const;
+    // The text being edited as it is shown: at the place its commit gives it (its block pulled into
+    // the inner frame), its box pulled into the inner frame as well.
+    EditingTextLayout editingLayout() const;
     // The caret stops blinking (the keys no longer reach the edit).
     void stopCaretTimer();
     // Typed text as an input method commits it: the same characters a key would insert.
