@@ -197,6 +197,8 @@ void AnnotationEditor::clearAnnotations() {
 void AnnotationEditor::setDrawingState(FrameAnnotations::DrawingState state) {
     a_.setDrawingState(std::move(state));
     host_.invalidateNumberCursorCache();
+    toolbar_.canUndo = a_.canUndo();
+    toolbar_.canRedo = a_.canRedo();
     host_.setNeedsDisplay();
 }
 

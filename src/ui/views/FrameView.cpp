@@ -118,6 +118,9 @@ FrameView::FrameView(Color frameColor, RectL displayBounds, AspectRatio targetAs
         ownToolbarWindow_ = parts_.makeToolbarWindow(toolbar_, appState_, displayBounds_, displayID_);
         toolbarWindow_ = ownToolbarWindow_.get();
     }
+    // The toolbar outlives its views: undo and redo show what this one holds, nothing yet.
+    toolbar_->canUndo = annotations_.canUndo();
+    toolbar_->canRedo = annotations_.canRedo();
     if (toolbarWindow_) {
         toolbarWindow_->updateFrameRect(calculateFrameRect());
         toolbarWindow_->updateDisplayBounds(displayBounds_);

@@ -2,7 +2,8 @@
 // a drag of a corner, a resize from a corner with Alt, the popup's position grid and typed size,
 // a display going away, fitting the frame to the active window and the frame-opacity control; the
 // live drawings, the states undo and redo bring back, and a text being typed. Offscreen, through
-// the application state, its frame overlay and the popup's actions.
+// the application state, its frame overlay and the popup's actions. And the toolbar's undo button
+// shows what the current frame view can undo.
 #include "ui/views/FrameHarness.h"
 
 #include "app/AppSessionActions.h"
@@ -237,3 +238,27 @@ TEST_P(EveryMove, KeepsTheDrawingsInTheirPlaceInTheFrame) {
     }
 }
 
+// The toolbar outlives the frame views: its undo and redo buttons show what the current one holds.
+TEST_F(DrawingsFollowTheFrame, UndoIsLitOnlyWhenTheFrameHasSomethingToUndo) {
+    s().showFrame = false;
+    s().toggleFrame();
+    s().startCapture();
+    ASSERT_TRUE(s().isMirroring.get());
+    stroke({0.2, 0.2}, {0.4, 0.6});
+    stroke({0.6, 0.3}, {0.8, 0.7});
+    editor().undo();
+    ASSERT_TRUE(s().toolbar->canUndo && s().toolbar->canRedo);
+
+    s().stopCapture();
+    ASSERT_FALSE(h.parts.frameOverlay()) << "without the frame shown, the overlay goes with the run";
+    s().startCapture();
+    ASSERT_TRUE(a().drawingPaths.empty());
+    EXPECT_FALSE(s().toolbar->canUndo);
+    EXPECT_FALSE(s().toolbar->canRedo);
+
+    // Kept through a rebuild, the history stays undoable.
+    stroke({0.2, 0.2}, {0.4, 0.6});
+    s().createFrameOverlay();
+    EXPECT_TRUE(s().toolbar->canUndo);
+    EXPECT_FALSE(s().toolbar->canRedo);
+}
