@@ -72,7 +72,9 @@ void FrameGesture::drag(PointD p) {
     // A step that leads nowhere finite never reaches the stored frame.
     if (!isFinite(r)) return;
     const RectL clamped = clampRectToDisplayBounds(r, displayBounds_);
+    storingStep_ = true;
     appState_.frameRect = clamped;
+    storingStep_ = false;
     if (appState_.useCustomSize.get()) {
         appState_.customWidth = roundedText(clamped.width);
         appState_.customHeight = roundedText(clamped.height);

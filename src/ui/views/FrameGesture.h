@@ -43,8 +43,7 @@ public:
         virtual FrameToolbarWindow* toolbarWindow() const = 0;
     };
 
-    // `center` gets the gesture's notifications; `annotations` follow the frame (the view leaves
-    // them to the gesture while it runs).
+    // `center` gets the gesture's notifications; `annotations` follow the frame.
     FrameGesture(AppState& appState, NotificationCenter& center, FrameAnnotations& annotations, RectL displayBounds,
                  AspectRatio targetAspectRatio, Host& host);
 
@@ -63,6 +62,10 @@ public:
     // None while idle: the first step of a gesture always redraws and announces.
     std::optional<Clock::time_point> lastDragDisplayUpdateTime;
 
+    // Whether the frame rectangle being stored now is a drag step's: the annotations follow such
+    // steps at the pace of the redraws, every other change of the frame at once.
+    bool isStoringStep() const { return storingStep_; }
+
     // The width / height the resize keeps, none for a free resize: the preset's, or the frame's at
     // the press for a custom size or a saved ratio while the ratio is locked. The preset "Custom"
     // without a size keeps the square of its 500 x 500 default.
@@ -79,6 +82,7 @@ private:
     RectL displayBounds_;
     AspectRatio targetAspectRatio_;
     Host& host_;
+    bool storingStep_ = false;
 };
 
 } // namespace orvessa

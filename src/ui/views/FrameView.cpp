@@ -128,11 +128,11 @@ FrameView::FrameView(Color frameColor, RectL displayBounds, AspectRatio targetAs
     gestureHost_ = std::make_unique<GestureHost>(*this);
     frameGesture_ = std::make_unique<FrameGesture>(appState_, appState_.notificationCenter(), annotations_, displayBounds_,
                                                    targetAspectRatio_, *gestureHost_);
-    // Whatever moves the frame or changes its size, the annotations keep their place in it; a drag
-    // of the frame's bands places them at its own pace.
+    // Whatever moves the frame or changes its size, the annotations keep their place in it; the
+    // steps of a drag of the frame's bands place them at the drag's own pace.
     annotations_.placeInFrame(calculateFrameRect());
     frameRectWatch_ = appState_.frameRect.subscribe([this](const std::optional<RectL>& rect) {
-        if (frameGesture_->isDragging || frameGesture_->isResizing) return;
+        if (frameGesture_->isStoringStep()) return;
         placeAnnotationsInFrame(orvessa::calculateFrameRect(rect, targetAspectRatio_, displayBounds_));
     });
     toolbarActionObserver_ = appState_.notificationCenter().addObserver(

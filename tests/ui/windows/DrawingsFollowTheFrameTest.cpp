@@ -238,6 +238,28 @@ TEST_P(EveryMove, KeepsTheDrawingsInTheirPlaceInTheFrame) {
     }
 }
 
+// The frame put elsewhere while a drag of it is still under way (as the window followed or a
+// display change may do): the text being typed, committed by the overlay's rebuild, lies where it
+// stood in the frame.
+TEST_F(DrawingsFollowTheFrame, ATextCommittedWhileTheFrameIsDraggedLiesInItsPlaceInTheFrame) {
+    s().toolbar->drawingManager.currentDrawMode = DrawMode::text();
+    const PointD textAt{kRightFrame.x + 0.5 * kRightFrame.width, kRightFrame.y + 0.8 * kRightFrame.height};
+    editor().toolMouseDown(textAt);
+    editor().annotationMouseUp(textAt);
+    editor().insertTypedText("Hi");
+    FrameGesture& g = view().frameGesture();
+    g.press({kRightFrame.minX() - 5, kRightFrame.maxY() + 5}, FrameEdge::topLeft, false);
+    g.drag({kRightFrame.minX() + 45, kRightFrame.maxY() - 15});
+
+    MenuBarActions::applyPositionToFrame(8, s(), *actions);
+    const RectL to = frame();
+    ASSERT_EQ(to.maxX(), 1920);
+    ASSERT_EQ(a().textAnnotations.size(), 1u);
+    const PointD expected = placedIn(textAt, kRightFrame, to);
+    EXPECT_NEAR(a().textAnnotations[0].position.x, expected.x, 1e-6);
+    EXPECT_NEAR(a().textAnnotations[0].position.y, expected.y, 1e-6);
+}
+
 // The toolbar outlives the frame views: its undo and redo buttons show what the current one holds.
 TEST_F(DrawingsFollowTheFrame, UndoIsLitOnlyWhenTheFrameHasSomethingToUndo) {
     s().showFrame = false;
