@@ -137,7 +137,7 @@ TEST_F(SessionX11, ThePreviewShowsTheFramesRegionUntilTheStop) {
         return (quality = shownPsnr(x->get(), preview, *expected, area.width, area.height)) > 35;
     })) << "PSNR " << quality;
 
-    state->stopCapture();
+    stopAndAwaitCapture(state.get(), [&] { state->stopCapture(); });
     EXPECT_FALSE(state->captureController);
     EXPECT_TRUE(processEventsUntil([&] { return !isMapped(x->get(), preview); })) << "the preview window stays";
 }
@@ -190,7 +190,7 @@ TEST_F(SessionX11, LosingTheRightMonitorMovesTheFrameAndTheRunToTheLeftOne) {
     EXPECT_EQ(state->captureController->displayID(), left);
     EXPECT_TRUE(processEventsUntil([&] { return showing(0xAA0000); }));
 
-    state->stopCapture();
+    stopAndAwaitCapture(state.get(), [&] { state->stopCapture(); });
     xrandr({"--delmonitor", "RIGHT"});
     xrandr({"--delmonitor", "LEFT"});
 }
@@ -549,5 +549,6 @@ TEST_F(DrawingsInThePicture, FollowTheFrameWhereverItGoes) {
     state->updateCaptureRect();
     ASSERT_FALSE(view().annotations().isEditingText);
     EXPECT_TRUE(processEventsUntil([&] { return pictureShows(0.5, 0.25, white) && redAt(0.3, 0.5) && redAt(0.7, 0.5); }, 30s))
-        << "the text and the strokes after the frame went to the corner";
+        << "the text and the strokes after the frame went to the corner: text " << pictureShows(0.5, 0.25, white) << ", strokes "
+        << redAt(0.3, 0.5) << redAt(0.7, 0.5);
 }
