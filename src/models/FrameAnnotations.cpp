@@ -52,8 +52,8 @@ public:
 private:
     RectL from_, to_;
     double scaleX_, scaleY_;
-    std::unordered_map<const AnnotationPath*, std::pair<std::shared_ptr<const AnnotationPath>, std::shared_ptr<const AnnotationPath>>>
-        outlines_;
+    using Outline = std::shared_ptr<const AnnotationPath>;
+    std::unordered_map<const AnnotationPath*, std::pair<Outline, Outline>> outlines_; // old and placed, by the old one
 };
 } // namespace
 

@@ -93,8 +93,8 @@ void AnnotationEditor::pushPairedUndoSnapshot() {
 }
 
 void AnnotationEditor::pushEditStartSnapshot() {
-    FrameAnnotations::RedoHistory aside{std::move(a_.redoStack), std::move(a_.textRedoStack), std::move(a_.numberRedoStack),
-                      std::move(a_.zOrderRedoStack)};
+    FrameAnnotations::RedoHistory aside{std::move(a_.redoStack), std::move(a_.textRedoStack),
+                                        std::move(a_.numberRedoStack), std::move(a_.zOrderRedoStack)};
     pushPairedUndoSnapshot();
     a_.redoSetAside = std::move(aside);
 }

@@ -171,12 +171,14 @@ protected:
     }
 };
 
+using FM = FrameMove;
 INSTANTIATE_TEST_SUITE_P(Table, EveryMove,
-                         testing::Combine(testing::Values(FrameMove::drag, FrameMove::altResize, FrameMove::positionGrid, FrameMove::typedWidth,
-                                                          FrameMove::displayGone, FrameMove::fitToWindow, FrameMove::opacity),
-                                          testing::Values(Drawn::live, Drawn::redoneAfter, Drawn::undoneAfter,
-                                                          Drawn::typedText)),
-                         [](const auto& info) { return caseName(std::get<0>(info.param)) + "_" + caseName(std::get<1>(info.param)); });
+                         testing::Combine(testing::Values(FM::drag, FM::altResize, FM::positionGrid, FM::typedWidth,
+                                                          FM::displayGone, FM::fitToWindow, FM::opacity),
+                                          testing::Values(Drawn::live, Drawn::redoneAfter, Drawn::undoneAfter, Drawn::typedText)),
+                         [](const auto& info) {
+                             return caseName(std::get<0>(info.param)) + "_" + caseName(std::get<1>(info.param));
+                         });
 
 } // namespace
 
