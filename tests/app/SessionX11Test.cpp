@@ -137,8 +137,10 @@ TEST_F(SessionX11, ThePreviewShowsTheFramesRegionUntilTheStop) {
         return (quality = shownPsnr(x->get(), preview, *expected, area.width, area.height)) > 35;
     })) << "PSNR " << quality;
 
-    stopAndAwaitCapture(state.get(), [&] { state->stopCapture(); });
-    EXPECT_FALSE(state->captureController);
+    stopAndAwaitCapture(state.get(), [&] {
+        state->stopCapture();
+        EXPECT_FALSE(state->captureController);
+    });
     EXPECT_TRUE(processEventsUntil([&] { return !isMapped(x->get(), preview); })) << "the preview window stays";
 }
 
