@@ -95,6 +95,8 @@ void FrameOverlayParts::setFrameViewNeedsDisplay() {
 
 std::optional<FrameAnnotations::DrawingState> FrameOverlayParts::getDrawingState() {
     if (!overlay_ || !overlay_->frameView()) return std::nullopt;
+    // Half-typed text would be handed over with a step that belongs to no edit.
+    overlay_->frameView()->commitTextEditing();
     return overlay_->frameView()->getDrawingState();
 }
 

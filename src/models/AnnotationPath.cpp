@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 
 namespace orvessa {
@@ -52,6 +53,15 @@ void AnnotationPath::curveTo(PointD end, PointD control1, PointD control2) {
     elements_.push_back({Element::Type::cubic, {control1, control2, end}});
 }
 void AnnotationPath::close() { elements_.push_back({Element::Type::close, {}}); }
+
+AnnotationPath AnnotationPath::mapped(const std::function<PointD(PointD)>& place) const {
+    AnnotationPath result = *this;
+    for (Element& element : result.elements_) {
+        const std::size_t points = element.type == Element::Type::cubic ? 3 : element.type == Element::Type::close ? 0 : 1;
+        for (std::size_t i = 0; i < points; ++i) element.points[i] = place(element.points[i]);
+    }
+    return result;
+}
 
 RectL AnnotationPath::bounds() const {
     Extent extent;

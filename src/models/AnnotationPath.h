@@ -6,6 +6,7 @@
 #include "platform/display/Rects.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace orvessa {
@@ -32,6 +33,8 @@ public:
     // The smallest rectangle around the drawn outline (curves by their extremes, not their control
     // points); a zero rectangle for a path without points.
     RectL bounds() const;
+    // The same elements with every point put through `place`.
+    AnnotationPath mapped(const std::function<PointD(PointD)>& place) const;
 
 private:
     std::vector<Element> elements_;

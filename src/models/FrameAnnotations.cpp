@@ -1,6 +1,10 @@
 #include "FrameAnnotations.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace orvessa {
 namespace {
@@ -10,6 +14,47 @@ std::optional<std::size_t> indexOf(const List& list, const Uuid& id) {
         if (list[i].id == id) return i;
     return std::nullopt;
 }
+
+bool hasArea(const RectL& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) && r.width > 0 &&
+           r.height > 0;
+}
+
+// Points of one frame put at the same fractions of another. Each outline is placed once, so that
+// the lists and snapshots that shared it share the placed one.
+class Placement {
+public:
+    Placement(const RectL& from, const RectL& to)
+        : from_(from), to_(to), scaleX_(to.width / from.width), scaleY_(to.height / from.height) {}
+
+    PointD operator()(PointD p) const { return {to_.x + (p.x - from_.x) * scaleX_, to_.y + (p.y - from_.y) * scaleY_}; }
+
+    void place(std::vector<DrawingPath>& paths) {
+        for (DrawingPath& path : paths) {
+            // The old outline is held too: its address must name it alone until the end.
+            auto& [old, placed] = outlines_[path.path.get()];
+            if (!placed) {
+                old = path.path;
+                placed = std::make_shared<const AnnotationPath>(path.path->mapped(std::cref(*this)));
+            }
+            path.path = placed;
+        }
+    }
+    template <class Positioned>
+    void place(std::vector<Positioned>& items) {
+        for (Positioned& item : items) item.position = (*this)(item.position);
+    }
+    template <class Item>
+    void place(std::vector<std::vector<Item>>& stack) {
+        for (auto& list : stack) place(list);
+    }
+
+private:
+    RectL from_, to_;
+    double scaleX_, scaleY_;
+    using Outline = std::shared_ptr<const AnnotationPath>;
+    std::unordered_map<const AnnotationPath*, std::pair<Outline, Outline>> outlines_; // old and placed, by the old one
+};
 } // namespace
 
 bool FrameAnnotations::isGestureActive() const {
@@ -71,7 +116,7 @@ std::vector<FrameAnnotations::DrawStep> FrameAnnotations::drawingOrder(bool stro
 FrameAnnotations::DrawingState FrameAnnotations::getDrawingState() const {
     return {drawingPaths,     undoStack,       redoStack,       textAnnotations, textUndoStack,   textRedoStack,
             numberAnnotations, numberUndoStack, numberRedoStack, zOrder,          zOrderUndoStack, zOrderRedoStack,
-            numberCounter};
+            numberCounter,     frame};
 }
 
 void FrameAnnotations::setDrawingState(DrawingState state) {
@@ -87,7 +132,34 @@ void FrameAnnotations::setDrawingState(DrawingState state) {
     zOrder = std::move(state.zOrder);
     zOrderUndoStack = std::move(state.zOrderUndoStack);
     zOrderRedoStack = std::move(state.zOrderRedoStack);
+    redoSetAside.reset();
     numberCounter = state.numberCounter;
+    if (state.frame) frame = state.frame;
+}
+
+void FrameAnnotations::placeInFrame(const RectL& target) {
+    if (!hasArea(target)) return;
+    if (frame && hasArea(*frame) && !(*frame == target)) {
+        Placement placement(*frame, target);
+        placement.place(drawingPaths);
+        placement.place(undoStack);
+        placement.place(redoStack);
+        placement.place(textAnnotations);
+        placement.place(textUndoStack);
+        placement.place(textRedoStack);
+        placement.place(numberAnnotations);
+        placement.place(numberUndoStack);
+        placement.place(numberRedoStack);
+        if (redoSetAside) {
+            placement.place(redoSetAside->paths);
+            placement.place(redoSetAside->texts);
+            placement.place(redoSetAside->numbers);
+        }
+        if (currentDrawingPath) currentDrawingPath = currentDrawingPath->mapped(std::cref(placement));
+        if (shapeStartPoint) shapeStartPoint = placement(*shapeStartPoint);
+        editingTextPosition = placement(editingTextPosition);
+    }
+    frame = target;
 }
 
 void FrameAnnotations::clearAllDrawing() {
@@ -98,6 +170,7 @@ void FrameAnnotations::clearAllDrawing() {
     redoStack.clear();
     zOrderUndoStack.clear();
     zOrderRedoStack.clear();
+    redoSetAside.reset();
     textAnnotations.clear();
     textUndoStack.clear();
     textRedoStack.clear();

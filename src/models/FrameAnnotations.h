@@ -3,7 +3,8 @@
 // order, an undo and a redo stack for each of the four lists (whole copies, newest last), the next
 // badge number, the selection (by id, so that it survives undo and redo), a stroke in progress and
 // a text being edited inline. The frame view owns one; the operations that change it work on these
-// fields. Display-local points (y up). Main thread.
+// fields. Display-local points (y up), placed for one frame: when the frame moves or changes size
+// they are placed for the new one, each point at the same fractions of the frame. Main thread.
 #include "Annotations.h"
 
 #include <cstddef>
@@ -28,6 +29,16 @@ public:
         std::vector<AnnotationElement> zOrder;
         std::vector<std::vector<AnnotationElement>> zOrderUndoStack, zOrderRedoStack;
         int numberCounter = 1;
+        // The frame the points are placed for (none: the frame of the annotations that take them).
+        std::optional<RectL> frame;
+    };
+
+    // A redo history put aside, whole.
+    struct RedoHistory {
+        std::vector<std::vector<DrawingPath>> paths;
+        std::vector<std::vector<TextAnnotation>> texts;
+        std::vector<std::vector<NumberAnnotation>> numbers;
+        std::vector<std::vector<AnnotationElement>> zOrder;
     };
 
     // One step of painting the annotations back to front.
@@ -53,6 +64,12 @@ public:
     std::vector<AnnotationElement> zOrder;
     std::vector<std::vector<AnnotationElement>> zOrderUndoStack;
     std::vector<std::vector<AnnotationElement>> zOrderRedoStack;
+    // The redo history an inline edit set aside when it began: given back when the edit leaves
+    // nothing.
+    std::optional<RedoHistory> redoSetAside;
+
+    // The frame the points are placed for; none until they are placed.
+    std::optional<RectL> frame;
 
     std::optional<Uuid> selectedDrawingPathId;
     std::optional<Uuid> selectedTextAnnotationId;
@@ -100,7 +117,16 @@ public:
     std::vector<DrawStep> drawingOrder(bool strokeInProgress, bool editingOverlay) const;
 
     DrawingState getDrawingState() const;
+    // Takes the state's lists and history (a redo history set aside goes); its points keep the frame
+    // the state names, when it names one.
     void setDrawingState(DrawingState state);
+
+    // Every point placed for `target` instead of `frame`, at the same fractions of its width and
+    // height (stroke widths, text and badge sizes stay): the annotations, every state of the undo
+    // and redo history (the one set aside included), the stroke or shape being drawn and the text
+    // being edited. Outlines shared between states stay shared. A frame without area places
+    // nothing: the points keep the frame they have until one with area comes.
+    void placeInFrame(const RectL& target);
 
     // Every annotation and the whole history discarded, the stroke and the edit dropped, the next
     // badge 1 and nothing selected. Cannot be undone.

@@ -82,6 +82,7 @@ public:
     virtual void resetFramePosition() {}
     virtual void handleToolbarAction(const ToolbarAction&) {}
     virtual void setFrameViewNeedsDisplay() {}
+    // The drawings to hand to the next overlay, a text being typed committed first.
     virtual std::optional<FrameAnnotations::DrawingState> getDrawingState() { return std::nullopt; }
     virtual void closeAllToolbarMenus() {}
     // AppState's toolbar window ordered front (true) or out; nothing while there is none.

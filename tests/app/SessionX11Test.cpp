@@ -2,10 +2,12 @@
 // preview shows the frame's region, and display changes made with xrandr move the frame and the
 // run. With the window tracker and observer over the server's windows: a chosen application's
 // window is blurred and the blur follows it, a window whose title matches an exclude rule is left
-// out while it matches, and a pause freezes the preview.
+// out while it matches, and a pause freezes the preview. With the frame overlay: the drawings over
+// the frame stay where they were in the picture when the frame is dragged or put elsewhere.
 #include "AppX11Parts.h"
 #include "ShownFrame.h"
 
+#include "app/FrameOverlayParts.h"
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
@@ -60,10 +62,16 @@ protected:
     // Lets go of what a fixture made for the state, after the state and before the displays.
     virtual void releaseParts() {}
 
-    void launch() {
+    // The server's displays, opened once: before launch() for parts that need them.
+    void openDisplays() {
+        if (displays) return;
         std::string error;
-        if (!displays) displays = X11DisplayList::open(&error);
+        displays = X11DisplayList::open(&error);
         ASSERT_TRUE(displays) << error;
+    }
+    void launch() {
+        openDisplays();
+        ASSERT_TRUE(displays);
         store = std::make_unique<DefaultsStore>(dir / "defaults.json");
         AppStateServices services;
         services.parts = parts ? parts : &frame;
@@ -211,9 +219,9 @@ class SessionWindowsX11 : public SessionX11 {
 protected:
     void SetUp() override {
         SessionX11::SetUp();
+        openDisplays();
+        ASSERT_TRUE(displays);
         std::string error;
-        displays = X11DisplayList::open(&error);
-        ASSERT_TRUE(displays) << error;
         desktop = XEventHub::create(*displays, AppIdentity::shared(), &error);
         ASSERT_TRUE(desktop) << error;
         // X11 grants window access; the permission service's first check is not waited for here.
@@ -432,4 +440,118 @@ TEST_F(SessionWindowsX11, KeyboardLayoutChangesLeaveTheKeysWithTheFrameAndMoveNo
     EXPECT_EQ(view(), first.data()) << "the frame was built anew";
     EXPECT_EQ(controller.previewWindowFrame(), moved) << "the preview moved";
     state->toggleToolbarAction();
+}
+
+namespace {
+// The frame overlay as the application has it, the capture following its frame, the frame hint
+// off (it would stand over the frame in the picture).
+class DrawingsInThePicture : public SessionX11 {
+protected:
+    void SetUp() override {
+        SessionX11::SetUp();
+        openDisplays();
+        ASSERT_TRUE(displays);
+        height = displays->snapshot().main()->bounds.height;
+        overlay = std::make_unique<FrameOverlayParts>(*displays);
+        parts = overlay.get();
+        launch();
+        store->setBool("FrameHintShown", true);
+    }
+    void releaseParts() override { overlay.reset(); }
+
+    FrameView& view() { return *overlay->frameOverlay()->frameView(); }
+    RectL frame() { return view().calculateFrameRect(); }
+    // A point of the frame at fractions of it, in its display's points.
+    PointD at(double fx, double fy) {
+        const RectL f = frame();
+        return {f.x + fx * f.width, f.y + fy * f.height};
+    }
+    void stroke(double fromX, double toX, double fy) {
+        AnnotationEditor& editor = view().annotationEditor();
+        state->toolbar->drawingManager.currentDrawMode = DrawMode::freehand();
+        editor.toolMouseDown(at(fromX, fy));
+        editor.annotationMouseDragged(at((fromX + toX) / 2, fy), false);
+        editor.annotationMouseUp(at(toX, fy));
+    }
+    // Whether the picture shows a pixel that passes `colour` within 3 pixels of the point at these
+    // fractions of the frame.
+    bool pictureShows(double fx, double fy, const std::function<bool(int r, int g, int b)>& colour) {
+        const auto picture = state->captureController ? state->captureController->lastContents() : nullptr;
+        if (!picture) return false;
+        const int cx = int(fx * picture->width()), cy = int((1 - fy) * picture->height());
+        for (int y = std::max(0, cy - 3); y <= std::min(picture->height() - 1, cy + 3); ++y)
+            for (int x = std::max(0, cx - 3); x <= std::min(picture->width() - 1, cx + 3); ++x) {
+                const std::uint8_t* p = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow() + std::size_t(x) * 4;
+                if (colour(p[2], p[1], p[0])) return true;
+            }
+        return false;
+    }
+    bool redAt(double fx, double fy) {
+        return pictureShows(fx, fy, [](int r, int g, int b) { return r > 180 && g < 90 && b < 90; });
+    }
+    // Presses the frame's top-left corner band and drags it by (dx, dy) root pixels.
+    void dragFrame(int dx, int dy) {
+        const RectL f = frame();
+        const int x = int(f.minX()) - 5, y = int(height - f.maxY()) - 5;
+        run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
+             "mousemove", std::to_string(x + dx / 2), std::to_string(y + dy / 2), "sleep", "0.1", "mousemove",
+             std::to_string(x + dx), std::to_string(y + dy), "sleep", "0.1", "mouseup", "1"});
+    }
+
+    std::unique_ptr<FrameOverlayParts> overlay;
+    double height = 0;
+};
+} // namespace
+
+TEST_F(DrawingsInThePicture, FollowTheFrameWhereverItGoes) {
+    Compositor compositor;
+    ASSERT_TRUE(processEventsUntil([] { return Compositor::active(); }));
+    state->selectedDisplay = displays->snapshot().mainDisplayID;
+    state->selectedAspectRatio = *AspectRatio::preset("16:9");
+    state->frameRect = RectL(200, 300, 640, 360);
+    state->showFrame = true;
+    state->createFrameOverlay();
+    state->drawingColor = Color{1, 0, 0, 1};
+    state->strokeWidth = 4;
+    state->toolbar->currentStrokeWidthIndex = 4;
+    stroke(0.2, 0.4, 0.5);
+    stroke(0.6, 0.8, 0.5);
+    state->startCapture();
+    ASSERT_TRUE(state->isMirroring.get());
+    ASSERT_TRUE(processEventsUntil([&] { return redAt(0.3, 0.5) && redAt(0.7, 0.5); }, 30s)) << "the strokes";
+
+    // Dragged by its corner: the strokes, then what undo and redo bring back, where they were.
+    const RectL before = frame();
+    dragFrame(300, -120);
+    ASSERT_NE(frame(), before) << "the frame did not move";
+    EXPECT_TRUE(processEventsUntil([&] { return redAt(0.3, 0.5) && redAt(0.7, 0.5); }, 30s)) << "the strokes after the drag";
+    view().annotationEditor().undo();
+    EXPECT_TRUE(processEventsUntil([&] { return redAt(0.3, 0.5) && !redAt(0.7, 0.5); }, 30s)) << "undone after the drag";
+    view().annotationEditor().redo();
+    EXPECT_TRUE(processEventsUntil([&] { return redAt(0.7, 0.5); }, 30s)) << "redone after the drag";
+
+    // A text being typed goes with the frame dragged again, and with the frame put in the
+    // display's top-left corner from the popup's position grid (the overlay rebuilt, which commits
+    // the text).
+    state->toolbar->drawingManager.currentDrawMode = DrawMode::text();
+    state->drawingColor = Color{1, 1, 1, 1};
+    view().annotationEditor().toolMouseDown(at(0.5, 0.25));
+    view().annotationEditor().annotationMouseUp(at(0.5, 0.25));
+    view().annotationEditor().insertTypedText("HH");
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_TRUE(processEventsUntil([&] { return pictureShows(0.5, 0.25, white); }, 30s)) << "the text typed";
+    const RectL typedIn = frame();
+    dragFrame(-150, 200);
+    ASSERT_NE(frame(), typedIn) << "the frame did not move";
+    ASSERT_TRUE(view().annotations().isEditingText);
+    EXPECT_TRUE(processEventsUntil([&] { return pictureShows(0.5, 0.25, white) && redAt(0.3, 0.5); }, 30s))
+        << "the text being typed after the drag";
+    const RectL f = frame();
+    state->frameRect = RectL(0, displays->snapshot().main()->modeSize.height - f.height, f.width, f.height);
+    state->createFrameOverlay();
+    state->updateCaptureRect();
+    ASSERT_FALSE(view().annotations().isEditingText);
+    EXPECT_TRUE(processEventsUntil([&] { return pictureShows(0.5, 0.25, white) && redAt(0.3, 0.5) && redAt(0.7, 0.5); }, 30s))
+        << "the text and the strokes after the frame went to the corner: text " << pictureShows(0.5, 0.25, white) << ", strokes "
+        << redAt(0.3, 0.5) << redAt(0.7, 0.5);
 }

@@ -203,3 +203,56 @@ TEST(Annotations, TheDrawingStateCarriesEveryListItsHistoryAndTheNextBadge) {
                                                             element(AnnotationElement::Kind::number, badge.id)}));
     EXPECT_EQ(before.undoStack.size(), 1u) << "the history stays";
 }
+
+// What the frame's moves rely on beyond the lists themselves: outlines shared between states stay
+// shared, a frame without area places nothing, and the history an edit set aside, the stroke being
+// drawn and the text being edited follow too.
+TEST(Annotations, PlacedForAnotherFrameEachPointKeepsItsFractionsOfIt) {
+    const RectL from(100, 100, 400, 200), to(0, 50, 800, 100);
+    AnnotationPath outline;
+    outline.moveTo({100, 100});
+    outline.curveTo({500, 300}, {200, 150}, {300, 250});
+    DrawingPath path;
+    path.path = std::make_shared<AnnotationPath>(outline);
+    path.strokeWidth = 6;
+    FrameAnnotations a;
+    a.frame = from;
+    a.drawingPaths = {path};
+    a.undoStack = {{}, {path}};
+    a.redoSetAside = FrameAnnotations::RedoHistory{{{path}}, {{TextAnnotation{Uuid::random(), "t", {300, 200}, 20, {}}}}, {}, {}};
+    a.textAnnotations = {TextAnnotation{Uuid::random(), "Hi", {300, 150}, 28, {}}};
+    a.numberAnnotations = {NumberAnnotation{Uuid::random(), 1, {500, 300}, 36, {}}};
+    a.currentDrawingPath = outline;
+    a.shapeStartPoint = PointD{100, 300};
+    a.editingTextPosition = {200, 200};
+
+    a.placeInFrame(RectL(5, 5, 0, 0));
+    EXPECT_EQ(a.frame, from) << "nowhere to place them";
+    EXPECT_EQ(a.drawingPaths[0].path, path.path);
+
+    a.placeInFrame(to);
+    EXPECT_EQ(a.frame, to);
+    const auto& placed = a.drawingPaths[0].path->elements();
+    EXPECT_EQ(placed[0].points[0], (PointD{0, 50}));
+    EXPECT_EQ(placed[1].points[0], (PointD{200, 75})) << "control points too";
+    EXPECT_EQ(placed[1].points[2], (PointD{800, 150}));
+    EXPECT_EQ(a.drawingPaths[0].strokeWidth, 6) << "sizes stay";
+    EXPECT_EQ(a.undoStack[1][0].path, a.drawingPaths[0].path) << "one placed outline for the live list and its snapshot";
+    EXPECT_EQ(a.redoSetAside->paths[0][0].path, a.drawingPaths[0].path);
+    EXPECT_EQ(a.redoSetAside->texts[0][0].position, (PointD{400, 100}));
+    EXPECT_EQ(a.textAnnotations[0].position, (PointD{400, 75}));
+    EXPECT_EQ(a.textAnnotations[0].fontSize, 28);
+    EXPECT_EQ(a.numberAnnotations[0].position, (PointD{800, 150}));
+    EXPECT_EQ(a.currentDrawingPath->elements()[1].points[2], (PointD{800, 150}));
+    EXPECT_EQ(a.shapeStartPoint, (PointD{0, 150}));
+    EXPECT_EQ(a.editingTextPosition, (PointD{200, 100}));
+    EXPECT_EQ(*path.path, outline) << "the outline placed before is left as it was";
+
+    // A state taken over keeps the frame it was placed for until it is placed anew.
+    FrameAnnotations next;
+    next.frame = from;
+    next.setDrawingState(a.getDrawingState());
+    EXPECT_EQ(next.frame, to);
+    next.placeInFrame(from);
+    EXPECT_EQ(next.drawingPaths[0].path->elements()[1].points[2], (PointD{500, 300}));
+}

@@ -93,10 +93,10 @@ void AnnotationEditor::pushPairedUndoSnapshot() {
 }
 
 void AnnotationEditor::pushEditStartSnapshot() {
-    RedoHistory aside{std::move(a_.redoStack), std::move(a_.textRedoStack), std::move(a_.numberRedoStack),
-                      std::move(a_.zOrderRedoStack)};
+    FrameAnnotations::RedoHistory aside{std::move(a_.redoStack), std::move(a_.textRedoStack),
+                                        std::move(a_.numberRedoStack), std::move(a_.zOrderRedoStack)};
     pushPairedUndoSnapshot();
-    redoSetAside_ = std::move(aside);
+    a_.redoSetAside = std::move(aside);
 }
 
 void AnnotationEditor::popUndoSnapshot() {
@@ -104,12 +104,12 @@ void AnnotationEditor::popUndoSnapshot() {
     if (!a_.textUndoStack.empty()) a_.textUndoStack.pop_back();
     if (!a_.numberUndoStack.empty()) a_.numberUndoStack.pop_back();
     if (!a_.zOrderUndoStack.empty()) a_.zOrderUndoStack.pop_back();
-    if (redoSetAside_) {
-        a_.redoStack = std::move(redoSetAside_->paths);
-        a_.textRedoStack = std::move(redoSetAside_->texts);
-        a_.numberRedoStack = std::move(redoSetAside_->numbers);
-        a_.zOrderRedoStack = std::move(redoSetAside_->zOrder);
-        redoSetAside_.reset();
+    if (a_.redoSetAside) {
+        a_.redoStack = std::move(a_.redoSetAside->paths);
+        a_.textRedoStack = std::move(a_.redoSetAside->texts);
+        a_.numberRedoStack = std::move(a_.redoSetAside->numbers);
+        a_.zOrderRedoStack = std::move(a_.redoSetAside->zOrder);
+        a_.redoSetAside.reset();
         toolbar_.canRedo = a_.canRedo();
     }
     toolbar_.canUndo = a_.canUndo();
@@ -144,7 +144,7 @@ void AnnotationEditor::undo() {
     if (!stepHistory(a_, std::tie(a_.undoStack, a_.textUndoStack, a_.numberUndoStack, a_.zOrderUndoStack),
                      std::tie(a_.redoStack, a_.textRedoStack, a_.numberRedoStack, a_.zOrderRedoStack)))
         return;
-    redoSetAside_.reset();
+    a_.redoSetAside.reset();
     afterHistoryChange();
 }
 
@@ -152,7 +152,7 @@ void AnnotationEditor::redo() {
     if (!stepHistory(a_, std::tie(a_.redoStack, a_.textRedoStack, a_.numberRedoStack, a_.zOrderRedoStack),
                      std::tie(a_.undoStack, a_.textUndoStack, a_.numberUndoStack, a_.zOrderUndoStack)))
         return;
-    redoSetAside_.reset();
+    a_.redoSetAside.reset();
     afterHistoryChange();
 }
 
@@ -168,7 +168,6 @@ void AnnotationEditor::afterHistoryChange() {
 
 void AnnotationEditor::clearAllDrawing() {
     cancelTextEditing();
-    redoSetAside_.reset();
     a_.clearAllDrawing();
     a_.handDragElementType = FrameAnnotations::HandDragElement::none;
     a_.handDragPathId.reset();
@@ -196,9 +195,10 @@ void AnnotationEditor::clearAnnotations() {
 }
 
 void AnnotationEditor::setDrawingState(FrameAnnotations::DrawingState state) {
-    redoSetAside_.reset();
     a_.setDrawingState(std::move(state));
     host_.invalidateNumberCursorCache();
+    toolbar_.canUndo = a_.canUndo();
+    toolbar_.canRedo = a_.canRedo();
     host_.setNeedsDisplay();
 }
 

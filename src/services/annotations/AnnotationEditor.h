@@ -163,6 +163,9 @@ public:
     // The point moved so that the text's block (an empty text measured as "W") lies in the inner
     // frame; a block larger than it sits on its minimum edges.
     PointD clampTextPosition(PointD point, const std::string& text, double fontSize) const;
+    // The text being edited as it is shown: at the place its commit gives it (its block pulled into
+    // the inner frame), its box pulled into the inner frame as well.
+    EditingTextLayout editingLayout() const;
     // The caret stops blinking (the keys no longer reach the edit).
     void stopCaretTimer();
     // Typed text as an input method commits it: the same characters a key would insert.
@@ -190,12 +193,6 @@ public:
     static int liveRedrawRate(CaptureFPS fps);
 
 private:
-    struct RedoHistory {
-        std::vector<std::vector<DrawingPath>> paths;
-        std::vector<std::vector<TextAnnotation>> texts;
-        std::vector<std::vector<NumberAnnotation>> numbers;
-        std::vector<std::vector<AnnotationElement>> zOrder;
-    };
     // The snapshot an inline edit starts with: it sets the redo history aside, so that an edit
     // that leaves nothing gives it back.
     void pushEditStartSnapshot();
@@ -214,7 +211,6 @@ private:
     Toolbar& toolbar_;
     const TextMeasurer& measurer_;
     AnnotationHost& host_;
-    std::optional<RedoHistory> redoSetAside_;
     std::shared_ptr<Timer> cursorTimer_;
     std::optional<Clock::time_point> lastDisplayUpdateTime_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -307,19 +307,9 @@ void AnnotationEditor::dragPath(PointD p) {
 
 void AnnotationEditor::translatePath(std::size_t index, double dx, double dy) {
     if (index >= a_.drawingPaths.size()) return;
-    using Type = AnnotationPath::Element::Type;
-    auto moved = [&](PointD point) { return PointD{point.x + dx, point.y + dy}; };
-    AnnotationPath path;
-    for (const auto& e : a_.drawingPaths[index].path->elements()) {
-        switch (e.type) {
-        case Type::move: path.moveTo(moved(e.points[0])); break;
-        case Type::line: path.lineTo(moved(e.points[0])); break;
-        case Type::cubic: path.curveTo(moved(e.points[2]), moved(e.points[0]), moved(e.points[1])); break;
-        case Type::close: path.close(); break;
-        }
-    }
     // Snapshots keep the old outline.
-    a_.drawingPaths[index].path = std::make_shared<const AnnotationPath>(std::move(path));
+    a_.drawingPaths[index].path = std::make_shared<const AnnotationPath>(
+        a_.drawingPaths[index].path->mapped([&](PointD point) { return PointD{point.x + dx, point.y + dy}; }));
 }
 
 void AnnotationEditor::updateDrawing(PointD p, bool shift) {

@@ -74,6 +74,19 @@ PointD AnnotationEditor::clampTextPosition(PointD point, const std::string& text
             std::max(area.minY() + h / 2, std::min(area.maxY() - h / 2, point.y))};
 }
 
+EditingTextLayout AnnotationEditor::editingLayout() const {
+    const PointD place = clampTextPosition(a_.editingTextPosition, a_.editingTextContent, a_.editingTextFontSize);
+    EditingTextLayout layout = editingTextLayout(a_.editingTextContent, a_.editingTextFontSize, place, a_.editingCursorIndex,
+                                                 a_.cursorVisible, measurer_);
+    // The box is larger than the block it holds: moved, it still holds it. Larger than the inner
+    // frame, it sits on its minimum edges as a block does.
+    const RectL area = innerFrame();
+    RectL& box = layout.frameBox;
+    box.x = std::max(area.minX(), std::min(area.maxX() - box.width, box.x));
+    box.y = std::max(area.minY(), std::min(area.maxY() - box.height, box.y));
+    return layout;
+}
+
 void AnnotationEditor::startInlineEditing(PointD point, const std::optional<TextAnnotation>& existing) {
     cancelTextEditing();
     a_.editingTextFontSize = existing ? existing->fontSize : Toolbar::textSizeForIndex(toolbar_.currentTextFontSizeIndex);
@@ -166,10 +179,10 @@ void AnnotationEditor::commitTextEditing() {
         text.color = a_.editingTextColor;
         a_.textAnnotations.push_back(text);
         insertAtTopOfTypeLayer(entry);
-        redoSetAside_.reset();
+        a_.redoSetAside.reset();
     } else if (stored) {
         // An emptied text is removed: the step taken at the start of the edit undoes that.
-        redoSetAside_.reset();
+        a_.redoSetAside.reset();
     } else {
         popUndoSnapshot();
     }

@@ -14,19 +14,8 @@
 namespace orvessa {
 namespace {
 
-PointD toFraction(PointD p, const RectL& f) { return {(p.x - f.minX()) / f.width, (p.y - f.minY()) / f.height}; }
-PointD fromFraction(PointD q, const RectL& g) { return {g.minX() + q.x * g.width, g.minY() + q.y * g.height}; }
-
 bool isFinite(const RectL& r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
-}
-
-template <class Out, class In, class Transform>
-std::vector<Out> mapped(const std::vector<In>& items, Transform transform) {
-    std::vector<Out> result;
-    result.reserve(items.size());
-    for (const In& item : items) result.push_back(transform(item));
-    return result;
 }
 
 // The custom size fields show whole points, halves rounded away from zero.
@@ -49,11 +38,7 @@ void FrameGesture::press(PointD p, Edge edge, bool optionPressed) {
     }
     const RectL frame = host_.calculateFrameRect();
     annotations_.currentDrawingPath.reset();
-    if (!annotations_.drawingPaths.empty()) relativeDrawingPathsTemp = makeRelativePathData(annotations_.drawingPaths, frame);
-    if (!annotations_.textAnnotations.empty())
-        relativeTextAnnotationsTemp = makeRelativeTextData(annotations_.textAnnotations, frame);
-    if (!annotations_.numberAnnotations.empty())
-        relativeNumberAnnotationsTemp = makeRelativeNumberData(annotations_.numberAnnotations, frame);
+    annotations_.placeInFrame(frame);
     const bool move = isCornerEdge(edge) && !optionPressed;
     isDragging = move;
     isResizing = !move;
@@ -87,14 +72,16 @@ void FrameGesture::drag(PointD p) {
     // A step that leads nowhere finite never reaches the stored frame.
     if (!isFinite(r)) return;
     const RectL clamped = clampRectToDisplayBounds(r, displayBounds_);
+    storingStep_ = true;
     appState_.frameRect = clamped;
+    storingStep_ = false;
     if (appState_.useCustomSize.get()) {
         appState_.customWidth = roundedText(clamped.width);
         appState_.customHeight = roundedText(clamped.height);
     }
     const Clock::time_point now = Clock::now();
     const bool due = !lastDragDisplayUpdateTime || now - *lastDragDisplayUpdateTime >= seconds(dragDisplayUpdateInterval);
-    if (due) rebuildAnnotations(clamped);
+    if (due) annotations_.placeInFrame(clamped);
     lastDragPoint = p;
     if (due) {
         host_.setNeedsDisplay();
@@ -105,7 +92,8 @@ void FrameGesture::drag(PointD p) {
 
 void FrameGesture::release(PointD p, const RectL& frameAtRelease) {
     if (isDragging || isResizing) {
-        if (const auto stored = appState_.frameRect.get()) rebuildAnnotations(*stored);
+        // The annotations end exactly where the stored frame is.
+        if (const auto stored = appState_.frameRect.get()) annotations_.placeInFrame(*stored);
         isDragging = false;
         isResizing = false;
         resizeEdge = Edge::none;
@@ -119,16 +107,6 @@ void FrameGesture::release(PointD p, const RectL& frameAtRelease) {
         else host_.setArrowCursor();
     }
     appState_.saveSettings();
-    relativeDrawingPathsTemp.reset();
-    relativeTextAnnotationsTemp.reset();
-    relativeNumberAnnotationsTemp.reset();
-}
-
-void FrameGesture::rebuildAnnotations(const RectL& frame) {
-    if (relativeDrawingPathsTemp) annotations_.drawingPaths = rebuildPaths(*relativeDrawingPathsTemp, frame);
-    if (relativeTextAnnotationsTemp) annotations_.textAnnotations = rebuildTextAnnotations(*relativeTextAnnotationsTemp, frame);
-    if (relativeNumberAnnotationsTemp)
-        annotations_.numberAnnotations = rebuildNumberAnnotations(*relativeNumberAnnotationsTemp, frame);
 }
 
 std::optional<double> FrameGesture::resizeRatio() const {
@@ -195,87 +173,6 @@ RectL FrameGesture::applyRatio(RectL r, Edge edge, double ratio, const RectL& in
         }
     }
     return r;
-}
-
-std::vector<FrameGesture::RelativeDrawingPath> FrameGesture::makeRelativePathData(const std::vector<DrawingPath>& paths,
-                                                                                  const RectL& frame) {
-    std::vector<RelativeDrawingPath> result;
-    result.reserve(paths.size());
-    for (const DrawingPath& path : paths) {
-        RelativeDrawingPath relative{{}, path.id, path.color, path.mode, path.strokeWidth};
-        for (const AnnotationPath::Element& element : path.path->elements()) {
-            using Type = AnnotationPath::Element::Type;
-            const std::size_t count = element.type == Type::cubic ? 3 : element.type == Type::close ? 0 : 1;
-            RelativeDrawingPath::Element entry{element.type, {}};
-            for (std::size_t i = 0; i < count; ++i) entry.points.push_back(toFraction(element.points[i], frame));
-            relative.elements.push_back(std::move(entry));
-        }
-        result.push_back(std::move(relative));
-    }
-    return result;
-}
-
-std::vector<FrameGesture::RelativeTextAnnotation> FrameGesture::makeRelativeTextData(const std::vector<TextAnnotation>& texts,
-                                                                                     const RectL& frame) {
-    return mapped<RelativeTextAnnotation>(texts, [&](const TextAnnotation& t) {
-        const PointD q = toFraction(t.position, frame);
-        return RelativeTextAnnotation{t.id, t.text, q.x, q.y, t.fontSize, t.color};
-    });
-}
-
-std::vector<FrameGesture::RelativeNumberAnnotation>
-FrameGesture::makeRelativeNumberData(const std::vector<NumberAnnotation>& badges, const RectL& frame) {
-    return mapped<RelativeNumberAnnotation>(badges, [&](const NumberAnnotation& b) {
-        const PointD q = toFraction(b.position, frame);
-        return RelativeNumberAnnotation{b.id, b.number, q.x, q.y, b.size, b.color};
-    });
-}
-
-std::vector<DrawingPath> FrameGesture::rebuildPaths(const std::vector<RelativeDrawingPath>& paths, const RectL& frame) {
-    std::vector<DrawingPath> result;
-    result.reserve(paths.size());
-    for (const RelativeDrawingPath& relative : paths) {
-        auto path = std::make_shared<AnnotationPath>();
-        for (const RelativeDrawingPath::Element& element : relative.elements) {
-            using Type = AnnotationPath::Element::Type;
-            switch (element.type) {
-            case Type::move:
-                if (!element.points.empty()) path->moveTo(fromFraction(element.points[0], frame));
-                break;
-            case Type::line:
-                if (!element.points.empty()) path->lineTo(fromFraction(element.points[0], frame));
-                break;
-            case Type::cubic:
-                if (element.points.size() == 3)
-                    path->curveTo(fromFraction(element.points[2], frame), fromFraction(element.points[0], frame),
-                                  fromFraction(element.points[1], frame));
-                break;
-            case Type::close: path->close(); break;
-            }
-        }
-        DrawingPath rebuilt;
-        rebuilt.id = relative.id;
-        rebuilt.path = std::move(path);
-        rebuilt.color = relative.color;
-        rebuilt.mode = relative.mode;
-        rebuilt.strokeWidth = relative.strokeWidth;
-        result.push_back(std::move(rebuilt));
-    }
-    return result;
-}
-
-std::vector<TextAnnotation> FrameGesture::rebuildTextAnnotations(const std::vector<RelativeTextAnnotation>& texts,
-                                                                 const RectL& frame) {
-    return mapped<TextAnnotation>(texts, [&](const RelativeTextAnnotation& t) {
-        return TextAnnotation{t.id, t.text, fromFraction({t.xRatio, t.yRatio}, frame), t.fontSize, t.color};
-    });
-}
-
-std::vector<NumberAnnotation> FrameGesture::rebuildNumberAnnotations(const std::vector<RelativeNumberAnnotation>& badges,
-                                                                     const RectL& frame) {
-    return mapped<NumberAnnotation>(badges, [&](const RelativeNumberAnnotation& b) {
-        return NumberAnnotation{b.id, b.number, fromFraction({b.xRatio, b.yRatio}, frame), b.size, b.color};
-    });
 }
 
 } // namespace orvessa

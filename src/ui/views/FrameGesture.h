@@ -2,7 +2,7 @@
 // Moving and resizing the frame by its bands: the press decides between a move (a corner) and a
 // resize (a side, or a corner with Alt), every drag step changes the state's frame rectangle by the
 // pointer's motion under the ratio rules and pulls it inside the display, and the release saves it.
-// The annotations follow the frame from their places at the press, so repeated steps never drift.
+// The annotations follow the frame, placed for it anew at the pace of the redraws and at the end.
 // Display-local points (y up). No Qt: the view it runs in supplies cursors and redraws. Main thread.
 #include "models/AspectRatio.h"
 #include "models/FrameAnnotations.h"
@@ -43,33 +43,6 @@ public:
         virtual FrameToolbarWindow* toolbarWindow() const = 0;
     };
 
-    // A path with its points as fractions of the frame: (x - minX) / width, (y - minY) / height.
-    struct RelativeDrawingPath {
-        struct Element {
-            AnnotationPath::Element::Type type;
-            std::vector<PointD> points;
-        };
-        std::vector<Element> elements;
-        Uuid id;
-        Color color;
-        DrawMode mode = DrawMode::freehand();
-        double strokeWidth = 0;
-    };
-    struct RelativeTextAnnotation {
-        Uuid id;
-        std::string text;
-        double xRatio = 0, yRatio = 0;
-        double fontSize = 0;
-        Color color;
-    };
-    struct RelativeNumberAnnotation {
-        Uuid id;
-        int number = 0;
-        double xRatio = 0, yRatio = 0;
-        double size = 0;
-        Color color;
-    };
-
     // `center` gets the gesture's notifications; `annotations` follow the frame.
     FrameGesture(AppState& appState, NotificationCenter& center, FrameAnnotations& annotations, RectL displayBounds,
                  AspectRatio targetAspectRatio, Host& host);
@@ -88,18 +61,10 @@ public:
     RectL initialFrameRect;
     // None while idle: the first step of a gesture always redraws and announces.
     std::optional<Clock::time_point> lastDragDisplayUpdateTime;
-    std::optional<std::vector<RelativeDrawingPath>> relativeDrawingPathsTemp;
-    std::optional<std::vector<RelativeTextAnnotation>> relativeTextAnnotationsTemp;
-    std::optional<std::vector<RelativeNumberAnnotation>> relativeNumberAnnotationsTemp;
 
-    static std::vector<RelativeDrawingPath> makeRelativePathData(const std::vector<DrawingPath>& paths, const RectL& frame);
-    static std::vector<RelativeTextAnnotation> makeRelativeTextData(const std::vector<TextAnnotation>& texts, const RectL& frame);
-    static std::vector<RelativeNumberAnnotation> makeRelativeNumberData(const std::vector<NumberAnnotation>& badges,
-                                                                        const RectL& frame);
-    static std::vector<DrawingPath> rebuildPaths(const std::vector<RelativeDrawingPath>& paths, const RectL& frame);
-    static std::vector<TextAnnotation> rebuildTextAnnotations(const std::vector<RelativeTextAnnotation>& texts, const RectL& frame);
-    static std::vector<NumberAnnotation> rebuildNumberAnnotations(const std::vector<RelativeNumberAnnotation>& badges,
-                                                                  const RectL& frame);
+    // Whether the frame rectangle being stored now is a drag step's: the annotations follow such
+    // steps at the pace of the redraws, every other change of the frame at once.
+    bool isStoringStep() const { return storingStep_; }
 
     // The width / height the resize keeps, none for a free resize: the preset's, or the frame's at
     // the press for a custom size or a saved ratio while the ratio is locked. The preset "Custom"
@@ -111,14 +76,13 @@ public:
     static RectL resizedByEdge(RectL r, Edge edge, double dx, double dy);
 
 private:
-    void rebuildAnnotations(const RectL& frame);
-
     AppState& appState_;
     NotificationCenter& center_;
     FrameAnnotations& annotations_;
     RectL displayBounds_;
     AspectRatio targetAspectRatio_;
     Host& host_;
+    bool storingStep_ = false;
 };
 
 } // namespace orvessa

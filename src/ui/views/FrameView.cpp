@@ -118,6 +118,9 @@ FrameView::FrameView(Color frameColor, RectL displayBounds, AspectRatio targetAs
         ownToolbarWindow_ = parts_.makeToolbarWindow(toolbar_, appState_, displayBounds_, displayID_);
         toolbarWindow_ = ownToolbarWindow_.get();
     }
+    // The toolbar outlives its views: undo and redo show what this one holds, nothing yet.
+    toolbar_->canUndo = annotations_.canUndo();
+    toolbar_->canRedo = annotations_.canRedo();
     if (toolbarWindow_) {
         toolbarWindow_->updateFrameRect(calculateFrameRect());
         toolbarWindow_->updateDisplayBounds(displayBounds_);
@@ -125,6 +128,13 @@ FrameView::FrameView(Color frameColor, RectL displayBounds, AspectRatio targetAs
     gestureHost_ = std::make_unique<GestureHost>(*this);
     frameGesture_ = std::make_unique<FrameGesture>(appState_, appState_.notificationCenter(), annotations_, displayBounds_,
                                                    targetAspectRatio_, *gestureHost_);
+    // Whatever moves the frame or changes its size, the annotations keep their place in it; the
+    // steps of a drag of the frame's bands place them at the drag's own pace.
+    annotations_.placeInFrame(calculateFrameRect());
+    frameRectWatch_ = appState_.frameRect.subscribe([this](const std::optional<RectL>& rect) {
+        if (frameGesture_->isStoringStep()) return;
+        placeAnnotationsInFrame(orvessa::calculateFrameRect(rect, targetAspectRatio_, displayBounds_));
+    });
     toolbarActionObserver_ = appState_.notificationCenter().addObserver(
         toolbarActionTriggered, nullptr, [this](const Notification& notification) {
             if (const auto* action = notification.value<ToolbarAction>("object")) handleToolbarAction(*action);
@@ -136,6 +146,7 @@ FrameView::~FrameView() { tearDown(); }
 void FrameView::tearDown() {
     *alive_ = false;
     toolbarActionObserver_.remove();
+    frameRectWatch_.cancel();
     // A pointer hidden for the presenter pointers comes back with the view's end.
     showHiddenCursor();
 }
@@ -304,7 +315,16 @@ ZoomPointer& FrameView::zoomPointer() {
     return *zoomPointer_;
 }
 
-void FrameView::setDrawingState(DrawingState state) { annotationEditor().setDrawingState(std::move(state)); }
+void FrameView::setDrawingState(DrawingState state) {
+    annotationEditor().setDrawingState(std::move(state));
+    placeAnnotationsInFrame(calculateFrameRect());
+}
+
+void FrameView::placeAnnotationsInFrame(const RectL& frame) {
+    if (annotations_.frame == frame) return;
+    annotations_.placeInFrame(frame);
+    setNeedsDisplay();
+}
 
 void FrameView::clearAllDrawing() { annotationEditor().clearAllDrawing(); }
 

@@ -96,6 +96,7 @@ public:
     FrameAnnotations& annotations() { return annotations_; }
     const FrameAnnotations& annotations() const { return annotations_; }
     DrawingState getDrawingState() const { return annotations_.getDrawingState(); }
+    // Installs the state, its points placed for this view's frame.
     void setDrawingState(DrawingState state);
     // Discards every annotation and its history (cannot be undone).
     void clearAllDrawing();
@@ -225,6 +226,8 @@ private:
     PointD toModel(QPointF widgetPoint) const;
 
     std::function<void()> redrawCallback();
+    // The annotations placed for `frame`, and redrawn, when they are placed for another.
+    void placeAnnotationsInFrame(const RectL& frame);
     void togglePointer(Toolbar::SizeMenuType menu, Published<bool>& active, std::initializer_list<Published<bool>*> others);
     void drawAnnotations(QPainter& painter);
     void drawDrawingPath(QPainter& painter, std::size_t index);
@@ -259,6 +262,7 @@ private:
     std::unique_ptr<FrameGesture> frameGesture_;
     QPointer<QWidget> borderView_;
     ObserverToken toolbarActionObserver_;
+    Cancellable frameRectWatch_;
     bool toolbarUpdateQueued_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
     // Unblended, a redraw is painted soon after it is asked for, and only what it changed is shown

@@ -442,8 +442,7 @@ void FrameView::drawTextAnnotation(QPainter& painter, const TextAnnotation& text
 
 void FrameView::drawEditingTextOverlay(QPainter& painter) {
     const FrameAnnotations& a = annotations_;
-    const EditingTextLayout layout = editingTextLayout(a.editingTextContent, a.editingTextFontSize, a.editingTextPosition,
-                                                       a.editingCursorIndex, a.cursorVisible, QtTextMeasurer::shared());
+    const EditingTextLayout layout = annotationEditor().editingLayout();
     const double H = displayBounds_.height;
     QPainterPath box;
     box.addRoundedRect(toWidget(layout.frameBox, H), 4, 4);

@@ -700,6 +700,30 @@ TEST_F(AnnotationEditorTest, TextStaysInTheFrameAndTheCaretBlinks) {
     EXPECT_EQ(scheduler.pendingCount(), 0u) << "no caret timer after the edit";
 }
 
+// While a text is typed it stands where its commit will put it, its box inside the frame too.
+TEST_F(AnnotationEditorTest, TheTextBeingTypedLiesWhereItWillStay) {
+    const RectL inner(0, 0, 500, 400);
+    auto inside = [&](const RectL& r) {
+        return r.minX() >= inner.minX() && r.minY() >= inner.minY() && r.maxX() <= inner.maxX() && r.maxY() <= inner.maxY();
+    };
+    auto holds = [](const RectL& box, const RectL& r) {
+        return box.minX() <= r.minX() && box.minY() <= r.minY() && box.maxX() >= r.maxX() && box.maxY() >= r.maxY();
+    };
+    tool(DrawMode::text());
+    for (const PointD at : {PointD{2, 398}, PointD{499, 1}}) {
+        click(at);
+        EXPECT_TRUE(inside(editor.editingLayout().frameBox)) << "the empty box at " << at.x;
+        type("Hello there");
+        const EditingTextLayout shown = editor.editingLayout();
+        EXPECT_TRUE(inside(shown.textBox)) << at.x;
+        EXPECT_TRUE(inside(shown.frameBox)) << at.x;
+        EXPECT_TRUE(holds(shown.frameBox, shown.textBox)) << at.x;
+        editor.handleKeyDown(key(Key::returnKey));
+        ASSERT_FALSE(a.textAnnotations.empty());
+        EXPECT_EQ(a.textAnnotations.back().boundingRect(metrics), shown.textBox) << "committed where it was typed, at " << at.x;
+    }
+}
+
 // ---- Keys ----
 
 TEST_F(AnnotationEditorTest, KeysWhileEditing) {

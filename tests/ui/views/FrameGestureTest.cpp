@@ -387,7 +387,6 @@ TEST_F(FrameGestureTest, AnnotationsMoveWithTheFrameKeepingTheirSizesAndComeBack
     g.release({1000, 200}, *s().frameRect.get());
     const RectL stored = *s().frameRect.get();
     EXPECT_NEAR(annotations.numberAnnotations[0].position.x, stored.x + 0.5 * stored.width, 1e-9);
-    EXPECT_FALSE(g.relativeDrawingPathsTemp || g.relativeTextAnnotationsTemp || g.relativeNumberAnnotationsTemp);
 
     // Dragged back to where it was, everything sits where it started.
     host.frame = stored;
