@@ -1,5 +1,7 @@
 #include "CaptureEngine.h"
 
+#include "WindowPictures.h"
+
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
@@ -217,6 +219,7 @@ struct CaptureEngine::State {
     xcb_window_t probe = 0;             // shows the root's background (backgroundProbe)
     PixelRect probeRect;
     std::vector<xcb_window_t> lastLeftOut;
+    std::uint64_t lastPictures = ~std::uint64_t(0); // WindowPictures' serial at the last frame
     Cursor cursor;
     int pointerX = -1, pointerY = -1;
     bool pointerOnScreen = false;
@@ -507,9 +510,77 @@ struct CaptureEngine::State {
         return box;
     }
 
-    // Repairs the pixels that left-out windows paint with what lies beneath them; every other pixel
-    // stays as the screen shows it.
+    // Repairs the pixels that left-out windows paint with what lies beneath them, and lays the
+    // paintings of our windows shown unblended over what lies beneath them; every other pixel stays
+    // as the screen shows it.
     void recompose(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
+        const auto drawn = drawnWindows(leftOut);
+        if (drawn.empty()) {
+            repair(frame, leftOut);
+            return;
+        }
+        std::vector<xcb_window_t> hidden = leftOut;
+        for (const auto& [child, picture] : drawn) hidden.push_back(child->id);
+        if (!repair(frame, hidden)) return;
+        for (const auto& [child, picture] : drawn) layOver(frame, *child, picture, hidden);
+    }
+
+    // The mapped windows in the picture, bottom to top, that show a stand-in for a painting held
+    // in WindowPictures (the screen cannot blend them). Only where the stand-in can be removed.
+    std::vector<std::pair<const RootChild*, WindowPictures::Picture>> drawnWindows(const std::vector<xcb_window_t>& leftOut) {
+        std::vector<std::pair<const RootChild*, WindowPictures::Picture>> drawn;
+        if (!hasComposite) return drawn;
+        for (const auto& child : children) {
+            if (!child.mapped || !child.rect.intersects(visible) || std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end())
+                continue;
+            if (auto picture = WindowPictures::shared().picture(child.id); picture && picture->pixels)
+                drawn.emplace_back(&child, std::move(*picture));
+        }
+        return drawn;
+    }
+
+    // Lays `child`'s painting over the picture where the window lies, blended by its alpha, except
+    // where windows above it (not hidden) cover it.
+    void layOver(PixelBuffer& frame, const RootChild& child, const WindowPictures::Picture& picture,
+                 const std::vector<xcb_window_t>& hidden) {
+        const PixelBuffer& pixels = *picture.pixels;
+        const PixelRect inside{child.rect.x + child.border, child.rect.y + child.border, child.rect.width - 2 * child.border,
+                               child.rect.height - 2 * child.border};
+        const PixelRect place{inside.x + picture.x, inside.y + picture.y, pixels.width(), pixels.height()};
+        const PixelRect area = place.intersection(inside).intersection(visible);
+        if (area.isEmpty()) return;
+        auto row = [&](int y) {
+            return reinterpret_cast<std::uint32_t*>(frame.baseAddress() + std::size_t(y - source.y) * frame.bytesPerRow()) - source.x;
+        };
+        std::vector<std::pair<PixelRect, std::vector<std::uint32_t>>> covered;
+        for (auto it = std::find_if(children.begin(), children.end(), [&](const RootChild& c) { return &c == &child; });
+             it != children.end(); ++it) {
+            if (&*it == &child || !it->mapped || !it->rect.intersects(area) ||
+                std::find(hidden.begin(), hidden.end(), it->id) != hidden.end())
+                continue;
+            for (const auto& part : shapeOf(*it)) {
+                const PixelRect r = part.intersection(it->rect).intersection(area);
+                if (r.isEmpty()) continue;
+                std::vector<std::uint32_t> kept;
+                for (int y = r.y; y < r.maxY(); ++y) kept.insert(kept.end(), row(y) + r.x, row(y) + r.maxX());
+                covered.emplace_back(r, std::move(kept));
+            }
+        }
+        for (int y = area.y; y < area.maxY(); ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(pixels.baseAddress() + std::size_t(y - place.y) * pixels.bytesPerRow()) -
+                             place.x;
+            std::uint32_t* out = row(y);
+            for (int x = area.x; x < area.maxX(); ++x)
+                if (const std::uint32_t s = in[x]) out[x] = over(s, out[x]);
+        }
+        for (const auto& [r, kept] : covered)
+            for (int y = r.y; y < r.maxY(); ++y)
+                std::copy_n(kept.begin() + std::ptrdiff_t(y - r.y) * r.width, r.width, row(y) + r.x);
+    }
+
+    // Repairs the pixels that the `leftOut` windows paint with what lies beneath them. False when
+    // they are kept as the screen shows them (the caller asked for the root picture as a fallback).
+    bool repair(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
         std::vector<Repair> repairs;
         for (const auto& child : children)
             if (child.mapped && child.rect.intersects(visible) &&
@@ -535,13 +606,13 @@ struct CaptureEngine::State {
                 redirected = false;
                 for (auto& [window, pixels] : painted) pixels.valid = false; // contents read while redirected
             }
-            return;
+            return true;
         }
         for (auto& repair : repairs) repair.beneath.assign(std::size_t(repair.rect.width) * repair.rect.height, 0xFF000000u);
         if (!repaintBeneath(repairs, leftOut)) {
             if (rootFallback) {
                 degraded = true;
-                return;
+                return false;
             }
             for (auto& repair : repairs) std::fill(repair.beneath.begin(), repair.beneath.end(), 0xFF000000u);
         }
@@ -555,6 +626,7 @@ struct CaptureEngine::State {
                     if (repair.painted.empty() || repair.painted[row + x]) out[x] = repair.beneath[row + x];
             }
         }
+        return true;
     }
 
     bool redirect() {
@@ -915,7 +987,8 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
     if (s.windowsDirty) s.refreshChildren();
     s.resolveChildren();
     auto leftOut = s.leftOutChildren();
-    bool changed = force || leftOut != s.lastLeftOut;
+    const std::uint64_t pictures = WindowPictures::shared().serial();
+    bool changed = force || leftOut != s.lastLeftOut || pictures != s.lastPictures;
     changed = s.damageInSource() || changed;
     changed = s.cursorChanged() || changed;
     if (!changed) return nullptr;
@@ -926,6 +999,7 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
         return nullptr;
     }
     s.lastLeftOut = std::move(leftOut);
+    s.lastPictures = pictures;
     return frame;
 }
 
