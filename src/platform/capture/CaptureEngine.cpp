@@ -175,14 +175,31 @@ struct PaintedPixels {
 inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
     const std::uint32_t a = src >> 24;
     if (a == 255) return src;
-    if (a == 0 && (src & 0xFFFFFF) == 0) return dst;
+    if (src == 0) return dst;
     const std::uint32_t inv = 255 - a;
-    std::uint32_t out = 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-        out |= std::min<std::uint32_t>(255, s + (d * inv + 127) / 255) << shift;
+    // Two channels at once, each in a lane of 16 bits: the one beneath times inv / 255 (rounded),
+    // plus the painted one, at most 255.
+    auto lanes = [inv](std::uint32_t s, std::uint32_t d) {
+        std::uint32_t t = d * inv + 0x800080u;
+        t = ((t + ((t >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        t += s;
+        t |= ((t & 0x1000100u) >> 8) * 0xFF;
+        return t & 0xFF00FFu;
+    };
+    return 0xFF000000u | lanes(src & 0xFF00FFu, dst & 0xFF00FFu) | lanes((src >> 8) & 0xFFu, (dst >> 8) & 0xFFu) << 8;
+}
+// over() along a row, without its shortcuts, so that the compiler does several pixels at once;
+// `in` is premultiplied (no colour above its alpha).
+void overRow(const std::uint32_t* __restrict in, std::uint32_t* __restrict out, int count) {
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t s = in[x], d = out[x];
+        const std::uint32_t inv = 255 - (s >> 24);
+        std::uint32_t rb = (d & 0xFF00FFu) * inv + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        std::uint32_t g = (d & 0xFF00u) * inv + 0x8000u;
+        g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
+        out[x] = (s + (rb | g)) | 0xFF000000u;
     }
-    return out;
 }
 } // namespace
 
@@ -570,8 +587,16 @@ struct CaptureEngine::State {
             const auto* in = reinterpret_cast<const std::uint32_t*>(pixels.baseAddress() + std::size_t(y - place.y) * pixels.bytesPerRow()) -
                              place.x;
             std::uint32_t* out = row(y);
-            for (int x = area.x; x < area.maxX(); ++x)
-                if (const std::uint32_t s = in[x]) out[x] = over(s, out[x]);
+            // Sixteen pixels at a time, passed over where it paints nothing.
+            int x = area.x;
+            for (; x + 16 <= area.maxX(); x += 16) {
+                std::uint64_t words[8];
+                std::memcpy(words, in + x, sizeof words);
+                std::uint64_t any = 0;
+                for (const std::uint64_t word : words) any |= word;
+                if (any) overRow(in + x, out + x, 16);
+            }
+            overRow(in + x, out + x, area.maxX() - x);
         }
         for (const auto& [r, kept] : covered)
             for (int y = r.y; y < r.maxY(); ++y)
