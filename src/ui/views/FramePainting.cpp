@@ -112,6 +112,23 @@ int firstPainted(const QRgb* line, int x, int width) {
     while (x < width && !qAlpha(line[x])) ++x;
     return x;
 }
+
+// One past the last pixel whose alpha is not 0, or 0; passed over as firstPainted does.
+int lastPainted(const QRgb* line, int width) {
+    int x = width;
+    while (x > 0 && (x & 7)) {
+        if (qAlpha(line[x - 1])) return x;
+        --x;
+    }
+    constexpr std::uint64_t alphas = 0xFF000000FF000000ull;
+    for (; x >= 8; x -= 8) {
+        std::uint64_t words[4];
+        std::memcpy(words, line + x - 8, sizeof words);
+        if (((words[0] | words[1]) | (words[2] | words[3])) & alphas) break;
+    }
+    while (x > 0 && !qAlpha(line[x - 1])) --x;
+    return x;
+}
 } // namespace
 
 namespace {
@@ -280,10 +297,20 @@ void showOpaque(const QImage& painting, QImage& shown, const QRect& rect) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(painting.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
+        for (int x = r.left(); x <= r.right();) {
+            // Clear stretches eight pixels at a time.
+            if (x + 8 <= r.right() + 1) {
+                std::uint64_t words[4];
+                std::memcpy(words, in + x, sizeof words);
+                if (((words[0] | words[1]) | (words[2] | words[3])) == 0) {
+                    std::memset(out + x, 0, sizeof words);
+                    x += 8;
+                    continue;
+                }
+            }
             const QRgb pixel = in[x];
             const int alpha = qAlpha(pixel);
-            out[x] = alpha < kShownAlpha ? 0 : alpha == 255 ? pixel : qUnpremultiply(pixel) | 0xFF000000u;
+            out[x++] = alpha < kShownAlpha ? 0 : alpha == 255 ? pixel : qUnpremultiply(pixel) | 0xFF000000u;
         }
     }
 }
@@ -311,7 +338,7 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
         for (const QRect& r : area) changed += changedPixels(before, box.topLeft(), shown_, r);
     } else {
         // `next_` is painted afresh, cleared only where it was painted before.
-        const QRect shownExtent = extentOf(paintedRuns_);
+        const QRect shownExtent = extentOf(painted_);
         paintAfresh(widget, next_, nextExtent_, paint);
         changed = shown_.size() == next_.size() ? changedPixels(shown_, QPoint(0, 0), next_, next_.rect()) : QRegion(next_.rect());
         std::swap(shown_, next_);
@@ -322,7 +349,11 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
     // they may have changed.
     const int height = shown_.height();
     auto scan = [&](int y) {
-        scanRow(shown_, y, 0, paintedRuns_[std::size_t(y)]);
+        const auto* line = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+        const int first = firstPainted(line, 0, shown_.width());
+        Intervals& span = painted_[std::size_t(y)];
+        span.clear();
+        if (first < shown_.width()) span.emplace_back(first, lastPainted(line, shown_.width()));
         scanRow(opaque_, y, 0, runs_[std::size_t(y)]);
     };
     if (opaque_.size() != shown_.size()) {
@@ -330,7 +361,7 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
         opaque_.setDevicePixelRatio(ratio);
         showOpaque(shown_, opaque_, shown_.rect());
         runs_.assign(std::size_t(height), {});
-        paintedRuns_.assign(std::size_t(height), {});
+        painted_.assign(std::size_t(height), {});
         for (int y = 0; y < height; ++y) scan(y);
     } else {
         for (const QRect& r : changed) {
@@ -368,7 +399,7 @@ void UnblendedCanvas::clear() {
     opaque_ = QImage();
     nextExtent_ = QRect();
     runs_.clear();
-    paintedRuns_.clear();
+    painted_.clear();
 }
 
 namespace {

@@ -76,8 +76,9 @@ private:
     QImage shown_, next_;
     QImage opaque_;    // `shown_` as the window shows it (showOpaque)
     QRect nextExtent_; // where `next_` may hold painted pixels
-    // By rows: the runs of `opaque_` (the window's shape) and of `shown_` (all that is painted).
-    std::vector<std::vector<std::pair<int, int>>> runs_, paintedRuns_;
+    // By rows: the runs of `opaque_` (the window's shape), and where `shown_` holds painted pixels
+    // (one span from the first to the last).
+    std::vector<std::vector<std::pair<int, int>>> runs_, painted_;
 };
 
 // The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never
