@@ -5,8 +5,8 @@
 // frame moved a point and all annotations made anew where it went (a frame drag); unblended (the
 // window's bounding shape taken from what was painted) in both cases, and there with the picture
 // the capture gets; with the spotlight on and moved a point each time, blended and unblended (its
-// ring shown, its shade handed to the capture); and the painting alone, into an image. Starts its
-// own Xvfb.
+// ring shown, its shade handed to the capture), and so the laser unblended; and the painting
+// alone, into an image. Starts its own Xvfb.
 #include "support/XServer.h"
 #include "ui/pointers/PresenterParts.h"
 #include "ui/views/FrameHarness.h"
@@ -151,13 +151,14 @@ public:
         for (NumberAnnotation& badge : a.numberAnnotations) badge.position = moved(badge.position);
     }
 
-    // The spotlight on, and moved a point along the frame each time.
+    // The spotlight or the laser on, and moved a point along the frame each time.
     void moveSpotlight() {
-        FrameView& view = *overlay_->frameView();
         h_.state->isSpotlightActive = true;
-        step_ = -step_;
-        spotlight_ = PointD{spotlight_.x + 1, spotlight_.y + step_};
-        view.spotlightPointer().setMouseLocation(spotlight_);
+        overlay_->frameView()->spotlightPointer().setMouseLocation(nextPointer());
+    }
+    void moveLaser() {
+        h_.state->isLaserPointerActive = true;
+        overlay_->frameView()->laserPointer().setMouseLocation(nextPointer());
     }
 
     // Painted into an image only: the painting's share.
@@ -168,6 +169,11 @@ public:
     }
 
 private:
+    PointD nextPointer() {
+        step_ = -step_;
+        pointer_ = PointD{pointer_.x + 1, pointer_.y + step_};
+        return pointer_;
+    }
     struct PaintCounter : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -178,7 +184,7 @@ private:
     FrameHarness h_{oneDisplay()};
     PresenterParts pointers_{h_.displays, nullptr, nullptr};
     FrameOverlay* overlay_ = nullptr;
-    PointD spotlight_{600, 500};
+    PointD pointer_{600, 500};
     PaintCounter paints_;
     double step_ = 1;
     int strokePoints_ = 0;
@@ -223,6 +229,7 @@ void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false,
 void BM_RepaintUnblendedRebuilt(benchmark::State& state) { repaintOverlay(state, false, &Scene::dragFrame); }
 void BM_RepaintBlendedSpotlight(benchmark::State& state) { repaintOverlay(state, true, &Scene::moveSpotlight); }
 void BM_RepaintUnblendedSpotlight(benchmark::State& state) { repaintOverlay(state, false, &Scene::moveSpotlight); }
+void BM_RepaintUnblendedLaser(benchmark::State& state) { repaintOverlay(state, false, &Scene::moveLaser); }
 
 } // namespace
 
@@ -233,6 +240,7 @@ BENCHMARK(BM_RepaintUnblended)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 BENCHMARK(BM_RepaintUnblendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintBlendedSpotlight)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintUnblendedSpotlight)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintUnblendedLaser)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
