@@ -188,6 +188,7 @@ inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
     };
     return 0xFF000000u | lanes(src & 0xFF00FFu, dst & 0xFF00FFu) | lanes((src >> 8) & 0xFFu, (dst >> 8) & 0xFFu) << 8;
 }
+
 // over() along a row, without its shortcuts, so that the compiler does several pixels at once;
 // `in` is premultiplied (no colour above its alpha).
 void overRow(const std::uint32_t* __restrict in, std::uint32_t* __restrict out, int count) {
