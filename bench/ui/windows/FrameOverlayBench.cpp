@@ -3,9 +3,12 @@
 // frame drag costs (up to 30 a second). Measured blended (a compositing manager runs) with the
 // stored annotations unchanged and the stroke in progress a point longer each time, and with the
 // frame moved a point and all annotations made anew where it went (a frame drag); unblended (the
-// window's bounding shape taken from what was painted) in both cases; and the painting alone, into
-// an image. Starts its own Xvfb.
+// window's bounding shape taken from what was painted) in both cases, and there with the picture
+// the capture gets; with the spotlight on and moved a point each time, blended and unblended (its
+// ring shown, its shade handed to the capture), and so the laser unblended; and the painting
+// alone, into an image. Starts its own Xvfb.
 #include "support/XServer.h"
+#include "ui/pointers/PresenterParts.h"
 #include "ui/views/FrameHarness.h"
 
 #include "platform/ui/X11Windows.h"
@@ -78,6 +81,7 @@ class Scene {
 public:
     explicit Scene(bool blended) {
         x11::setCompositorActiveForTesting(blended);
+        h_.viewParts.realPointers = &pointers_;
         h_.launch();
         h_.store->setBool("FrameHintShown", true);
         AppState& s = *h_.state;
@@ -147,6 +151,16 @@ public:
         for (NumberAnnotation& badge : a.numberAnnotations) badge.position = moved(badge.position);
     }
 
+    // The spotlight or the laser on, and moved a point along the frame each time.
+    void moveSpotlight() {
+        h_.state->isSpotlightActive = true;
+        overlay_->frameView()->spotlightPointer().setMouseLocation(nextPointer());
+    }
+    void moveLaser() {
+        h_.state->isLaserPointerActive = true;
+        overlay_->frameView()->laserPointer().setMouseLocation(nextPointer());
+    }
+
     // Painted into an image only: the painting's share.
     void paintOnly(QImage& image) {
         image.fill(Qt::transparent);
@@ -155,6 +169,11 @@ public:
     }
 
 private:
+    PointD nextPointer() {
+        step_ = -step_;
+        pointer_ = PointD{pointer_.x + 1, pointer_.y + step_};
+        return pointer_;
+    }
     struct PaintCounter : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -163,7 +182,9 @@ private:
         }
     };
     FrameHarness h_{oneDisplay()};
+    PresenterParts pointers_{h_.displays, nullptr, nullptr};
     FrameOverlay* overlay_ = nullptr;
+    PointD pointer_{600, 500};
     PaintCounter paints_;
     double step_ = 1;
     int strokePoints_ = 0;
@@ -206,6 +227,9 @@ void BM_RepaintBlended(benchmark::State& state) { repaintOverlay(state, true, &S
 void BM_RepaintBlendedRebuilt(benchmark::State& state) { repaintOverlay(state, true, &Scene::dragFrame); }
 void BM_RepaintUnblended(benchmark::State& state) { repaintOverlay(state, false, &Scene::extendStroke); }
 void BM_RepaintUnblendedRebuilt(benchmark::State& state) { repaintOverlay(state, false, &Scene::dragFrame); }
+void BM_RepaintBlendedSpotlight(benchmark::State& state) { repaintOverlay(state, true, &Scene::moveSpotlight); }
+void BM_RepaintUnblendedSpotlight(benchmark::State& state) { repaintOverlay(state, false, &Scene::moveSpotlight); }
+void BM_RepaintUnblendedLaser(benchmark::State& state) { repaintOverlay(state, false, &Scene::moveLaser); }
 
 } // namespace
 
@@ -214,6 +238,9 @@ BENCHMARK(BM_RepaintBlended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 BENCHMARK(BM_RepaintBlendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintUnblended)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RepaintUnblendedRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintBlendedSpotlight)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintUnblendedSpotlight)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintUnblendedLaser)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -1,5 +1,7 @@
 #include "CaptureEngine.h"
 
+#include "WindowPictures.h"
+
 #include "platform/display/CoordinateSpaces.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
@@ -173,14 +175,32 @@ struct PaintedPixels {
 inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
     const std::uint32_t a = src >> 24;
     if (a == 255) return src;
-    if (a == 0 && (src & 0xFFFFFF) == 0) return dst;
+    if (src == 0) return dst;
     const std::uint32_t inv = 255 - a;
-    std::uint32_t out = 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-        out |= std::min<std::uint32_t>(255, s + (d * inv + 127) / 255) << shift;
+    // Two channels at once, each in a lane of 16 bits: the one beneath times inv / 255 (rounded),
+    // plus the painted one, at most 255.
+    auto lanes = [inv](std::uint32_t s, std::uint32_t d) {
+        std::uint32_t t = d * inv + 0x800080u;
+        t = ((t + ((t >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        t += s;
+        t |= ((t & 0x1000100u) >> 8) * 0xFF;
+        return t & 0xFF00FFu;
+    };
+    return 0xFF000000u | lanes(src & 0xFF00FFu, dst & 0xFF00FFu) | lanes((src >> 8) & 0xFFu, (dst >> 8) & 0xFFu) << 8;
+}
+
+// over() along a row, without its shortcuts, so that the compiler does several pixels at once;
+// `in` is premultiplied (no colour above its alpha).
+void overRow(const std::uint32_t* __restrict in, std::uint32_t* __restrict out, int count) {
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t s = in[x], d = out[x];
+        const std::uint32_t inv = 255 - (s >> 24);
+        std::uint32_t rb = (d & 0xFF00FFu) * inv + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        std::uint32_t g = (d & 0xFF00u) * inv + 0x8000u;
+        g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
+        out[x] = (s + (rb | g)) | 0xFF000000u;
     }
-    return out;
 }
 } // namespace
 
@@ -217,6 +237,7 @@ struct CaptureEngine::State {
     xcb_window_t probe = 0;             // shows the root's background (backgroundProbe)
     PixelRect probeRect;
     std::vector<xcb_window_t> lastLeftOut;
+    std::uint64_t lastPictures = ~std::uint64_t(0); // WindowPictures' serial at the last frame
     Cursor cursor;
     int pointerX = -1, pointerY = -1;
     bool pointerOnScreen = false;
@@ -507,9 +528,85 @@ struct CaptureEngine::State {
         return box;
     }
 
-    // Repairs the pixels that left-out windows paint with what lies beneath them; every other pixel
-    // stays as the screen shows it.
+    // Repairs the pixels that left-out windows paint with what lies beneath them, and lays the
+    // paintings of our windows shown unblended over what lies beneath them; every other pixel stays
+    // as the screen shows it.
     void recompose(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
+        const auto drawn = drawnWindows(leftOut);
+        if (drawn.empty()) {
+            repair(frame, leftOut);
+            return;
+        }
+        std::vector<xcb_window_t> hidden = leftOut;
+        for (const auto& [child, picture] : drawn) hidden.push_back(child->id);
+        if (!repair(frame, hidden)) return;
+        for (const auto& [child, picture] : drawn) layOver(frame, *child, picture, hidden);
+    }
+
+    // The mapped windows in the picture, bottom to top, that show a stand-in for a painting held
+    // in WindowPictures (the screen cannot blend them). Only where the stand-in can be removed.
+    std::vector<std::pair<const RootChild*, WindowPictures::Picture>> drawnWindows(const std::vector<xcb_window_t>& leftOut) {
+        std::vector<std::pair<const RootChild*, WindowPictures::Picture>> drawn;
+        if (!hasComposite) return drawn;
+        for (const auto& child : children) {
+            if (!child.mapped || !child.rect.intersects(visible) || std::find(leftOut.begin(), leftOut.end(), child.id) != leftOut.end())
+                continue;
+            if (auto picture = WindowPictures::shared().picture(child.id); picture && picture->pixels)
+                drawn.emplace_back(&child, std::move(*picture));
+        }
+        return drawn;
+    }
+
+    // Lays `child`'s painting over the picture where the window lies, blended by its alpha, except
+    // where windows above it (not hidden) cover it.
+    void layOver(PixelBuffer& frame, const RootChild& child, const WindowPictures::Picture& picture,
+                 const std::vector<xcb_window_t>& hidden) {
+        const PixelBuffer& pixels = *picture.pixels;
+        const PixelRect inside{child.rect.x + child.border, child.rect.y + child.border, child.rect.width - 2 * child.border,
+                               child.rect.height - 2 * child.border};
+        const PixelRect place{inside.x + picture.x, inside.y + picture.y, pixels.width(), pixels.height()};
+        const PixelRect area = place.intersection(inside).intersection(visible);
+        if (area.isEmpty()) return;
+        auto row = [&](int y) {
+            return reinterpret_cast<std::uint32_t*>(frame.baseAddress() + std::size_t(y - source.y) * frame.bytesPerRow()) - source.x;
+        };
+        std::vector<std::pair<PixelRect, std::vector<std::uint32_t>>> covered;
+        for (auto it = std::find_if(children.begin(), children.end(), [&](const RootChild& c) { return &c == &child; });
+             it != children.end(); ++it) {
+            if (&*it == &child || !it->mapped || !it->rect.intersects(area) ||
+                std::find(hidden.begin(), hidden.end(), it->id) != hidden.end())
+                continue;
+            for (const auto& part : shapeOf(*it)) {
+                const PixelRect r = part.intersection(it->rect).intersection(area);
+                if (r.isEmpty()) continue;
+                std::vector<std::uint32_t> kept;
+                for (int y = r.y; y < r.maxY(); ++y) kept.insert(kept.end(), row(y) + r.x, row(y) + r.maxX());
+                covered.emplace_back(r, std::move(kept));
+            }
+        }
+        for (int y = area.y; y < area.maxY(); ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(pixels.baseAddress() + std::size_t(y - place.y) * pixels.bytesPerRow()) -
+                             place.x;
+            std::uint32_t* out = row(y);
+            // Sixteen pixels at a time, passed over where it paints nothing.
+            int x = area.x;
+            for (; x + 16 <= area.maxX(); x += 16) {
+                std::uint64_t words[8];
+                std::memcpy(words, in + x, sizeof words);
+                std::uint64_t any = 0;
+                for (const std::uint64_t word : words) any |= word;
+                if (any) overRow(in + x, out + x, 16);
+            }
+            overRow(in + x, out + x, area.maxX() - x);
+        }
+        for (const auto& [r, kept] : covered)
+            for (int y = r.y; y < r.maxY(); ++y)
+                std::copy_n(kept.begin() + std::ptrdiff_t(y - r.y) * r.width, r.width, row(y) + r.x);
+    }
+
+    // Repairs the pixels that the `leftOut` windows paint with what lies beneath them. False when
+    // they are kept as the screen shows them (the caller asked for the root picture as a fallback).
+    bool repair(PixelBuffer& frame, const std::vector<xcb_window_t>& leftOut) {
         std::vector<Repair> repairs;
         for (const auto& child : children)
             if (child.mapped && child.rect.intersects(visible) &&
@@ -535,13 +632,13 @@ struct CaptureEngine::State {
                 redirected = false;
                 for (auto& [window, pixels] : painted) pixels.valid = false; // contents read while redirected
             }
-            return;
+            return true;
         }
         for (auto& repair : repairs) repair.beneath.assign(std::size_t(repair.rect.width) * repair.rect.height, 0xFF000000u);
         if (!repaintBeneath(repairs, leftOut)) {
             if (rootFallback) {
                 degraded = true;
-                return;
+                return false;
             }
             for (auto& repair : repairs) std::fill(repair.beneath.begin(), repair.beneath.end(), 0xFF000000u);
         }
@@ -555,6 +652,7 @@ struct CaptureEngine::State {
                     if (repair.painted.empty() || repair.painted[row + x]) out[x] = repair.beneath[row + x];
             }
         }
+        return true;
     }
 
     bool redirect() {
@@ -915,7 +1013,8 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
     if (s.windowsDirty) s.refreshChildren();
     s.resolveChildren();
     auto leftOut = s.leftOutChildren();
-    bool changed = force || leftOut != s.lastLeftOut;
+    const std::uint64_t pictures = WindowPictures::shared().serial();
+    bool changed = force || leftOut != s.lastLeftOut || pictures != s.lastPictures;
     changed = s.damageInSource() || changed;
     changed = s.cursorChanged() || changed;
     if (!changed) return nullptr;
@@ -926,6 +1025,7 @@ PixelBufferRef CaptureEngine::nextFrame(bool force, std::string* error) {
         return nullptr;
     }
     s.lastLeftOut = std::move(leftOut);
+    s.lastPictures = pictures;
     return frame;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The X11 side of a capture stream, used on one thread (the stream's capture queue) with its own
 // connection: MIT-SHM grabs of the root, XDamage to skip unchanged frames, the XFixes cursor, and
-// the windows that the filter leaves out repainted from the others' contents through XComposite.
+// the windows that the filter leaves out repainted from the others' contents through XComposite,
+// and the paintings of our own windows that the screen shows unblended (WindowPictures) laid over
+// what lies beneath them.
 #include "ContentFilter.h"
 #include "StreamConfiguration.h"
 

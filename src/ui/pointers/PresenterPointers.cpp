@@ -74,6 +74,19 @@ void PaintedSpotlightPointer::drawSpotlightOverlay(FrameCanvas& canvas, const Re
     const QRectF area = toWidget(frame, canvas.displayHeight);
     painter.setClipRect(area, Qt::IntersectClip);
     const QPointF center = toWidget(mouseLocation, canvas.displayHeight);
+    if (!canvas.blended) {
+        // A window that cannot blend would cover the frame with opaque black: the edge of the clear
+        // circle is shown instead, white with a dark rim to stand out on any content.
+        const double radius = (gradient->startRadius + gradient->endRadius) / 2;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6), 4));
+        painter.drawEllipse(center, radius, radius);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawEllipse(center, radius, radius);
+        painter.restore();
+        return;
+    }
     // Clear inside the start circle, black α 0.55 beyond the end circle.
     QRadialGradient shade(center, gradient->endRadius, center, gradient->startRadius);
     shade.setSpread(QGradient::PadSpread);

@@ -40,8 +40,8 @@ void FrameBorderView::updateFrameRect(const RectL& rect) {
 
 QRegion FrameBorderView::paintedArea() const {
     if (frameRect_.isEmpty()) return {};
-    // The outline and the handles at their largest (hovered), their antialiasing and the 2 pixels the
-    // window's shape grows by without a compositor.
+    // The outline and the handles at their largest (hovered) and their antialiasing, with room to
+    // spare.
     constexpr double reach = FrameHandleSizes::cornerIconHoveredSize / 2 + 4;
     const QRect outer = toWidget(RectL(frameRect_.x - reach, frameRect_.y - reach, frameRect_.width + 2 * reach,
                                        frameRect_.height + 2 * reach),

@@ -112,6 +112,23 @@ int firstPainted(const QRgb* line, int x, int width) {
     while (x < width && !qAlpha(line[x])) ++x;
     return x;
 }
+
+// One past the last pixel whose alpha is not 0, or 0; passed over as firstPainted does.
+int lastPainted(const QRgb* line, int width) {
+    int x = width;
+    while (x > 0 && (x & 7)) {
+        if (qAlpha(line[x - 1])) return x;
+        --x;
+    }
+    constexpr std::uint64_t alphas = 0xFF000000FF000000ull;
+    for (; x >= 8; x -= 8) {
+        std::uint64_t words[4];
+        std::memcpy(words, line + x - 8, sizeof words);
+        if (((words[0] | words[1]) | (words[2] | words[3])) & alphas) break;
+    }
+    while (x > 0 && !qAlpha(line[x - 1])) --x;
+    return x;
+}
 } // namespace
 
 namespace {
@@ -275,6 +292,29 @@ std::vector<QRect> coarseBands(const std::vector<Intervals>& runs, int grow, int
 }
 } // namespace
 
+void showOpaque(const QImage& painting, QImage& shown, const QRect& rect) {
+    const QRect r = rect & painting.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(painting.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = r.left(); x <= r.right();) {
+            // Clear stretches eight pixels at a time.
+            if (x + 8 <= r.right() + 1) {
+                std::uint64_t words[4];
+                std::memcpy(words, in + x, sizeof words);
+                if (((words[0] | words[1]) | (words[2] | words[3])) == 0) {
+                    std::memset(out + x, 0, sizeof words);
+                    x += 8;
+                    continue;
+                }
+            }
+            const QRgb pixel = in[x];
+            const int alpha = qAlpha(pixel);
+            out[x++] = alpha < kShownAlpha ? 0 : alpha == 255 ? pixel : qUnpremultiply(pixel) | 0xFF000000u;
+        }
+    }
+}
+
 QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPainter&)>& paint,
                                 const std::function<void(const std::vector<QRect>&)>& shape, const std::optional<QRegion>& dirty,
                                 int bandRows) {
@@ -298,30 +338,35 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
         for (const QRect& r : area) changed += changedPixels(before, box.topLeft(), shown_, r);
     } else {
         // `next_` is painted afresh, cleared only where it was painted before.
-        const QRect shownExtent = extentOf(runs_);
+        const QRect shownExtent = extentOf(painted_);
         paintAfresh(widget, next_, nextExtent_, paint);
         changed = shown_.size() == next_.size() ? changedPixels(shown_, QPoint(0, 0), next_, next_.rect()) : QRegion(next_.rect());
         std::swap(shown_, next_);
         nextExtent_ = shown_.size() == next_.size() ? shownExtent : next_.rect();
     }
     if (changed.isEmpty()) return {};
-    // The shape's rows made again only where they may have changed; the exact shape's rows grown up
-    // and down only when the exact shape is asked for.
+    // What the window shows and the rows of its shape and of the painting made again only where
+    // they may have changed.
     const int height = shown_.height();
-    if (runs_.size() != std::size_t(height)) {
+    auto scan = [&](int y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+        const int first = firstPainted(line, 0, shown_.width());
+        Intervals& span = painted_[std::size_t(y)];
+        span.clear();
+        if (first < shown_.width()) span.emplace_back(first, lastPainted(line, shown_.width()));
+        scanRow(opaque_, y, 0, runs_[std::size_t(y)]);
+    };
+    if (opaque_.size() != shown_.size()) {
+        opaque_ = QImage(shown_.size(), QImage::Format_ARGB32_Premultiplied);
+        opaque_.setDevicePixelRatio(ratio);
+        showOpaque(shown_, opaque_, shown_.rect());
         runs_.assign(std::size_t(height), {});
-        grown_.assign(std::size_t(height), {});
-        for (int y = 0; y < height; ++y) scanRow(shown_, y, kGrow, runs_[std::size_t(y)]);
-        grownStale_ = true;
+        painted_.assign(std::size_t(height), {});
+        for (int y = 0; y < height; ++y) scan(y);
     } else {
-        for (const QRect& r : changed)
-            for (int y = r.top(); y <= r.bottom(); ++y) scanRow(shown_, y, kGrow, runs_[std::size_t(y)]);
-        if (bandRows > 1) grownStale_ = true;
-        if (!grownStale_) {
-            Intervals scratch;
-            for (const QRect& r : changed)
-                for (int y = std::max(0, r.top() - kGrow); y <= std::min(height - 1, r.bottom() + kGrow); ++y)
-                    growRow(runs_, y, kGrow, grown_[std::size_t(y)], scratch);
+        for (const QRect& r : changed) {
+            showOpaque(shown_, opaque_, r);
+            for (int y = r.top(); y <= r.bottom(); ++y) scan(y);
         }
     }
     reshape(shape, bandRows);
@@ -334,21 +379,12 @@ QRegion UnblendedCanvas::render(QWidget& widget, const std::function<void(QPaint
 
 void UnblendedCanvas::reshape(const std::function<void(const std::vector<QRect>&)>& shape, int bandRows) {
     if (shown_.isNull()) return;
-    if (bandRows > 1) {
-        shape(coarseBands(runs_, kGrow, bandRows));
-        return;
-    }
-    if (grownStale_) {
-        Intervals scratch;
-        for (int y = 0; y < static_cast<int>(runs_.size()); ++y) growRow(runs_, y, kGrow, grown_[std::size_t(y)], scratch);
-        grownStale_ = false;
-    }
-    shape(banded(grown_));
+    shape(bandRows > 1 ? coarseBands(runs_, 0, bandRows) : banded(runs_));
 }
 
 void UnblendedCanvas::show(QPainter& painter) const {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), shown_);
+    painter.drawImage(QPointF(0, 0), opaque_);
 }
 
 bool UnblendedCanvas::fits(const QWidget& widget) const {
@@ -360,10 +396,10 @@ bool UnblendedCanvas::fits(const QWidget& widget) const {
 void UnblendedCanvas::clear() {
     shown_ = QImage();
     next_ = QImage();
+    opaque_ = QImage();
     nextExtent_ = QRect();
     runs_.clear();
-    grown_.clear();
-    grownStale_ = false;
+    painted_.clear();
 }
 
 namespace {

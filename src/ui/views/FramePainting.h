@@ -36,17 +36,26 @@ QPainterPath toWidget(const AnnotationPath& path, double displayHeight);
 // rectangles in the image's pixels banded by rows (top to bottom, left to right in each band).
 std::vector<QRect> paintedRectangles(const QImage& image, int grow);
 
+// A window shown without a compositing manager shows its pixels as they are, never blended with
+// what lies beneath by their alpha (a faint pixel shows nearly black). So it shows what it paints
+// (premultiplied) with each pixel at least kShownAlpha opaque in its own colour, and every fainter
+// one left out of its shape: `rect` of `painting` turned so into the same place of `shown` (an
+// image of the same size and format).
+constexpr int kShownAlpha = 48;
+void showOpaque(const QImage& painting, QImage& shown, const QRect& rect);
+
 // What a view shown without a compositing manager painted last. Each redraw is painted afresh into
 // a second image and compared with it row by row, or, where the view knows all that may have changed,
 // painted again there only; so only what changed needs to reach the screen (there, every pixel shown
-// costs in proportion to the window's shape). Main thread.
+// costs in proportion to the window's shape). The window shows the painting as showOpaque turns it.
+// Main thread.
 class UnblendedCanvas {
 public:
     // Paints with `paint` at `widget`'s size: everything, or only `dirty` (the widget's coordinates)
     // when that holds all that may have changed since the last painting. When anything differs
-    // from the last painting, hands `shape` the painted rectangles grown by 2 pixels, in bands of
-    // `bandRows` rows (see reshape), and returns where it differs, in the widget's coordinates; else
-    // returns nothing.
+    // from the last painting, hands `shape` the rectangles the window shows, in bands of `bandRows`
+    // rows (see reshape), and returns where it differs, in the widget's coordinates; else returns
+    // nothing.
     QRegion render(QWidget& widget, const std::function<void(QPainter&)>& paint,
                    const std::function<void(const std::vector<QRect>&)>& shape, const std::optional<QRegion>& dirty = std::nullopt,
                    int bandRows = 1);
@@ -54,8 +63,10 @@ public:
     // band of that many rows covers what any of its rows covers (a little more is shown, and the X
     // server takes such a shape several times faster).
     void reshape(const std::function<void(const std::vector<QRect>&)>& shape, int bandRows = 1);
-    // The last painting, put into the widget's painter as it stands.
+    // What the window shows of the last painting, put into the widget's painter as it stands.
     void show(QPainter& painter) const;
+    // The last painting itself (premultiplied, in the widget's pixels).
+    const QImage& painting() const { return shown_; }
     bool isEmpty() const { return shown_.isNull(); }
     // Whether the last painting has `widget`'s size.
     bool fits(const QWidget& widget) const;
@@ -63,12 +74,11 @@ public:
 
 private:
     QImage shown_, next_;
+    QImage opaque_;    // `shown_` as the window shows it (showOpaque)
     QRect nextExtent_; // where `next_` may hold painted pixels
-    // The shape of `shown_` by rows: each row's painted runs grown sideways by kGrow, then grown up
-    // and down (made again only for the exact shape, `grownStale_` until then).
-    static constexpr int kGrow = 2;
-    std::vector<std::vector<std::pair<int, int>>> runs_, grown_;
-    bool grownStale_ = false;
+    // By rows: the runs of `opaque_` (the window's shape), and where `shown_` holds painted pixels
+    // (one span from the first to the last).
+    std::vector<std::vector<std::pair<int, int>>> runs_, painted_;
 };
 
 // The outlines of stored paths' strokes, so that a redraw only fills them: a stored path never

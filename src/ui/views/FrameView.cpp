@@ -330,6 +330,7 @@ void FrameView::clearAllDrawing() { annotationEditor().clearAllDrawing(); }
 
 void FrameView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
     unblendedShapeHandler_ = std::move(handler);
+    if (!unblendedShapeHandler_) setUnblendedPictureHandler(nullptr);
     unblended_.clear();
     unblendedShown_ = QRegion();
     unblendedFrame_.reset();
@@ -360,8 +361,9 @@ QRegion FrameView::renderUnblended() {
     const RectL frame = calculateFrameRect();
     const bool moving = unblendedFrame_ && !(*unblendedFrame_ == frame);
     unblendedFrame_ = frame;
-    const QRegion changed = unblended_.render(*this, [this](QPainter& painter) { paint(painter, false); }, unblendedShapeHandler_,
-                                              std::nullopt, moving ? kMovingShapeBandRows : 1);
+    const QRegion changed = unblended_.render(*this, [this](QPainter& painter) { paint(painter, false, false); },
+                                              unblendedShapeHandler_, std::nullopt, moving ? kMovingShapeBandRows : 1);
+    if (!changed.isEmpty()) handOnUnblendedPicture();
     if (moving && !changed.isEmpty()) {
         const int rest = ++unblendedRest_;
         MainQueue::after(kExactShapeDelay, [alive = std::weak_ptr<bool>(alive_), self = this, rest] {
@@ -371,6 +373,41 @@ QRegion FrameView::renderUnblended() {
         });
     }
     return changed;
+}
+
+void FrameView::setUnblendedPictureHandler(std::function<void(const QImage&, QPoint)> handler) {
+    unblendedPictureHandler_ = std::move(handler);
+    unblendedPicture_ = QImage();
+    if (!unblended_.isEmpty()) handOnUnblendedPicture();
+}
+
+void FrameView::handOnUnblendedPicture() {
+    if (!unblendedPictureHandler_) return;
+    const QImage& painting = unblended_.painting();
+    const qreal ratio = painting.devicePixelRatio();
+    const QRectF frame = toWidget(calculateFrameRect(), displayBounds_.height);
+    const QRect pixels =
+        QRectF(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio, frame.height() * ratio).toAlignedRect() & painting.rect();
+    if (pixels.isEmpty()) return;
+    if (!appState_.isSpotlightActive.get()) {
+        // The screen's painting is the picture: handed on in place.
+        const QImage part(painting.constBits() + std::size_t(pixels.top()) * painting.bytesPerLine() + std::size_t(pixels.left()) * 4,
+                          pixels.width(), pixels.height(), painting.bytesPerLine(), painting.format());
+        unblendedPictureHandler_(part, pixels.topLeft());
+        return;
+    }
+    // The screen shows the spotlight's ring alone: the picture is painted with its shade.
+    if (unblendedPicture_.size() != pixels.size()) {
+        unblendedPicture_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        unblendedPicture_.setDevicePixelRatio(ratio);
+    }
+    unblendedPicture_.fill(Qt::transparent);
+    {
+        QPainter painter(&unblendedPicture_);
+        painter.translate(-QPointF(pixels.topLeft()) / ratio);
+        paint(painter, false);
+    }
+    unblendedPictureHandler_(unblendedPicture_, pixels.topLeft());
 }
 
 } // namespace orvessa

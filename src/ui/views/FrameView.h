@@ -139,13 +139,19 @@ public:
     void mouseUp(QMouseEvent* event);
 
     // Without a compositing manager the windows show what they paint and nothing else: the view
-    // then skips the dimming and reports the rectangles it painted (grown by 2 pixels) after every
-    // paint. Null: blended painting.
+    // then skips the dimming, shows its pixels opaque or not at all (showOpaque) with the spotlight
+    // as its ring alone, and reports the rectangles it shows after every paint. Null: blended
+    // painting (and no picture handler).
     void setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler);
     bool isUnblended() const { return static_cast<bool>(unblendedShapeHandler_); }
+    // Unblended, hands `handler` the frame as it is meant to look over what lies beneath it (as
+    // painted for a compositing manager) whenever it changes: a picture that holds all the frame
+    // shows, valid during the call, and its top-left corner in the view's pixels.
+    void setUnblendedPictureHandler(std::function<void(const QImage& picture, QPoint at)> handler);
 
-    // Paints the view (the dimming only when `dimming`).
-    void paint(QPainter& painter, bool dimming);
+    // Paints the view (the dimming only when `dimming`); not `blended`: for a window that shows each
+    // pixel as it is, where the spotlight shows its ring alone.
+    void paint(QPainter& painter, bool dimming, bool blended = true);
 
     const RectL& displayBounds() const { return displayBounds_; }
     const AspectRatio& targetAspectRatio() const { return targetAspectRatio_; }
@@ -265,6 +271,9 @@ private:
     Cancellable frameRectWatch_;
     bool toolbarUpdateQueued_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
+    std::function<void(const QImage&, QPoint)> unblendedPictureHandler_;
+    QImage unblendedPicture_; // painted anew for the handler where the screen shows something else
+    void handOnUnblendedPicture();
     // Unblended, a redraw is painted soon after it is asked for, and only what it changed is shown
     // anew (`unblendedShown_` holds what is asked to be shown as painted).
     UnblendedCanvas unblended_;

@@ -72,7 +72,7 @@ void FrameView::paintEvent(QPaintEvent* event) {
     unblended_.show(painter);
 }
 
-void FrameView::paint(QPainter& painter, bool dimming) {
+void FrameView::paint(QPainter& painter, bool dimming, bool blended) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double H = displayBounds_.height;
@@ -95,7 +95,7 @@ void FrameView::paint(QPainter& painter, bool dimming) {
     canvasBlank_ = false;
     strokeOutlines_.sweep();
 
-    FrameCanvas canvas{painter, H};
+    FrameCanvas canvas{painter, H, blended};
     if (appState_.isSpotlightActive.get()) spotlightPointer().drawSpotlightOverlay(canvas, frame);
     if (appState_.isLaserPointerActive.get()) laserPointer().drawLaserPointer(canvas, frame);
     if (appState_.isZoomPointerActive.get()) zoomPointer().drawZoomPointer(canvas, frame);

@@ -22,10 +22,13 @@ class FrameView;
 class Toolbar;
 
 // Where a part paints: the frame view's painter (widget coordinates, y down) and the height of the
-// display that turns display-local points into them (FramePainting.h).
+// display that turns display-local points into them (FramePainting.h). Not `blended`: the window
+// shows every pixel opaque or not at all (no compositing manager), so a part whose look depends on
+// blending with what lies beneath paints a stand-in.
 struct FrameCanvas {
     QPainter& painter;
     double displayHeight;
+    bool blended = true;
 };
 
 class SpotlightPointer {

@@ -5,6 +5,7 @@
 #include "OverrideRedirectWindow.h"
 #include "platform/ui/X11Windows.h"
 
+#include "platform/capture/WindowPictures.h"
 #include "platform/input/PointerTracker.h"
 #include "state/AppState.h"
 #include "ui/views/FrameBorderView.h"
@@ -13,6 +14,8 @@
 
 #include <QGuiApplication>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace orvessa {
@@ -43,6 +46,65 @@ void applyForm(OverrideRedirectWindow* window, View* view, bool blended) {
         if (window) shape->set(window, painted);
     });
 }
+
+// Hands the overlay's painting to the capture under its window's X id, unless it is the one
+// handed last, each time in pixels of its own: a picture handed over is never written again, and
+// its memory is used anew once nobody holds it. Withdrawn when dropped.
+class PicturePublisher {
+public:
+    explicit PicturePublisher(QWidget* window) : window_(window) {}
+    ~PicturePublisher() {
+        if (id_) WindowPictures::shared().withdraw(id_);
+    }
+    PicturePublisher(const PicturePublisher&) = delete;
+    PicturePublisher& operator=(const PicturePublisher&) = delete;
+
+    void publish(const QImage& picture, QPoint at) {
+        if (!window_) return;
+        const auto id = static_cast<std::uint32_t>(window_->winId());
+        if (id_ && id != id_) WindowPictures::shared().withdraw(id_);
+        const bool same = id == id_ && last_ && at == at_ && isLast(picture);
+        id_ = id;
+        if (same) return;
+        PixelBufferRef pixels = freeBuffer(picture.width(), picture.height());
+        if (!pixels) return;
+        const std::size_t row = std::size_t(picture.width()) * 4;
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(pixels->baseAddress() + std::size_t(y) * pixels->bytesPerRow(), picture.constScanLine(y), row);
+        last_ = pixels;
+        at_ = at;
+        WindowPictures::shared().publish(id, {std::move(pixels), at.x(), at.y()});
+    }
+
+private:
+    bool isLast(const QImage& picture) const {
+        if (last_->width() != picture.width() || last_->height() != picture.height()) return false;
+        const std::size_t row = std::size_t(picture.width()) * 4;
+        for (int y = 0; y < picture.height(); ++y)
+            if (std::memcmp(last_->baseAddress() + std::size_t(y) * last_->bytesPerRow(), picture.constScanLine(y), row) != 0)
+                return false;
+        return true;
+    }
+    PixelBufferRef freeBuffer(int width, int height) {
+        for (auto& buffer : pool_) {
+            if (buffer.use_count() != 1) continue;
+            // The capture let it go (its release is seen before its pixels are written again).
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (buffer->width() != width || buffer->height() != height) buffer = PixelBuffer::create(width, height, PixelFormat::bgra);
+            return buffer;
+        }
+        // One shown, one the capture may still read, one to paint into.
+        if (pool_.size() >= 3) return nullptr;
+        pool_.push_back(PixelBuffer::create(width, height, PixelFormat::bgra));
+        return pool_.back();
+    }
+
+    QPointer<QWidget> window_;
+    std::uint32_t id_ = 0;
+    std::vector<PixelBufferRef> pool_;
+    PixelBufferRef last_;
+    QPoint at_;
+};
 
 } // namespace
 
@@ -205,7 +267,13 @@ void FrameOverlay::applyInputShapes() {
 
 void FrameOverlay::applyForm() {
     const bool blended = x11::compositorActive();
+    const bool wasUnblended = frameView_ && frameView_->isUnblended();
     orvessa::applyForm(window_, frameView_.data(), blended);
+    // What the screen cannot blend reaches the capture beside the window.
+    if (frameView_ && !blended && !wasUnblended) {
+        auto publisher = std::make_shared<PicturePublisher>(window_);
+        frameView_->setUnblendedPictureHandler([publisher](const QImage& picture, QPoint at) { publisher->publish(picture, at); });
+    }
     orvessa::applyForm(borderWindow_, borderWindow_ ? borderWindow_->view() : nullptr, blended);
 }
 

@@ -4,7 +4,8 @@
 // the display's whole monitor, with the toolbar's window (1001) between them. The overlay takes the
 // mouse only inside the frame while a tool is selected or a gesture runs, the border only on the
 // frame's bands; clicks elsewhere reach the windows below. Without a compositing manager both
-// windows show only what they paint (and no dimming), switching back and forth as one comes and
+// windows show only what they paint, opaque (and no dimming), and the overlay hands the capture its
+// painting as a compositing manager would show it; they switch back and forth as one comes and
 // goes. The application state makes, rebuilds and drops it. Main thread.
 #include "models/AspectRatio.h"
 #include "models/Color.h"

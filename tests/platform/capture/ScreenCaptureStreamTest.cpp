@@ -1,7 +1,10 @@
-// The capture stream on the test X server: pictures, pacing, the cursor and clipping.
+// The capture stream on the test X server: pictures, pacing, the cursor, clipping, and the
+// paintings our windows hand over where the screen cannot blend them.
 #include "Frames.h"
+#include "OwnWindow.h"
 
 #include "platform/capture/ScreenCaptureStream.h"
+#include "platform/capture/WindowPictures.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
 #include "support/XClient.h"
@@ -175,4 +178,59 @@ TEST(ScreenCaptureStream, PartBeyondTheDisplayIsBlack) {
     EXPECT_TRUE(frame->filled(inX, 0, 100, inY + 50, 0x000000));
     EXPECT_TRUE(frame->filled(0, inY, inX + 100, 50, 0x000000));
     EXPECT_EQ(frame->argb(inX + 50, inY + 20) >> 24, 0xFFu);
+}
+
+// A window of ours that the screen cannot blend (no compositing manager) shows a stand-in (here:
+// opaque red where it paints most) and hands its painting over. The picture shows that painting
+// laid over what lies beneath the window by its alpha, never the stand-in, and another program's
+// window above ours as it is; once the painting is withdrawn, the window as the screen shows it.
+TEST(ScreenCaptureStream, AHandedOverPaintingIsLaidOverWhatLiesBeneathTheWindow) {
+    constexpr std::uint32_t backdropColour = 0x2060A0, aboveColour = 0x00C000;
+    XClient backdrop({600, 500, 300, 200, backdropColour, "backdrop", "OrvessaTestBackdrop"});
+    const auto at = rootOrigin(backdrop.window());
+    OwnWindow ours(at.x + 50, at.y + 50, 200, 100, 0xFF0000);
+    ours.setShape({{20, 20, 40, 40}});
+    // Its painting from (10, 10) of the window on: the stand-in's square in red at alpha 0.5, and a
+    // faint red stripe below it that the stand-in leaves out.
+    constexpr std::uint32_t half = 0x80800000, faint = 0x20200000;
+    auto pixels = PixelBuffer::create(120, 60, PixelFormat::bgra);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const int wx = x + 10, wy = y + 10;
+            const bool square = wx >= 20 && wx < 60 && wy >= 20 && wy < 60, stripe = wy >= 65;
+            reinterpret_cast<std::uint32_t*>(pixels->baseAddress() + std::size_t(y) * pixels->bytesPerRow())[x] =
+                square ? half : stripe ? faint : 0;
+        }
+    XClient other({1500, 100, 50, 50, aboveColour, "above", "OrvessaTestAbove"});
+    other.popup(at.x + 50 + 100, at.y + 50, 40, 100); // over the stripe's right end
+    WindowPictures::shared().publish(ours.window(), {pixels, 10, 10});
+
+    auto over = [](std::uint32_t painted, std::uint32_t beneath) {
+        const std::uint32_t alpha = painted >> 24;
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= ((painted >> shift & 0xFF) + ((beneath >> shift & 0xFF) * (255 - alpha) + 127) / 255) << shift;
+        return out;
+    };
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2) return false;
+        return true;
+    };
+    // Window (x, y) in the picture.
+    auto shown = [](const CapturedFrame& f, int x, int y) { return f.rgb(50 + x, 50 + y); };
+    RunningStream run(RectT(at.x, at.y, 300, 200));
+    auto frame = run.frames.waitFor([&](const CapturedFrame& f) { return near(shown(f, 30, 30), over(half, backdropColour)); });
+    ASSERT_TRUE(frame) << std::hex << "the square shows " << shown(run.frames.frames().back(), 30, 30);
+    EXPECT_TRUE(near(shown(*frame, 21, 21), over(half, backdropColour)));
+    EXPECT_TRUE(near(shown(*frame, 80, 67), over(faint, backdropColour))) << std::hex << shown(*frame, 80, 67);
+    EXPECT_EQ(shown(*frame, 120, 67), aboveColour) << "the other program's window above ours";
+    EXPECT_EQ(shown(*frame, 150, 40), backdropColour) << "where the window paints nothing";
+    EXPECT_EQ(shown(*frame, 5, 30), backdropColour);
+
+    const auto before = run.frames.count();
+    WindowPictures::shared().withdraw(ours.window());
+    EXPECT_TRUE(run.frames.waitFor(
+        [&](const CapturedFrame& f) { return shown(f, 30, 30) == 0xFF0000 && shown(f, 80, 67) == backdropColour; }, 10s, before))
+        << "the window as the screen shows it";
 }

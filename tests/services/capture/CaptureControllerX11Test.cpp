@@ -6,8 +6,8 @@
 #include "../../platform/capture/OwnWindow.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/display/XConnection.h"
-#include "platform/windows/XProperties.h"
 #include "support/Compositor.h"
+#include "support/DesktopBackground.h"
 #include "support/Process.h"
 #include "support/ScopedEnv.h"
 #include "support/WaitUntil.h"
@@ -156,32 +156,17 @@ TEST_F(CaptureControllerX11, EveryInstanceOfAnExcludedApplicationIsLeftOut) {
 namespace {
 // The desktop as a setter leaves it: a plain colour of the root (xsetroot), a published wallpaper
 // pixmap (hsetroot, a gradient, so that its place counts), or neither (the server's own
-// background). Black again afterwards, as the other tests expect it.
+// background).
 enum class Desktop { colour, wallpaper, neither };
 
-class DesktopBackground {
-public:
-    explicit DesktopBackground(Desktop desktop) {
-        switch (desktop) {
-        case Desktop::colour: set({"xsetroot", "-solid", "#336699"}); break;
-        case Desktop::wallpaper: set({"hsetroot", "-add", "#AA5500", "-add", "#0055AA", "-gradient", "60"}); break;
-        case Desktop::neither: set({"xsetroot", "-def"}); break;
-        }
+std::vector<std::string> setter(Desktop desktop) {
+    switch (desktop) {
+    case Desktop::colour: return {"xsetroot", "-solid", "#336699"};
+    case Desktop::wallpaper: return {"hsetroot", "-add", "#AA5500", "-add", "#0055AA", "-gradient", "60"};
+    case Desktop::neither: break;
     }
-    ~DesktopBackground() {
-        auto connection = XConnection::open(nullptr);
-        XAtoms atoms(connection->get());
-        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) xcb_delete_property(connection->get(), connection->root(), atoms[name]);
-        xcb_flush(connection->get());
-        set({"xsetroot", "-solid", "#000000"});
-    }
-
-private:
-    static void set(std::vector<std::string> command) {
-        Process setter(std::move(command));
-        EXPECT_EQ(setter.wait(10s), 0) << setter.err();
-    }
-};
+    return {"xsetroot", "-def"};
+}
 
 struct ScreenCase {
     bool compositor;
@@ -224,7 +209,7 @@ TEST_P(LeftOutX11, LeftOutWindowsShowWhatTheScreenShowsWithoutThem) {
     const PixelRect area{200, 200, 800, 400};
     std::unique_ptr<Compositor> compositor;
     if (GetParam().compositor) compositor = std::make_unique<Compositor>();
-    DesktopBackground desktop(GetParam().desktop);
+    DesktopBackground desktop(setter(GetParam().desktop));
     // Another program's window over the area's upper half (without a window manager's frame,
     // whose colours change with the focus), and the frame around the area: ours, not left out.
     XClient backdrop({2600, 300, 200, 100, 0x2266CC, "backdrop", "OrvessaTestBackdrop"});

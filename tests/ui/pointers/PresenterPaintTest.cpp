@@ -4,6 +4,7 @@
 #include "services/pointers/PointerMath.h"
 #include "support/QtApplication.h"
 #include "ui/pointers/PresenterPointers.h"
+#include "ui/views/FramePainting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,13 @@ namespace {
 constexpr int W = 800, H = 600;
 const RectL kFrame(100, 100, 600, 400);
 
-// A transparent display-sized picture painted by `paint`.
-QImage painted(const std::function<void(FrameCanvas&)>& paint) {
+// A transparent display-sized picture painted by `paint`, for a window that blends (or not).
+QImage painted(const std::function<void(FrameCanvas&)>& paint, bool blended = true) {
     qtApplication();
     QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    FrameCanvas canvas{painter, double(H)};
+    FrameCanvas canvas{painter, double(H), blended};
     paint(canvas);
     painter.end();
     return image;
@@ -65,6 +66,25 @@ TEST(PresenterPaint, SpotlightClearInsideShadedBeyondClipped) {
     spotlight.spotlightRadius = 1000;
     const QImage clear = painted([&](FrameCanvas& c) { spotlight.drawSpotlightOverlay(c, kFrame); });
     EXPECT_EQ(at(clear, 120, 120).alpha(), 0);
+}
+
+// Where the window cannot blend, the shade would be opaque black: the frame stays clear and a
+// white ring with a dark rim marks where the shade begins.
+TEST(PresenterPaint, UnblendedTheSpotlightIsItsRingAlone) {
+    PaintedSpotlightPointer spotlight;
+    spotlight.mouseLocation = {400, 300};
+    const QImage image = painted([&](FrameCanvas& c) { spotlight.drawSpotlightOverlay(c, kFrame); }, false);
+    for (const double x : {400.0, 400 + 90.0, 400 + 140.0, 120.0}) EXPECT_EQ(at(image, x, 300).alpha(), 0) << "at " << x;
+    const double ring = (0.95 + 1.3) / 2 * 100;
+    const QColor edge = at(image, 400 + ring, 300);
+    EXPECT_EQ(edge.alpha(), 255);
+    EXPECT_GT(edge.lightnessF(), 0.9) << "white";
+    bool rim = false;
+    for (int dx = 1; dx <= 3; ++dx) {
+        const QColor beyond = at(image, 400 + ring + dx, 300);
+        rim = rim || (beyond.alpha() >= kShownAlpha && beyond.lightnessF() < 0.3);
+    }
+    EXPECT_TRUE(rim) << "its dark rim, shown";
 }
 
 TEST(PresenterPaint, ClickRingsWhilePressed) {

@@ -189,7 +189,39 @@ TEST(PaintedRectangles, CoverWhatIsPaintedGrownBy2AsBands) {
     }
 }
 
-// A redraw without a compositor reports where it changed, and the shape of all that is painted
+// Without a compositor a pixel shows as it is: a faint one nearly black. So each shows opaque in its
+// own colour (never darkened by its alpha), or not at all when fainter than kShownAlpha.
+TEST(ShowOpaque, ShowsEachPixelInItsOwnColourOrNotAtAll) {
+    const struct {
+        QRgb painted, shown;
+    } cases[] = {
+        {0x00000000, 0x00000000},
+        {qPremultiply(qRgba(255, 0, 0, kShownAlpha - 1)), 0x00000000}, // an edge's faintest pixels
+        {qPremultiply(qRgba(255, 0, 0, kShownAlpha)), 0xFFFF0000},
+        {qPremultiply(qRgba(255, 0, 0, 128)), 0xFFFF0000},
+        {qPremultiply(qRgba(255, 255, 0, 89)), 0xFFFFFF00}, // a highlight
+        {qPremultiply(qRgba(40, 120, 200, 200)), 0xFF2878C8},
+        {0xFF123456, 0xFF123456},
+        {qPremultiply(qRgba(0, 0, 0, 140)), 0xFF000000}, // a shade is black
+    };
+    QImage painting(int(std::size(cases)), 2, QImage::Format_ARGB32_Premultiplied);
+    painting.fill(0xFF00FF00);
+    for (int i = 0; i < int(std::size(cases)); ++i) painting.setPixel(i, 0, cases[i].painted);
+    QImage shown(painting.size(), painting.format());
+    shown.fill(0x12345678);
+    showOpaque(painting, shown, QRect(0, 0, painting.width(), 1));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QRgb got = shown.pixel(i, 0), want = cases[i].shown;
+        EXPECT_EQ(qAlpha(got), qAlpha(want)) << i;
+        if (!qAlpha(want)) continue;
+        EXPECT_TRUE(std::abs(qRed(got) - qRed(want)) <= 2 && std::abs(qGreen(got) - qGreen(want)) <= 2 &&
+                    std::abs(qBlue(got) - qBlue(want)) <= 2)
+            << i << ": " << std::hex << got;
+    }
+    EXPECT_EQ(shown.pixel(0, 1), 0x12345678u) << "only the rectangle";
+}
+
+// A redraw without a compositor reports where it changed, and the shape of all that is shown
 // then, though only the changed rows were looked at again: painted afresh, painted again only where
 // the caller says it may have changed (the old and the new discs), and with the shape handed on in
 // bands of rows (as while the frame moves), which cover the exact shape and give way to it on asking.
@@ -227,7 +259,9 @@ TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
                 QPainter painter(&expected);
                 painting(redraws[k])(painter);
             }
-            const std::vector<QRect> exact = paintedRectangles(expected, 2);
+            QImage opaque(expected.size(), expected.format());
+            showOpaque(expected, opaque, expected.rect());
+            const std::vector<QRect> exact = paintedRectangles(opaque, 0);
             const std::vector<QRect> last = shape;
             std::optional<QRegion> dirty;
             if (way == Way::dirtyOnly && k > 0) {
@@ -244,7 +278,8 @@ TEST(UnblendedCanvas, ReportsWhatChangedAndTheWholeShape) {
                 QPainter painter(&shown);
                 canvas.show(painter);
             }
-            EXPECT_EQ(shown, expected) << "the painting as painted afresh";
+            EXPECT_EQ(shown, opaque) << "the painting as painted afresh, shown opaque";
+            EXPECT_EQ(canvas.painting(), expected);
             if (way == Way::inBands) {
                 expectBanded(shape, widget.rect());
                 QRegion coarse, near;

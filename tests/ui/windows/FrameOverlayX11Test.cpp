@@ -2,19 +2,22 @@
 // where the state puts it on the right monitor as the screen shows it, the dimming over another
 // program's window, the windows' stacking and its repair (with toasts, the popup and the
 // picture-in-picture window among them), which clicks the frame takes, the form without a
-// compositing manager, the pointer tools following a pointer that sends no raw motion, the
-// annotation tools driven by the mouse and keyboard with and without a compositing manager, the
-// toolbar kept on the monitor, Restore Defaults during a run, and a panel under the frame.
+// compositing manager (no edge darkened, the spotlight's ring, the picture as composited), the
+// pointer tools following a pointer that sends no raw motion, the annotation tools driven by the
+// mouse and keyboard with and without a compositing manager, the toolbar kept on the monitor,
+// Restore Defaults during a run, and a panel under the frame.
 #include "ui/views/FrameHarness.h"
 
 #include "models/AspectRatio.h"
 #include "models/FrameGeometry.h"
+#include "platform/capture/CaptureEngine.h"
 #include "platform/display/X11DisplayList.h"
 #include "platform/ui/X11Windows.h"
 #include "platform/windows/AppIdentity.h"
 #include "platform/windows/XEventHub.h"
 #include "services/toolbar/Toolbar.h"
 #include "services/toolbar/ToolbarLayout.h"
+#include "support/DesktopBackground.h"
 #include "support/Process.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
@@ -42,6 +45,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -413,6 +418,143 @@ TEST_F(FrameX11, WithoutACompositorOnlyWhatIsPaintedShowsAndOneComingBringsTheDi
     Compositor compositor;
     EXPECT_TRUE(until([&] { return near(pixel(2200, kMiddle), dimmed); })) << "the compositor brings the dimming";
     EXPECT_TRUE(near(pixel(2700, kMiddle), client));
+}
+
+// On a grey desktop, a red stroke and a yellow text drawn with the mouse and keys, the laser dot,
+// then the spotlight. Without a compositing manager the screen shows them without any edge darkened
+// towards black, and the spotlight as its ring alone over the frame's content. The picture (the
+// capture with our other windows left out, as mirroring takes it) is the same as the one taken with
+// a compositing manager.
+TEST_F(FrameX11, WithoutACompositorNoEdgeShowsDarkAndThePictureIsAsComposited) {
+    ASSERT_FALSE(x11::compositorActive());
+    DesktopBackground desktop({"hsetroot", "-solid", "#808080"});
+    PresenterParts pointers(h->displays, nullptr, nullptr);
+    h->viewParts.realPointers = &pointers;
+    showFrame();
+    FrameView* view = overlay().frameView();
+    FrameAnnotations& a = view->annotations();
+    auto useTool = [&](DrawMode mode, Color color) {
+        s().drawingColor = color;
+        s().toolbar->drawingManager.currentDrawMode = mode;
+        view->setupKeyboardMonitor();
+        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+        settle();
+    };
+    auto moveTo = [](int x, int y) { return xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0; };
+    useTool(DrawMode::freehand(), Color{1, 0, 0, 1});
+    ASSERT_TRUE(moveTo(kLeft + 100, kTop + 150));
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    for (int step = 1; step <= 10; ++step) ASSERT_TRUE(moveTo(kLeft + 100 + 40 * step, kTop + 150 + 13 * step));
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(until([&] { return a.drawingPaths.size() == 1; }));
+    useTool(DrawMode::text(), Color{1, 1, 0, 1});
+    ASSERT_TRUE(moveTo(kLeft + 200, kTop + 400));
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(until([&] { return a.isEditingText && QGuiApplication::focusWindow() == overlay().window()->windowHandle(); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "Hello"}), 0);
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && !a.isEditingText; }));
+
+    // What mirroring takes of the frame: our application left out but for the overlay.
+    std::string error;
+    auto engine = CaptureEngine::open(&error);
+    ASSERT_TRUE(engine) << error;
+    const PixelRect inside{kLeft + 10, kTop + 10, 780, 580};
+    StreamConfiguration configuration;
+    configuration.showsCursor = false;
+    configuration.sourceRect = RectT(inside.x - 1920, inside.y, inside.width, inside.height);
+    configuration.width = inside.width;
+    configuration.height = inside.height;
+    const ContentFilter filter(snapshot.displays[1].id, {{AppIdentity::ownApplicationID, getpid(), AppIdentity::ownApplicationName, true}},
+                               {WindowID(overlay().window()->winId())});
+    ASSERT_FALSE(engine->configure(filter, configuration));
+    auto picture = [&] {
+        std::vector<std::uint32_t> pixels;
+        if (const auto frame = engine->grab(&error))
+            for (int y = 0; y < frame->height(); ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(frame->baseAddress() + std::size_t(y) * frame->bytesPerRow());
+                pixels.insert(pixels.end(), row, row + frame->width());
+            }
+        return pixels;
+    };
+    // The picture once the screen has settled: two alike in a row.
+    auto settledPicture = [&] {
+        std::vector<std::uint32_t> last, now;
+        until([&] {
+            last = std::exchange(now, picture());
+            return !now.empty() && now == last;
+        });
+        return now;
+    };
+    auto nearBlack = [](std::uint32_t pixel) { return (pixel & 0xFF) < 64 && (pixel >> 8 & 0xFF) < 64 && (pixel >> 16 & 0xFF) < 64; };
+    const auto shown = [&] { return grab(connection, x11::root(), inside); };
+    const int laserX = kLeft + 500, laserY = kTop + 250, spotX = kLeft + 300, spotY = kTop + 300;
+
+    std::vector<std::uint32_t> pictures[2][2]; // [with a compositor][the spotlight]
+    std::optional<Compositor> compositor;
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        if (composited) {
+            compositor.emplace();
+            ASSERT_TRUE(until([&] { return x11::compositorActive() && !view->isUnblended(); }));
+        }
+        s().isLaserPointerActive = true;
+        ASSERT_TRUE(moveTo(laserX, laserY));
+        ASSERT_TRUE(until([&] {
+            const Rgb dot = pixel(laserX, laserY);
+            return dot.r > 200 && dot.g < 100;
+        })) << "the laser dot";
+        pictures[composited][0] = settledPicture();
+        if (!composited) {
+            const auto screen = shown();
+            int red = 0, yellow = 0, black = 0;
+            for (int y = 0; y < screen->height(); ++y)
+                for (int x = 0; x < screen->width(); ++x) {
+                    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(screen->baseAddress() + std::size_t(y) * screen->bytesPerRow())[x];
+                    red += (p & 0xFFFFFF) == 0xFF0000;
+                    yellow += (p & 0xFFFFFF) == 0xFFFF00;
+                    black += nearBlack(p);
+                }
+            EXPECT_GT(red, 400) << "the stroke and the laser dot in their colour";
+            EXPECT_GT(yellow, 50) << "the text in its colour";
+            EXPECT_EQ(black, 0) << "edges darkened towards black";
+        }
+        s().isLaserPointerActive = false;
+
+        s().isSpotlightActive = true;
+        ASSERT_TRUE(moveTo(spotX, spotY));
+        if (!composited) {
+            // The ring where the shade begins (a radius of 112.5), the frame's content as it is.
+            ASSERT_TRUE(until([&] { return near(pixel(spotX + 112, spotY), {255, 255, 255}, 8); })) << "the ring";
+            const Rgb grey{0x80, 0x80, 0x80};
+            EXPECT_TRUE(near(pixel(spotX + 250, spotY), grey)) << "not hidden beyond the ring";
+            EXPECT_TRUE(near(pixel(spotX + 400, spotY + 200), grey));
+            EXPECT_TRUE(near(pixel(spotX, spotY - 50), grey)) << "within it";
+        }
+        pictures[composited][1] = settledPicture();
+        s().isSpotlightActive = false;
+    }
+    for (const int spotlight : {0, 1}) {
+        SCOPED_TRACE(spotlight ? "the spotlight" : "the stroke, the text and the laser");
+        const auto &plain = pictures[0][spotlight], &composited = pictures[1][spotlight];
+        ASSERT_EQ(plain.size(), composited.size());
+        int differing = 0, dark = 0;
+        std::string first;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            bool alike = true;
+            for (int shift = 0; shift < 24; shift += 8) alike = alike && std::abs(int(plain[i] >> shift & 0xFF) - int(composited[i] >> shift & 0xFF)) <= 4;
+            if (alike) continue;
+            if (first.empty())
+                first = std::to_string(i % std::size_t(inside.width)) + "," + std::to_string(i / std::size_t(inside.width));
+            ++differing;
+            dark += nearBlack(plain[i]) && !nearBlack(composited[i]);
+        }
+        EXPECT_EQ(differing, 0) << "pixels unlike the composited picture (first at " << first << "), " << dark << " of them black";
+    }
+    // The spotlight's shade is in the picture.
+    const std::uint32_t shaded = pictures[0][1][std::size_t(spotY + 200 - inside.y) * inside.width + std::size_t(spotX + 400 - inside.x)];
+    EXPECT_NEAR(int(shaded & 0xFF), int(0x80 * 0.45), 4);
+    view->removeKeyboardMonitor();
 }
 
 // The annotation tools with the real mouse and keyboard, with a compositing manager and without one
