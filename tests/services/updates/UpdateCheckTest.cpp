@@ -238,8 +238,11 @@ TEST_F(UpdateCheck, TheDailyCheckFirstRunsADayAfterItStarts) {
     manager.startPeriodicChecks();
     scheduler.advance(AutoUpdateManager::checkIntervalSeconds - 1);
     EXPECT_EQ(manager.updateState.get(), UpdateState::idle());
+    EXPECT_EQ(server.requestCount("/currentVersion"), 0);
+    // The answer may already have come while the clock moved on: it is handed to this scheduler.
     scheduler.advance(1);
-    EXPECT_EQ(manager.updateState.get(), UpdateState::checking());
+    EXPECT_TRUE(manager.updateState.get().is(Kind::checking) || manager.updateState.get().is(Kind::updateAvailable))
+        << manager.updateState.get();
     ASSERT_TRUE(pumpUntil([&] { return manager.updateState.get().is(Kind::updateAvailable); }, 0));
     EXPECT_TRUE(manager.showUpdateDialog.get());
     manager.stopPeriodicChecks();
