@@ -85,7 +85,7 @@ std::optional<std::string> InstallLayout::writeProblem() const {
     return std::nullopt;
 }
 
-InstallLock::InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait) {
+InstallLock::InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait, const std::atomic<bool>* stop) {
     const std::filesystem::path file = layout.lockFile();
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) {
@@ -101,6 +101,10 @@ InstallLock::InstallLock(const InstallLayout& layout, std::chrono::milliseconds 
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             problem_ = file.string() + ": " + std::strerror(errno);
+            return;
+        }
+        if (stop && stop->load()) {
+            problem_ = "the installation was stopped while it waited for " + file.string();
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) break;

@@ -2,6 +2,7 @@
 // The per-user installation the release's installer makes: <root>/versions/<x.y.z>/ holds each
 // version, <root>/current is a link to versions/<x.y.z>, and the user starts <root>/current/bin/orvessa.
 // Only a program inside it can replace itself with a newer version.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -41,12 +42,14 @@ struct InstallLayout {
 };
 
 // One installation at a time: holds the layout's lock from its making to its end. Another installer
-// holding it is waited for, up to `wait`.
+// holding it is waited for, up to `wait`, or until `stop` (when given) turns true: a program that
+// quits does not wait for another installer to finish.
 class InstallLock {
 public:
     static constexpr std::chrono::seconds defaultWait{30};
 
-    explicit InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait = defaultWait);
+    explicit InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait = defaultWait,
+                         const std::atomic<bool>* stop = nullptr);
     ~InstallLock();
     InstallLock(const InstallLock&) = delete;
     InstallLock& operator=(const InstallLock&) = delete;

@@ -89,6 +89,7 @@ void AutoUpdateManager::shutDown() {
     if (hideTask_) scheduler().cancel(std::exchange(hideTask_, 0));
     endCheck();
     transport_.reset();
+    installStop_->store(true);
     installQueue_.reset();
 }
 
@@ -411,7 +412,8 @@ void AutoUpdateManager::installUpdate(const std::filesystem::path& file) {
                                  config_.publicKey,
                                  {},
                                  config_.unpackRoom ? config_.unpackRoom() : std::numeric_limits<std::uint64_t>::max(),
-                                 config_.installLockWait};
+                                 config_.installLockWait,
+                                 installStop_};
     if (!installQueue_) installQueue_ = std::make_unique<SerialQueue>(installQueueLabel);
     Scheduler* scheduler = &this->scheduler();
     installQueue_->async([scheduler, alive = std::weak_ptr<bool>(alive_), this, request = std::move(request)] {

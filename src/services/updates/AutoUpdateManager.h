@@ -12,6 +12,7 @@
 #include "platform/foundation/Published.h"
 #include "platform/foundation/Scheduler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -133,6 +134,8 @@ private:
     UpdateConfig config_;
     std::unique_ptr<UpdateTransport> transport_;
     std::unique_ptr<SerialQueue> installQueue_;
+    // Set when the manager shuts down: an installation waiting for another one's lock gives up.
+    std::shared_ptr<std::atomic<bool>> installStop_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<Offer> offer_; // the checksum and signature that came with remoteVersion
     // The check under way: its number, transfer, what its callers asked for and its deadline.
     std::uint64_t checkSequence_ = 0;

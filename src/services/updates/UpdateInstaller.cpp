@@ -165,7 +165,7 @@ UpdateInstallResult installUpdate(const UpdateInstallRequest& request) {
         return discard("the release's signature is not valid", Reason::notSigned);
     if (::lseek(archive.get(), 0, SEEK_SET) != 0) return fail(errnoText(request.archive));
     reached(UpdateInstallStep::verified);
-    const InstallLock lock(layout, request.lockWait);
+    const InstallLock lock(layout, request.lockWait, request.stop.get());
     if (!lock.held()) {
         result.busy = lock.busy();
         return fail(lock.problem());

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct UpdateInstallRequest {
     std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
     // How long another installer holding the layout's lock is waited for.
     std::chrono::milliseconds lockWait = InstallLock::defaultWait;
+    // Turned true when the program quits: a wait for the lock ends at once (nothing is changed).
+    std::shared_ptr<const std::atomic<bool>> stop = nullptr;
 };
 
 struct UpdateInstallResult {

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvessa;
 using orvessa::test::TempDir;
@@ -81,4 +86,27 @@ TEST(InstallLayout, OnlyFoldersNoOneElseCanChangeMayBeReplaced) {
     EXPECT_EQ(layout->writeProblem(), layout->versions().string() + " is not writable");
     ::chmod(layout->versions().c_str(), 0755);
     EXPECT_EQ(layout->writeProblem(), std::nullopt);
+}
+
+// While another installer holds the layout's lock, one that is told to stop gives up at once,
+// without taking it and without counting as having waited it out; once the lock is free it is
+// taken.
+TEST(InstallLock, AStoppedWaitEndsWithoutTheLock) {
+    TempDir dir;
+    const auto layout = InstallLayout::of(makeInstallation(dir / "orvessa"));
+    ASSERT_TRUE(layout);
+    const int other = ::open(layout->lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const std::atomic<bool> stop{true};
+    {
+        // A wait far longer than the test's time limit: only the stop ends it.
+        const InstallLock lock(*layout, std::chrono::hours(24), &stop);
+        EXPECT_FALSE(lock.held());
+        EXPECT_FALSE(lock.busy());
+        EXPECT_NE(lock.problem().find("stopped"), std::string::npos) << lock.problem();
+    }
+    ::close(other);
+    const InstallLock lock(*layout, std::chrono::hours(24), &stop);
+    EXPECT_TRUE(lock.held()) << lock.problem();
 }
