@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace orvessa {
 namespace {
@@ -46,23 +47,20 @@ bool redirectAllowed(const QUrl& from, const QUrl& to) {
 
 int httpStatus(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
-// Whether a failed reply still brought the server's answer (an error page with its status). A
-// redirect that led nowhere (a host that does not answer, a scheme that is not followed) leaves
-// only the redirect's own status behind: no answer came.
+// Whether a failed reply still brought the server's answer (an error page with its status).
 bool answeredDespiteError(QNetworkReply* reply) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() && (status.toInt() < 300 || status.toInt() > 399);
 }
 
-// What failed; for a redirect that led nowhere, also where it led: the address it was followed to,
-// or the one it named when it was not followed.
-std::string failureOf(QNetworkReply* reply) {
+// Whether the reply is a redirect to follow: a 301, 302, 303, 307 or 308 that names where to.
+bool isRedirect(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid(); }
+
+// What failed; when a redirect led to the address that gave no answer, also that address.
+std::string failureOf(QNetworkReply* reply, bool redirected) {
     const std::string why = reply->errorString().toStdString();
-    if (answeredDespiteError(reply)) return why;
-    const QByteArray location = reply->rawHeader("Location");
-    const QUrl target = location.isEmpty() ? reply->url() : reply->url().resolved(QUrl::fromEncoded(location));
-    if (target == reply->request().url()) return why;
-    return "the redirect to " + target.toDisplayString(QUrl::RemoveUserInfo).toStdString() + " led nowhere: " + why;
+    if (!redirected || answeredDespiteError(reply)) return why;
+    return "the redirect to " + reply->url().toDisplayString(QUrl::RemoveUserInfo).toStdString() + " led nowhere: " + why;
 }
 
 // The download's folder: made 0700 when missing; it must be a real folder of this user that no one
@@ -102,6 +100,9 @@ struct UpdateTransport::Worker {
         bool saveFailed = false;
         bool cancelled = false;
         bool tooLarge = false;
+        // The addresses asked for so far, and how many redirects led on from the first.
+        std::vector<QUrl> visited;
+        int redirects = 0;
     };
 
     QObject* context = nullptr; // lives on the thread
@@ -116,12 +117,11 @@ struct UpdateTransport::Worker {
 
     // `asSent`: the body exactly as the server holds it. Qt would otherwise ask for gzip and undo
     // it, and a server or cache that labels a .tar.gz so would have its bytes changed under the
-    // checksum.
-    QNetworkReply* get(const QUrl& url, bool asSent = false) {
+    // checksum. Redirects come back as answers: follow() asks for the next address itself.
+    QNetworkReply* get(const QUrl& url, bool asSent) {
         QNetworkRequest request(url);
         if (asSent) request.setRawHeader("Accept-Encoding", "identity");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-        request.setMaximumRedirectsAllowed(maxRedirects);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(transferTimeoutMilliseconds);
         // Loopback (the test sites) never goes through a proxy.
         network().setProxy(isLoopbackHost(url.host()) ? QNetworkProxy(QNetworkProxy::NoProxy)
@@ -129,17 +129,76 @@ struct UpdateTransport::Worker {
         return network().get(request);
     }
 
-    void watchRedirects(TransferId id, QNetworkReply* reply) {
-        QObject::connect(reply, &QNetworkReply::redirected, context, [this, id, reply](const QUrl& to) {
+    // Asks for `url` on behalf of the transfer; the answer's body goes to it unless the answer is a
+    // redirect.
+    void send(TransferId id, Transfer& t, const QUrl& url) {
+        QNetworkReply* reply = get(url, t.isDownload);
+        t.reply = reply;
+        t.visited.push_back(url);
+        QObject::connect(reply, &QNetworkReply::readyRead, context, [this, id, reply] {
             auto it = transfers.find(id);
             if (it == transfers.end()) return;
-            if (redirectAllowed(reply->url(), to)) {
-                Q_EMIT reply->redirectAllowed();
-            } else {
-                it->second->failure = "refused redirect to " + to.toDisplayString().toStdString();
-                reply->abort();
+            if (isRedirect(reply)) {
+                reply->readAll(); // the redirect's own page
+                return;
             }
+            if (it->second->isDownload) receive(*it->second);
+            else collect(*it->second);
         });
+        if (t.isDownload) {
+            QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this, id, reply](qint64 received, qint64 total) {
+                auto it = transfers.find(id);
+                if (it == transfers.end() || isRedirect(reply)) return;
+                Transfer& t = *it->second;
+                if (!t.failure.empty() || t.cancelled) return;
+                const double fraction = total > 0 ? std::clamp(double(received) / double(total), 0.0, 1.0) : 0.0;
+                t.progress(fraction);
+            });
+        }
+        // Queued: an abort inside one of the handlers finishes the reply at once.
+        QObject::connect(reply, &QNetworkReply::finished, context, [this, id] { finish(id); }, Qt::QueuedConnection);
+    }
+
+    void finish(TransferId id) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        if (follow(id, *it->second)) return;
+        if (it->second->isDownload) finishDownload(id);
+        else finishFetch(id);
+    }
+
+    // When the finished reply is a redirect: asks for the address it names and tells so, or says
+    // why the transfer ends there. Each address of a chain is asked once, and only the last
+    // answer's body is kept.
+    bool follow(TransferId id, Transfer& t) {
+        QNetworkReply* reply = t.reply;
+        if (!t.failure.empty() || t.cancelled || reply->error() != QNetworkReply::NoError || !isRedirect(reply)) return false;
+        const QUrl from = reply->url();
+        const QUrl to = from.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        const std::string where = to.toDisplayString(QUrl::RemoveUserInfo).toStdString();
+        if (to.scheme() != QLatin1String("https") && to.scheme() != QLatin1String("http"))
+            t.failure = "the redirect to " + where + " led nowhere: only http and https addresses are followed";
+        else if (!redirectAllowed(from, to))
+            t.failure = "refused redirect to " + where;
+        else if (std::find(t.visited.begin(), t.visited.end(), to) != t.visited.end())
+            t.failure = "the redirects lead in a loop back to " + where;
+        else if (t.redirects == maxRedirects)
+            t.failure = "more than " + std::to_string(maxRedirects) + " redirects: the next leads to " + where;
+        if (!t.failure.empty()) return false;
+        ++t.redirects;
+        QObject::disconnect(reply, nullptr, context, nullptr);
+        reply->deleteLater();
+        send(id, t, to);
+        return true;
+    }
+
+    void collect(Transfer& t) {
+        t.body += t.reply->readAll();
+        if (std::size_t(t.body.size()) > t.limit && t.failure.empty()) {
+            t.failure = "the answer is larger than " + std::to_string(t.limit) + " bytes";
+            t.tooLarge = true;
+            t.reply->abort();
+        }
     }
 
     void startFetch(TransferId id, const QUrl& url, std::size_t limit, std::function<void(FetchResult)> done) {
@@ -147,23 +206,9 @@ struct UpdateTransport::Worker {
         auto transfer = std::make_unique<Transfer>();
         transfer->limit = limit;
         transfer->fetchDone = std::move(done);
-        QNetworkReply* reply = get(url);
-        transfer->reply = reply;
+        Transfer& t = *transfer;
         transfers.emplace(id, std::move(transfer));
-        watchRedirects(id, reply);
-        QObject::connect(reply, &QNetworkReply::readyRead, context, [this, id] {
-            auto it = transfers.find(id);
-            if (it == transfers.end()) return;
-            Transfer& t = *it->second;
-            t.body += t.reply->readAll();
-            if (std::size_t(t.body.size()) > t.limit && t.failure.empty()) {
-                t.failure = "the answer is larger than " + std::to_string(t.limit) + " bytes";
-                t.tooLarge = true;
-                t.reply->abort();
-            }
-        });
-        // Queued: an abort inside one of the handlers finishes the reply at once.
-        QObject::connect(reply, &QNetworkReply::finished, context, [this, id] { finishFetch(id); }, Qt::QueuedConnection);
+        send(id, t, url);
     }
 
     void finishFetch(TransferId id) {
@@ -176,7 +221,7 @@ struct UpdateTransport::Worker {
             result.error = t.failure;
             result.tooLarge = t.tooLarge;
         } else if (t.reply->error() != QNetworkReply::NoError && !answeredDespiteError(t.reply)) {
-            result.error = failureOf(t.reply);
+            result.error = failureOf(t.reply, t.redirects > 0);
         } else {
             // The server answered: its status is not the transport's business.
             t.body += t.reply->readAll();
@@ -220,22 +265,8 @@ struct UpdateTransport::Worker {
             t.downloadDone(std::move(result));
             return;
         }
-        QNetworkReply* reply = get(url, true);
-        t.reply = reply;
         transfers.emplace(id, std::move(transfer));
-        watchRedirects(id, reply);
-        QObject::connect(reply, &QNetworkReply::readyRead, context, [this, id] {
-            if (auto it = transfers.find(id); it != transfers.end()) receive(*it->second);
-        });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this, id](qint64 received, qint64 total) {
-            auto it = transfers.find(id);
-            if (it == transfers.end()) return;
-            Transfer& t = *it->second;
-            if (!t.failure.empty() || t.cancelled) return;
-            const double fraction = total > 0 ? std::clamp(double(received) / double(total), 0.0, 1.0) : 0.0;
-            t.progress(fraction);
-        });
-        QObject::connect(reply, &QNetworkReply::finished, context, [this, id] { finishDownload(id); }, Qt::QueuedConnection);
+        send(id, t, url);
     }
 
     void failTransfer(Transfer& t, std::string why, bool saving = false) {
@@ -289,7 +320,7 @@ struct UpdateTransport::Worker {
             result.kind = t.saveFailed ? DownloadResult::Kind::saveFailed : DownloadResult::Kind::failed;
             result.error = t.failure;
         } else if (t.reply->error() != QNetworkReply::NoError) {
-            result.error = failureOf(t.reply);
+            result.error = failureOf(t.reply, t.redirects > 0);
         } else if (status < 200 || status > 299) {
             result.error = "the server answered with HTTP status " + std::to_string(status);
         } else if (announced.isValid() && announced.toULongLong() != t.written) {

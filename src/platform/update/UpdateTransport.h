@@ -2,7 +2,8 @@
 // The update site over HTTPS: the small answer of the version check, and the download of a release
 // streamed into a private file with its SHA-256 computed on the way. Qt's network access runs on a
 // thread of its own ("com.tevandel.Orvessa.update.network"); every callback runs there and must
-// hand its result on. Redirects are followed up to five times, never from https to http; TLS
+// hand its result on. A chain of up to five redirects is followed, each address asked once and only
+// the last answer's body kept; a longer chain, a loop, or a redirect from https to http fails. TLS
 // errors are never ignored; answers are capped.
 #include <atomic>
 #include <cstdint>

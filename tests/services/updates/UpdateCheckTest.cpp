@@ -2,6 +2,8 @@
 // for, its 3.0 s self-hiding, late answers, broken answers and the daily timer.
 #include "UpdateHarness.h"
 
+#include "platform/update/UpdateTransport.h"
+
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -317,5 +319,61 @@ TEST_F(UpdateCheck, ARedirectThatLeadsNowhereIsAFailedCheck) {
         EXPECT_EQ(state.reason, UpdateState::Reason::siteUnreachable) << state;
         EXPECT_TRUE(state.message().starts_with("Failed to check for updates: the redirect to " + target + " led nowhere: ")) << state;
         EXPECT_EQ(manager.remoteVersion.get(), std::nullopt);
+    }
+}
+
+// Update sites that sit behind a release link and a download host answer through a chain of
+// redirects: it is followed to its end, each address asked once, and only the last answer counts.
+// A chain longer than the limit, or one that comes back to an address it passed, is a failure
+// that says so, and the addresses past the limit are never asked.
+TEST_F(UpdateCheck, AChainOfRedirectsIsFollowedOnceToItsEnd) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> chain; // the addresses after /currentVersion, each redirecting to the next
+        bool loopsBack;                 // the last one redirects to the first of the chain instead of answering
+        const char* failure;            // the message, up to the address it names; nullptr: answered
+    };
+    auto hops = [](int count) {
+        std::vector<std::string> chain;
+        for (int i = 1; i < count; ++i) chain.push_back("/hop/" + std::to_string(i));
+        chain.push_back("/final");
+        return chain;
+    };
+    const int most = UpdateTransport::maxRedirects;
+    const Case cases[] = {
+        {"one", hops(1), false, nullptr},
+        {"two", hops(2), false, nullptr},
+        {"the most", hops(most), false, nullptr},
+        {"one too many", hops(most + 1), false, "Failed to check for updates: more than 5 redirects: the next leads to "},
+        {"a loop", {"/loop/a", "/loop/b"}, true, "Failed to check for updates: the redirects lead in a loop back to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer site; // a log of its own for each chain
+        const std::string offer = R"({"version": "1.5.0"})";
+        std::string from = "/currentVersion";
+        for (const std::string& to : c.chain) {
+            site.route(from, HttpTestServer::redirect(site.baseURL() + to));
+            from = to;
+        }
+        if (c.loopsBack) site.route(from, HttpTestServer::redirect(site.baseURL() + c.chain.front()));
+        else site.route(from, HttpTestServer::ok(offer));
+        AutoUpdateManager& manager = make([&](UpdateConfig& config) { config.baseURL = site.baseURL(); });
+        check(true, false, true);
+        const UpdateState& state = manager.updateState.get();
+        if (!c.failure) {
+            EXPECT_EQ(state, UpdateState::updateAvailable("1.5.0"));
+        } else {
+            EXPECT_TRUE(state.is(Kind::error)) << state;
+            EXPECT_EQ(state.reason, UpdateState::Reason::siteUnreachable) << state;
+            const std::string named = c.loopsBack ? c.chain.front() : c.chain[std::size_t(most)];
+            EXPECT_EQ(state.message(), c.failure + site.baseURL() + named);
+            EXPECT_EQ(manager.remoteVersion.get(), std::nullopt);
+        }
+        // Each address asked once; past the limit, not at all.
+        const std::size_t asked = c.failure && !c.loopsBack ? std::size_t(most) : c.chain.size();
+        EXPECT_EQ(site.requestCount("/currentVersion"), 1);
+        for (std::size_t i = 0; i < c.chain.size(); ++i)
+            EXPECT_EQ(site.requestCount(c.chain[i]), i < asked ? 1 : 0) << c.chain[i];
     }
 }

@@ -6,6 +6,7 @@
 #include "UpdateHarness.h"
 
 #include "platform/update/UpdateArchive.h"
+#include "platform/update/UpdateTransport.h"
 #include "services/updates/UpdateInstaller.h"
 #include "support/Process.h"
 #include "support/ReleaseFixtures.h"
@@ -368,6 +369,62 @@ TEST_F(UpdateInstall, ADownloadRedirectedNowhereFails) {
         EXPECT_EQ(manager->updateAttempts, 2);
         EXPECT_FALSE(std::filesystem::exists(downloaded()));
         EXPECT_EQ(current(), "versions/1.0.0");
+    }
+}
+
+// A release behind a release link and a download host: a chain of redirects is followed to its
+// end, each address asked once, and only the last answer is saved. A chain longer than the limit,
+// or one that comes back to an address it passed, fails like any other download (the check's test
+// shows the failure's name): retried once, then the manual download, with nothing installed.
+TEST_F(UpdateInstall, AChainOfRedirectsIsFollowedOnceToTheRelease) {
+    struct Case {
+        const char* name;
+        int hops;       // redirects from the release's address to the last one
+        bool loopsBack; // the last one redirects to the first it led to instead of answering
+        bool installed;
+    };
+    const int most = UpdateTransport::maxRedirects;
+    const Case cases[] = {
+        {"one", 1, false, true},
+        {"two", 2, false, true},
+        {"the most", most, false, true},
+        {"one too many", most + 1, false, false},
+        {"a loop", 2, true, false},
+    };
+    const Release release = packed("2.0.0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        program = makeInstallation(root, "1.0.0");
+        HttpTestServer site; // a log of its own for each chain
+        make([&](UpdateConfig& config) {
+            config.baseURL = site.baseURL();
+            config.ownPath = program;
+            config.runningVersion = "1.0.0";
+            config.publicKey = key.publicKey();
+        });
+        site.route("/currentVersion", HttpTestServer::ok(release.answer));
+        std::vector<std::string> chain{releasePath("2.0.0")};
+        for (int i = 1; i <= c.hops; ++i) chain.push_back("/host/" + std::to_string(i) + "/release.tar.gz");
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) site.route(chain[i], HttpTestServer::redirect(site.baseURL() + chain[i + 1]));
+        site.route(chain.back(), c.loopsBack ? HttpTestServer::redirect(site.baseURL() + chain[1]) : HttpTestServer::ok(release.tarball));
+
+        const UpdateState state = update("2.0.0");
+        if (c.installed) {
+            EXPECT_EQ(state, UpdateState::readyToInstall());
+            EXPECT_EQ(current(), "versions/2.0.0");
+            // Each address asked once.
+            for (const std::string& address : chain) EXPECT_EQ(site.requestCount(address), 1) << address;
+        } else {
+            EXPECT_EQ(state, UpdateState::failedAfterRetry(site.baseURL() + releasePath("2.0.0")));
+            EXPECT_EQ(manager->updateAttempts, 2);
+            EXPECT_EQ(current(), "versions/1.0.0");
+            EXPECT_FALSE(std::filesystem::exists(root / "versions" / "2.0.0"));
+            EXPECT_FALSE(std::filesystem::exists(downloaded()));
+            // Once for each attempt; the address past the limit never.
+            for (std::size_t i = 0; i < chain.size(); ++i)
+                EXPECT_EQ(site.requestCount(chain[i]), i <= std::size_t(most) ? 2 : 0) << chain[i];
+        }
     }
 }
 
