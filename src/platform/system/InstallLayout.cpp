@@ -89,7 +89,14 @@ InstallLock::InstallLock(const InstallLayout& layout, std::chrono::milliseconds 
     const std::filesystem::path file = layout.lockFile();
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        problem_ = file.string() + ": " + std::strerror(errno);
+        const int error = errno;
+        struct stat status {};
+        // Never through a link, which could lead anywhere: the release's install script refuses one
+        // in the same words.
+        if (error == ELOOP && ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            problem_ = file.string() + " is a symbolic link, not a lock file; nothing was changed: remove the link and try again";
+        else
+            problem_ = file.string() + ": " + std::strerror(error);
         return;
     }
     // flock has no timeout of its own: tried again every tenth of a second until the deadline.

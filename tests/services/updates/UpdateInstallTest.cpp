@@ -809,6 +809,36 @@ TEST_F(UpdateInstall, AnUpdateWaitsForAnInstallScriptUnderWayThenSaysAnotherIsRu
     EXPECT_EQ(current(), "versions/2.0.0");
 }
 
+// A symbolic link in the lock file's place could lead anywhere: Orvessa's update and the release's
+// install script both refuse it, in the same words, and neither makes or touches what it names.
+TEST_F(UpdateInstall, BothInstallersRefuseALinkInTheLockFilesPlaceInTheSameWords) {
+    const auto lock = root / "install.lock";
+    const auto target = dir / "elsewhere" / "lock";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink(target, lock);
+    const std::string refusal = lock.string() + " is a symbolic link, not a lock file; nothing was changed: remove the link and try again";
+    const auto before = snapshot(root);
+
+    serve(packed("2.0.0"));
+    testing::internal::CaptureStdout();
+    const UpdateState state = update("2.0.0");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(state, UpdateState::failedAfterRetry(server.baseURL() + releasePath("2.0.0")));
+    EXPECT_NE(printed.find("Update installation failed: " + refusal + "\n"), std::string::npos) << printed;
+
+    std::string output;
+    EXPECT_EQ(runCommand({(makeInstallerTree(dir / "script-2.1.0", "2.1.0") / "install").string()}, &output,
+                         {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", "/usr/bin:/bin"}}),
+              1)
+        << output;
+    EXPECT_EQ(output, "install: " + refusal + "\n");
+
+    EXPECT_EQ(snapshot(root), before);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(current(), "versions/1.0.0");
+}
+
 namespace {
 
 // How a disk fills while the release is unpacked: a small file system of its own, mounted for the
