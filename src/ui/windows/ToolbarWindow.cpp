@@ -12,7 +12,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 #include <cmath>
@@ -68,11 +67,23 @@ std::optional<ToolbarRenderState> ToolbarWindowView::renderState() const {
 }
 
 void ToolbarWindowView::paintEvent(QPaintEvent*) {
+    if (unblendedShapeHandler_) {
+        unblended_.render(*this, [this](QPainter& canvas) { paint(canvas); }, unblendedShapeHandler_);
+        QPainter painter(this);
+        unblended_.show(painter);
+        return;
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paint(painter);
+}
+
+void ToolbarWindowView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
+    unblendedShapeHandler_ = std::move(handler);
+    unblended_.clear();
+    update();
 }
 
 void ToolbarWindowView::paint(QPainter& painter) {
@@ -230,26 +241,23 @@ void ToolbarWindow::updateWindowPosition() {
     applyForm();
 }
 
-// Runs on every move of the bar; the server hears only of a form that changed.
+// Runs on every move of the bar; only a change of the compositing manager changes the form.
 void ToolbarWindow::applyForm() {
-    const bool blended = x11::compositorActive() || !localFrame_;
-    QRegion shape;
-    if (!blended) {
-        // Unblended, the transparent margin would show black: the window shows only its container.
-        const std::vector<ToolbarViewButton> buttons = view_->viewButtons();
-        if (buttons.empty()) return;
-        const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-        const QRectF container = ToolbarRenderer::containerRect(buttons);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(container.x() * ratio, container.y() * ratio, container.width() * ratio,
-                                   container.height() * ratio),
-                            12 * ratio, 12 * ratio);
-        shape = QRegion(path.toFillPolygon().toPolygon());
+    if (!localFrame_) return;
+    if (x11::compositorActive()) {
+        if (!view_->isUnblended()) return;
+        view_->setUnblendedShapeHandler(nullptr);
+        x11::clearBoundingShape(this);
+        return;
     }
-    if (appliedForm_ && appliedForm_->first == blended && appliedForm_->second == shape) return;
-    appliedForm_ = {blended, shape};
-    if (blended) x11::clearBoundingShape(this);
-    else x11::setBoundingShape(this, std::vector<QRect>(shape.begin(), shape.end()));
+    if (view_->isUnblended()) return;
+    // Unblended, a pixel shows as it is, its alpha aside: the transparent margin would show black,
+    // and so would the faint pixels of the container's rounded edge. The view shows its painting
+    // opaque, and nothing until its first paint gives the shape.
+    x11::setBoundingShape(this, {});
+    view_->setUnblendedShapeHandler([this, shape = std::make_shared<x11::BoundingShape>()](const std::vector<QRect>& painted) {
+        shape->set(this, painted);
+    });
 }
 
 } // namespace orvessa

@@ -773,6 +773,46 @@ TEST_F(FrameX11, WithoutACompositorTheToolbarsMarginShowsTheWindowBehind) {
     EXPECT_FALSE(near(pixel(2574 + 10 + 36, 890 + 26), client)) << "the container itself";
 }
 
+// Without a compositing manager, in the light appearance on a light and on a blue wallpaper, the
+// rounded corners of the bar show its own light colours or the wallpaper, never a dark pixel.
+TEST_F(FrameX11, WithoutACompositorTheToolbarsCornersShowNoDarkPixel) {
+    ASSERT_FALSE(x11::compositorActive());
+    s().darkModePreference = DarkModePreference::light;
+    s().applyDarkModePreference();
+    useToolbarWindow();
+    showFrame();
+    const QRect bar(2574, 890, 292, 52);
+    ASSERT_TRUE(toolbarAt(bar));
+    for (const auto& [wallpaper, paper] : {std::pair{"#c0c0c0", Rgb{0xC0, 0xC0, 0xC0}}, std::pair{"#2a5db0", Rgb{0x2A, 0x5D, 0xB0}}}) {
+        SCOPED_TRACE(wallpaper);
+        DesktopBackground desktop({"hsetroot", "-solid", wallpaper});
+        ASSERT_TRUE(until([&] { return near(pixel(bar.x() + 1, bar.y() + 1), paper); })) << "the wallpaper beside the bar";
+        ASSERT_TRUE(until([&] { return !near(pixel(bar.center().x(), bar.y() + 7), paper); })) << "the container above the buttons";
+        const auto screen = grab(connection, x11::root(), {bar.x(), bar.y(), bar.width(), bar.height()});
+        ASSERT_TRUE(screen);
+        // The container's rounded corners, from the window's margin inwards, but for the buttons
+        // (their symbols are dark).
+        QRegion buttons;
+        for (const ToolbarViewButton& button : toolbarWindow()->toolbarView()->viewButtons()) buttons += button.rect.toAlignedRect();
+        const int side = 20;
+        int dark = 0;
+        std::string first;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(bar.width() - side, 0), QPoint(0, bar.height() - side),
+                                    QPoint(bar.width() - side, bar.height() - side)})
+            for (int y = corner.y(); y < corner.y() + side; ++y)
+                for (int x = corner.x(); x < corner.x() + side; ++x) {
+                    if (buttons.contains(QPoint(x, y))) continue;
+                    const std::uint8_t* bgra = screen->baseAddress() + std::size_t(y) * screen->bytesPerRow() + std::size_t(x) * 4;
+                    if (std::max({bgra[0], bgra[1], bgra[2]}) >= 64) continue;
+                    if (first.empty())
+                        first = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(bgra[2]) + "," +
+                                std::to_string(bgra[1]) + "," + std::to_string(bgra[0]) + ")";
+                    ++dark;
+                }
+        EXPECT_EQ(dark, 0) << "dark corner pixels, the first at " << first;
+    }
+}
+
 // At every size and side, beside a frame at each edge and corner of the right monitor, the main bar
 // and the drawing toolbox lie wholly on that monitor, and along the frame's side so does their
 // window's margin.
