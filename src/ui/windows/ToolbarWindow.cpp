@@ -103,20 +103,41 @@ void ToolbarWindowView::cancelTooltipTimer() {
     tooltipTimer_.reset();
 }
 
+void ToolbarWindowView::forgetHoveredButton() {
+    cancelTooltipTimer();
+    lastHoveredButton_.reset();
+    shouldShowTooltip_ = false;
+    setTooltip(std::nullopt);
+}
+
+std::optional<ToolbarButton> ToolbarWindowView::buttonUnderPointer() const {
+    if (!pointer_) return std::nullopt;
+    const QPointF point = toView(*pointer_);
+    for (const ToolbarViewButton& button : viewButtons())
+        if (button.rect.contains(point)) return button.button;
+    return std::nullopt;
+}
+
 void ToolbarWindowView::pointerMoved(QPointF point) {
     const std::vector<ToolbarViewButton> buttons = viewButtons();
-    toolbar_->updateHoverState(toLocal(point), modelButtons(buttons));
+    pointer_ = toLocal(point);
+    toolbar_->updateHoverState(*pointer_, modelButtons(buttons));
 
     for (const ToolbarViewButton& button : buttons) {
         if (!button.rect.contains(point)) continue;
-        if (!lastHoveredButton_ || !(lastHoveredButton_->rect == button.button.rect)) {
-            cancelTooltipTimer();
+        // Another button, or another one in the same place (the bar changed under the pointer).
+        if (lastHoveredButton_ != button.button) {
+            forgetHoveredButton();
             lastHoveredButton_ = button.button;
-            shouldShowTooltip_ = false;
-            setTooltip(std::nullopt);
             const ToolbarButton hovered = button.button;
             auto block = [this, alive = std::weak_ptr<bool>(alive_), hovered](Timer&) {
                 if (auto living = alive.lock(); !living || !*living) return;
+                // The bar may have changed under the resting pointer (a shortcut, the size bar
+                // closing): the tooltip is only ever the one of the button under it now.
+                if (buttonUnderPointer() != hovered) {
+                    forgetHoveredButton();
+                    return;
+                }
                 shouldShowTooltip_ = true;
                 setTooltip(toolbar_->getTooltipText(hovered));
                 if (currentTooltip_ && isVisible())
@@ -131,27 +152,24 @@ void ToolbarWindowView::pointerMoved(QPointF point) {
         update();
         return;
     }
-    cancelTooltipTimer();
-    lastHoveredButton_.reset();
-    shouldShowTooltip_ = false;
-    setTooltip(std::nullopt);
+    forgetHoveredButton();
     update();
 }
 
 void ToolbarWindowView::pointerExited() {
+    pointer_.reset();
     toolbar_->clearHoverState();
-    setTooltip(std::nullopt);
-    cancelTooltipTimer();
-    lastHoveredButton_.reset();
-    shouldShowTooltip_ = false;
+    forgetHoveredButton();
     update();
 }
 
 void ToolbarWindowView::pressed(QPointF point) {
     const std::optional<ToolbarAction> action = toolbar_->handleClick(toLocal(point), modelButtons(viewButtons()));
     if (!action) return;
-    // The bar changes under the pointer: the system tooltip would name another button.
+    // The bar changes under the pointer: the tooltip shown, or the one to come, would name a button
+    // that may be gone. The next move rests anew on whatever button lies there then.
     QToolTip::hideText();
+    forgetHoveredButton();
     appState_.notificationCenter().post(toolbarActionTriggered, nullptr, {{"object", *action}});
     update();
 }

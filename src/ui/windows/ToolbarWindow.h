@@ -77,6 +77,10 @@ protected:
 private:
     void setTooltip(std::optional<std::string> text);
     void cancelTooltipTimer();
+    // Forgets the button rested on and any tooltip of it, shown or to come.
+    void forgetHoveredButton();
+    // The button under the pointer's last place on the display, as the bar lies now.
+    std::optional<ToolbarButton> buttonUnderPointer() const;
     std::optional<ToolbarRenderState> renderState() const;
 
     std::shared_ptr<Toolbar> toolbar_;
@@ -88,6 +92,7 @@ private:
     std::optional<std::string> currentTooltip_;
     std::shared_ptr<Timer> tooltipTimer_;
     std::optional<ToolbarButton> lastHoveredButton_;
+    std::optional<PointD> pointer_; // display-local, while over the view
     bool shouldShowTooltip_ = false;
     std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
     UnblendedCanvas unblended_;

@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -979,6 +980,81 @@ TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
         ASSERT_EQ(xdotool({"mousemove", "2000", "100"}), 0);
         EXPECT_TRUE(until([&] { return tooltips().empty(); })) << "off the bar";
     }
+}
+
+// The bar changes under a resting pointer: the spotlight's size bar opens over the spotlight's
+// button (as its action does from anywhere), then its close button, rested on and clicked, gives
+// the main bar back. No tooltip shows for a button that went: one that shows is the one of the
+// button under the pointer when it shows.
+TEST_F(FrameX11, AToolbarTooltipIsTheOneOfTheButtonUnderThePointerWhenItShows) {
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+    ToolbarWindowView& view = *toolbarWindow()->toolbarView();
+    using Kind = ToolbarButton::ButtonType::Kind;
+    auto buttonOf = [&](Kind kind) -> std::optional<ToolbarViewButton> {
+        for (const ToolbarViewButton& button : view.viewButtons())
+            if (button.button.type.kind() == kind) return button;
+        return std::nullopt;
+    };
+    auto onRoot = [&](const ToolbarViewButton& button) {
+        return toolbarWindow()->geometry().topLeft() + button.rect.center().toPoint();
+    };
+    auto moveTo = [](QPoint at) { return xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())}) == 0; };
+    // The tooltip shown now and the one of the button under the pointer: their texts.
+    auto shownTooltip = [] {
+        std::vector<std::string> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible()) shown.push_back(static_cast<QLabel*>(widget)->text().toStdString());
+        return shown;
+    };
+    auto underPointer = [&]() -> std::vector<std::string> {
+        const QPointF at = view.mapFromGlobal(QCursor::pos());
+        for (const ToolbarViewButton& button : view.viewButtons())
+            if (button.rect.contains(at))
+                if (const auto text = s().toolbar->getTooltipText(button.button)) return {*text};
+        return {};
+    };
+    auto restFor = [&](double seconds) {
+        h->scheduler.advance(seconds);
+        settle();
+    };
+
+    const auto spotlight = buttonOf(Kind::spotlight);
+    ASSERT_TRUE(spotlight);
+    ASSERT_TRUE(moveTo(onRoot(*spotlight)));
+    ASSERT_TRUE(until([&] { return s().toolbar->hoveredSpotlightButton; }));
+    s().notificationCenter().post(ToolbarWindowView::toolbarActionTriggered, nullptr,
+                                  {{"object", ToolbarAction(ToolbarAction::Kind::toggleSpotlight)}});
+    restFor(1.0);
+    ASSERT_TRUE(until([&] { return buttonOf(Kind::closeMenu) && toolbarWindow()->width() == 252; })) << "the size bar";
+    restFor(ToolbarWindowView::tooltipDelay);
+    EXPECT_EQ(shownTooltip(), underPointer()) << "over the size bar";
+
+    const auto close = buttonOf(Kind::closeMenu);
+    const std::string closeText = s().toolbar->getTooltipText(close->button).value_or("");
+    ASSERT_TRUE(moveTo(onRoot(*close)));
+    ASSERT_TRUE(until([&] { return s().toolbar->hoveredCloseMenuButton; }));
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(until([&] { return !s().isSpotlightActive.get(); }));
+    restFor(1.0);
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52))) << "the main bar back";
+    ASSERT_FALSE(closeText.empty());
+    for (int second = 2; second <= 5; ++second) {
+        restFor(1.0);
+        const std::vector<std::string> shown = shownTooltip();
+        EXPECT_TRUE(shown.empty() || shown == underPointer()) << "after " << second << " s: " << shown.front();
+        EXPECT_NE(view.currentTooltip().value_or(""), closeText);
+    }
+
+    // On a button of the main bar, its own shows after the rest.
+    const auto rotate = buttonOf(Kind::positionRotate);
+    ASSERT_TRUE(rotate);
+    ASSERT_TRUE(moveTo(onRoot(*rotate)));
+    ASSERT_TRUE(until([&] { return s().toolbar->hoveredPositionRotateButton; }));
+    restFor(ToolbarWindowView::tooltipDelay);
+    EXPECT_TRUE(until([&] { return shownTooltip().size() == 1; }));
+    EXPECT_EQ(shownTooltip(), underPointer());
 }
 
 // With a Russian layout only, Ctrl and the key at Z's place (labelled Я) undo, and with Shift redo,
