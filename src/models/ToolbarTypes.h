@@ -69,6 +69,7 @@ public:
     ToolbarCase(Kind kind) : kind_(kind) {}
     Kind kind() const { return kind_; }
     const DrawMode& drawMode() const { return drawMode_; }
+    bool operator==(const ToolbarCase&) const = default;
     const Color& swatchColor() const { return color_; }
     int sizeIndex() const { return index_; }
 
@@ -133,6 +134,8 @@ struct ToolbarButton {
     // Display-local points.
     RectL rect;
     ButtonType type;
+
+    bool operator==(const ToolbarButton&) const = default;
 };
 
 // The request a toolbar click produces. The first seven kinds carry a tool, a colour or the index of

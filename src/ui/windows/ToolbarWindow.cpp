@@ -12,7 +12,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 #include <cmath>
@@ -68,11 +67,23 @@ std::optional<ToolbarRenderState> ToolbarWindowView::renderState() const {
 }
 
 void ToolbarWindowView::paintEvent(QPaintEvent*) {
+    if (unblendedShapeHandler_) {
+        unblended_.render(*this, [this](QPainter& canvas) { paint(canvas); }, unblendedShapeHandler_);
+        QPainter painter(this);
+        unblended_.show(painter);
+        return;
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paint(painter);
+}
+
+void ToolbarWindowView::setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler) {
+    unblendedShapeHandler_ = std::move(handler);
+    unblended_.clear();
+    update();
 }
 
 void ToolbarWindowView::paint(QPainter& painter) {
@@ -92,20 +103,41 @@ void ToolbarWindowView::cancelTooltipTimer() {
     tooltipTimer_.reset();
 }
 
+void ToolbarWindowView::forgetHoveredButton() {
+    cancelTooltipTimer();
+    lastHoveredButton_.reset();
+    shouldShowTooltip_ = false;
+    setTooltip(std::nullopt);
+}
+
+std::optional<ToolbarButton> ToolbarWindowView::buttonUnderPointer() const {
+    if (!pointer_) return std::nullopt;
+    const QPointF point = toView(*pointer_);
+    for (const ToolbarViewButton& button : viewButtons())
+        if (button.rect.contains(point)) return button.button;
+    return std::nullopt;
+}
+
 void ToolbarWindowView::pointerMoved(QPointF point) {
     const std::vector<ToolbarViewButton> buttons = viewButtons();
-    toolbar_->updateHoverState(toLocal(point), modelButtons(buttons));
+    pointer_ = toLocal(point);
+    toolbar_->updateHoverState(*pointer_, modelButtons(buttons));
 
     for (const ToolbarViewButton& button : buttons) {
         if (!button.rect.contains(point)) continue;
-        if (!lastHoveredButton_ || !(lastHoveredButton_->rect == button.button.rect)) {
-            cancelTooltipTimer();
+        // Another button, or another one in the same place (the bar changed under the pointer).
+        if (lastHoveredButton_ != button.button) {
+            forgetHoveredButton();
             lastHoveredButton_ = button.button;
-            shouldShowTooltip_ = false;
-            setTooltip(std::nullopt);
             const ToolbarButton hovered = button.button;
             auto block = [this, alive = std::weak_ptr<bool>(alive_), hovered](Timer&) {
                 if (auto living = alive.lock(); !living || !*living) return;
+                // The bar may have changed under the resting pointer (a shortcut, the size bar
+                // closing): the tooltip is only ever the one of the button under it now.
+                if (buttonUnderPointer() != hovered) {
+                    forgetHoveredButton();
+                    return;
+                }
                 shouldShowTooltip_ = true;
                 setTooltip(toolbar_->getTooltipText(hovered));
                 if (currentTooltip_ && isVisible())
@@ -120,27 +152,24 @@ void ToolbarWindowView::pointerMoved(QPointF point) {
         update();
         return;
     }
-    cancelTooltipTimer();
-    lastHoveredButton_.reset();
-    shouldShowTooltip_ = false;
-    setTooltip(std::nullopt);
+    forgetHoveredButton();
     update();
 }
 
 void ToolbarWindowView::pointerExited() {
+    pointer_.reset();
     toolbar_->clearHoverState();
-    setTooltip(std::nullopt);
-    cancelTooltipTimer();
-    lastHoveredButton_.reset();
-    shouldShowTooltip_ = false;
+    forgetHoveredButton();
     update();
 }
 
 void ToolbarWindowView::pressed(QPointF point) {
     const std::optional<ToolbarAction> action = toolbar_->handleClick(toLocal(point), modelButtons(viewButtons()));
     if (!action) return;
-    // The bar changes under the pointer: the system tooltip would name another button.
+    // The bar changes under the pointer: the tooltip shown, or the one to come, would name a button
+    // that may be gone. The next move rests anew on whatever button lies there then.
     QToolTip::hideText();
+    forgetHoveredButton();
     appState_.notificationCenter().post(toolbarActionTriggered, nullptr, {{"object", *action}});
     update();
 }
@@ -230,26 +259,23 @@ void ToolbarWindow::updateWindowPosition() {
     applyForm();
 }
 
-// Runs on every move of the bar; the server hears only of a form that changed.
+// Runs on every move of the bar; only a change of the compositing manager changes the form.
 void ToolbarWindow::applyForm() {
-    const bool blended = x11::compositorActive() || !localFrame_;
-    QRegion shape;
-    if (!blended) {
-        // Unblended, the transparent margin would show black: the window shows only its container.
-        const std::vector<ToolbarViewButton> buttons = view_->viewButtons();
-        if (buttons.empty()) return;
-        const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-        const QRectF container = ToolbarRenderer::containerRect(buttons);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(container.x() * ratio, container.y() * ratio, container.width() * ratio,
-                                   container.height() * ratio),
-                            12 * ratio, 12 * ratio);
-        shape = QRegion(path.toFillPolygon().toPolygon());
+    if (!localFrame_) return;
+    if (x11::compositorActive()) {
+        if (!view_->isUnblended()) return;
+        view_->setUnblendedShapeHandler(nullptr);
+        x11::clearBoundingShape(this);
+        return;
     }
-    if (appliedForm_ && appliedForm_->first == blended && appliedForm_->second == shape) return;
-    appliedForm_ = {blended, shape};
-    if (blended) x11::clearBoundingShape(this);
-    else x11::setBoundingShape(this, std::vector<QRect>(shape.begin(), shape.end()));
+    if (view_->isUnblended()) return;
+    // Unblended, a pixel shows as it is, its alpha aside: the transparent margin would show black,
+    // and so would the faint pixels of the container's rounded edge. The view shows its painting
+    // opaque, and nothing until its first paint gives the shape.
+    x11::setBoundingShape(this, {});
+    view_->setUnblendedShapeHandler([this, shape = std::make_shared<x11::BoundingShape>()](const std::vector<QRect>& painted) {
+        shape->set(this, painted);
+    });
 }
 
 } // namespace orvessa

@@ -5,18 +5,18 @@
 // frame and is unmapped while "showToolbar" is off. It takes the mouse but never the focus. The
 // view paints through the renderer, tracks hover, shows a button's tooltip after 3 s and turns a
 // press into a "ToolbarActionTriggered" posted with the action in user info "object". Without a
-// compositing manager the window's shape is the rounded container, so no black margin shows.
-// Main thread.
+// compositing manager the window shows what the view paints opaque and is shaped to it, so neither
+// the margin nor the container's rounded edge shows dark. Main thread.
 #include "OverrideRedirectWindow.h"
 #include "ToolbarRenderer.h"
 
 #include "platform/display/DisplayList.h"
 #include "platform/foundation/Cancellable.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/views/FramePainting.h"
 #include "ui/views/FrameViewParts.h"
 
-#include <QRegion>
-
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +62,12 @@ public:
     // the system's, which no window edge clips.
     void paint(QPainter& painter);
 
+    // Without a compositing manager: the view shows its pixels opaque (see showOpaque) and hands
+    // `handler` the rectangles it shows, in its device pixels, after every paint that changed them.
+    // Without a handler it paints translucent again.
+    void setUnblendedShapeHandler(std::function<void(const std::vector<QRect>&)> handler);
+    bool isUnblended() const { return static_cast<bool>(unblendedShapeHandler_); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -71,6 +77,10 @@ protected:
 private:
     void setTooltip(std::optional<std::string> text);
     void cancelTooltipTimer();
+    // Forgets the button rested on and any tooltip of it, shown or to come.
+    void forgetHoveredButton();
+    // The button under the pointer's last place on the display, as the bar lies now.
+    std::optional<ToolbarButton> buttonUnderPointer() const;
     std::optional<ToolbarRenderState> renderState() const;
 
     std::shared_ptr<Toolbar> toolbar_;
@@ -82,7 +92,10 @@ private:
     std::optional<std::string> currentTooltip_;
     std::shared_ptr<Timer> tooltipTimer_;
     std::optional<ToolbarButton> lastHoveredButton_;
+    std::optional<PointD> pointer_; // display-local, while over the view
     bool shouldShowTooltip_ = false;
+    std::function<void(const std::vector<QRect>&)> unblendedShapeHandler_;
+    UnblendedCanvas unblended_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -121,8 +134,6 @@ private:
     DisplayID displayID_;
     DisplayID currentDisplayID_;
     std::optional<RectL> localFrame_;
-    // The form last given to the X server: blended (no shape), or the container's shape.
-    std::optional<std::pair<bool, QRegion>> appliedForm_;
     ObserverToken framePositionObserver_;
     Cancellable compositorWatch_;
 };

@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -773,6 +774,46 @@ TEST_F(FrameX11, WithoutACompositorTheToolbarsMarginShowsTheWindowBehind) {
     EXPECT_FALSE(near(pixel(2574 + 10 + 36, 890 + 26), client)) << "the container itself";
 }
 
+// Without a compositing manager, in the light appearance on a light and on a blue wallpaper, the
+// rounded corners of the bar show its own light colours or the wallpaper, never a dark pixel.
+TEST_F(FrameX11, WithoutACompositorTheToolbarsCornersShowNoDarkPixel) {
+    ASSERT_FALSE(x11::compositorActive());
+    s().darkModePreference = DarkModePreference::light;
+    s().applyDarkModePreference();
+    useToolbarWindow();
+    showFrame();
+    const QRect bar(2574, 890, 292, 52);
+    ASSERT_TRUE(toolbarAt(bar));
+    for (const auto& [wallpaper, paper] : {std::pair{"#c0c0c0", Rgb{0xC0, 0xC0, 0xC0}}, std::pair{"#2a5db0", Rgb{0x2A, 0x5D, 0xB0}}}) {
+        SCOPED_TRACE(wallpaper);
+        DesktopBackground desktop({"hsetroot", "-solid", wallpaper});
+        ASSERT_TRUE(until([&] { return near(pixel(bar.x() + 1, bar.y() + 1), paper); })) << "the wallpaper beside the bar";
+        ASSERT_TRUE(until([&] { return !near(pixel(bar.center().x(), bar.y() + 7), paper); })) << "the container above the buttons";
+        const auto screen = grab(connection, x11::root(), {bar.x(), bar.y(), bar.width(), bar.height()});
+        ASSERT_TRUE(screen);
+        // The container's rounded corners, from the window's margin inwards, but for the buttons
+        // (their symbols are dark).
+        QRegion buttons;
+        for (const ToolbarViewButton& button : toolbarWindow()->toolbarView()->viewButtons()) buttons += button.rect.toAlignedRect();
+        const int side = 20;
+        int dark = 0;
+        std::string first;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(bar.width() - side, 0), QPoint(0, bar.height() - side),
+                                    QPoint(bar.width() - side, bar.height() - side)})
+            for (int y = corner.y(); y < corner.y() + side; ++y)
+                for (int x = corner.x(); x < corner.x() + side; ++x) {
+                    if (buttons.contains(QPoint(x, y))) continue;
+                    const std::uint8_t* bgra = screen->baseAddress() + std::size_t(y) * screen->bytesPerRow() + std::size_t(x) * 4;
+                    if (std::max({bgra[0], bgra[1], bgra[2]}) >= 64) continue;
+                    if (first.empty())
+                        first = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(bgra[2]) + "," +
+                                std::to_string(bgra[1]) + "," + std::to_string(bgra[0]) + ")";
+                    ++dark;
+                }
+        EXPECT_EQ(dark, 0) << "dark corner pixels, the first at " << first;
+    }
+}
+
 // At every size and side, beside a frame at each edge and corner of the right monitor, the main bar
 // and the drawing toolbox lie wholly on that monitor, and along the frame's side so does their
 // window's margin.
@@ -939,6 +980,81 @@ TEST_F(FrameX11, RestingOnAToolbarButtonShowsOneTooltip) {
         ASSERT_EQ(xdotool({"mousemove", "2000", "100"}), 0);
         EXPECT_TRUE(until([&] { return tooltips().empty(); })) << "off the bar";
     }
+}
+
+// The bar changes under a resting pointer: the spotlight's size bar opens over the spotlight's
+// button (as its action does from anywhere), then its close button, rested on and clicked, gives
+// the main bar back. No tooltip shows for a button that went: one that shows is the one of the
+// button under the pointer when it shows.
+TEST_F(FrameX11, AToolbarTooltipIsTheOneOfTheButtonUnderThePointerWhenItShows) {
+    useToolbarWindow();
+    showFrame();
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52)));
+    ToolbarWindowView& view = *toolbarWindow()->toolbarView();
+    using Kind = ToolbarButton::ButtonType::Kind;
+    auto buttonOf = [&](Kind kind) -> std::optional<ToolbarViewButton> {
+        for (const ToolbarViewButton& button : view.viewButtons())
+            if (button.button.type.kind() == kind) return button;
+        return std::nullopt;
+    };
+    auto onRoot = [&](const ToolbarViewButton& button) {
+        return toolbarWindow()->geometry().topLeft() + button.rect.center().toPoint();
+    };
+    auto moveTo = [](QPoint at) { return xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())}) == 0; };
+    // The tooltip shown now and the one of the button under the pointer: their texts.
+    auto shownTooltip = [] {
+        std::vector<std::string> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible()) shown.push_back(static_cast<QLabel*>(widget)->text().toStdString());
+        return shown;
+    };
+    auto underPointer = [&]() -> std::vector<std::string> {
+        const QPointF at = view.mapFromGlobal(QCursor::pos());
+        for (const ToolbarViewButton& button : view.viewButtons())
+            if (button.rect.contains(at))
+                if (const auto text = s().toolbar->getTooltipText(button.button)) return {*text};
+        return {};
+    };
+    auto restFor = [&](double seconds) {
+        h->scheduler.advance(seconds);
+        settle();
+    };
+
+    const auto spotlight = buttonOf(Kind::spotlight);
+    ASSERT_TRUE(spotlight);
+    ASSERT_TRUE(moveTo(onRoot(*spotlight)));
+    ASSERT_TRUE(until([&] { return s().toolbar->hoveredSpotlightButton; }));
+    s().notificationCenter().post(ToolbarWindowView::toolbarActionTriggered, nullptr,
+                                  {{"object", ToolbarAction(ToolbarAction::Kind::toggleSpotlight)}});
+    restFor(1.0);
+    ASSERT_TRUE(until([&] { return buttonOf(Kind::closeMenu) && toolbarWindow()->width() == 252; })) << "the size bar";
+    restFor(ToolbarWindowView::tooltipDelay);
+    EXPECT_EQ(shownTooltip(), underPointer()) << "over the size bar";
+
+    const auto close = buttonOf(Kind::closeMenu);
+    const std::string closeText = s().toolbar->getTooltipText(close->button).value_or("");
+    ASSERT_TRUE(moveTo(onRoot(*close)));
+    ASSERT_TRUE(until([&] { return s().toolbar->hoveredCloseMenuButton; }));
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(until([&] { return !s().isSpotlightActive.get(); }));
+    restFor(1.0);
+    ASSERT_TRUE(toolbarAt(QRect(2574, 890, 292, 52))) << "the main bar back";
+    ASSERT_FALSE(closeText.empty());
+    for (int second = 2; second <= 5; ++second) {
+        restFor(1.0);
+        const std::vector<std::string> shown = shownTooltip();
+        EXPECT_TRUE(shown.empty() || shown == underPointer()) << "after " << second << " s: " << shown.front();
+        EXPECT_NE(view.currentTooltip().value_or(""), closeText);
+    }
+
+    // On a button of the main bar, its own shows after the rest.
+    const auto rotate = buttonOf(Kind::positionRotate);
+    ASSERT_TRUE(rotate);
+    ASSERT_TRUE(moveTo(onRoot(*rotate)));
+    ASSERT_TRUE(until([&] { return s().toolbar->hoveredPositionRotateButton; }));
+    restFor(ToolbarWindowView::tooltipDelay);
+    EXPECT_TRUE(until([&] { return shownTooltip().size() == 1; }));
+    EXPECT_EQ(shownTooltip(), underPointer());
 }
 
 // With a Russian layout only, Ctrl and the key at Z's place (labelled Я) undo, and with Shift redo,
