@@ -378,7 +378,12 @@ void X11ZoomPointer::drawZoomPointer(FrameCanvas& canvas, const RectL& frame) {
     const QString label = QString::fromStdString(zoomLabel(zoomLevel));
     const SizeD size = QtTextMeasurer::shared().size(label.toStdString(), attributes);
     const RectL box(mouseLocation.x - size.width / 2, mouseLocation.y - R + 10, size.width, size.height);
-    drawTextLine(painter, toWidget(box, Hd).topLeft(), label, attributes);
+    // On a dark plate: the white label alone would be lost over a light picture.
+    const QRectF place = toWidget(box, Hd);
+    QPainterPath plate;
+    plate.addRoundedRect(place.adjusted(-5, -1, 5, 1), 4, 4);
+    painter.fillPath(plate, QColor::fromRgbF(0, 0, 0, 0.6));
+    drawTextLine(painter, place.topLeft(), label, attributes);
     painter.restore();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The drawing surface of the frame: the content of the frame overlay window, as large as the whole
-// display. It dims everything outside the frame, draws the annotations while a tool is selected,
-// the presenter pointers, the keystrokes and the countdown, decides which presses the frame takes,
-// sets the frame's and the tools' cursors, and owns the annotations with their history. The frame
-// overlay builds one each time it builds its window. Its models keep display-local points (y up);
-// painting converts them to the widget's coordinates. Main thread.
+// display. It dims everything outside the frame and draws inside it, cut off at its edges, the
+// annotations while a tool is selected, the presenter pointers, the keystrokes and the countdown;
+// it decides which presses the frame takes, sets the frame's and the tools' cursors, and owns the
+// annotations with their history. The frame overlay builds one each time it builds its window. Its
+// models keep display-local points (y up); painting converts them to the widget's coordinates.
+// Main thread.
 #include "models/AspectRatio.h"
 #include "models/Color.h"
 #include "models/FrameAnnotations.h"
@@ -149,8 +150,9 @@ public:
     // shows, valid during the call, and its top-left corner in the view's pixels.
     void setUnblendedPictureHandler(std::function<void(const QImage& picture, QPoint at)> handler);
 
-    // Paints the view (the dimming only when `dimming`); not `blended`: for a window that shows each
-    // pixel as it is, where the spotlight shows its ring alone.
+    // Paints the view (the dimming only when `dimming`), all but the dimming clipped to the frame;
+    // not `blended`: for a window that shows each pixel as it is, where the spotlight shows its ring
+    // alone.
     void paint(QPainter& painter, bool dimming, bool blended = true);
 
     const RectL& displayBounds() const { return displayBounds_; }

@@ -1,6 +1,6 @@
-// How the frame view paints: the dimming around the frame, the annotations in their stacking order
-// with the stroke in progress and the edited text slotted in, the selection outlines and the edit
-// badge, then the pointers, the keystrokes and the countdown.
+// How the frame view paints: the dimming around the frame, then, cut off at the frame's edges, the
+// annotations in their stacking order with the stroke in progress and the edited text slotted in,
+// the selection outlines and the edit badge, the pointers, the keystrokes and the countdown.
 #include "FrameView.h"
 
 #include "FramePainting.h"
@@ -86,6 +86,11 @@ void FrameView::paint(QPainter& painter, bool dimming, bool blended) {
         painter.fillPath(outside, toQColor(overlayColor));
     }
 
+    // What is drawn for the frame ends at its edges, as the picture does: a drawing, a text or a
+    // pointer near an edge is cut off there rather than running out over the desktop.
+    painter.save();
+    painter.setClipRect(toWidget(frame, H), Qt::IntersectClip);
+
     // Unblended the view paints into a transparent image: what it paints first may replace pixels.
     canvasBlank_ = !dimming;
     if (toolbar_->isDrawToolActive() &&
@@ -103,6 +108,7 @@ void FrameView::paint(QPainter& painter, bool dimming, bool blended) {
     if (appState_.showKeystrokes.get() && keystrokeOverlay_) keystrokeOverlay_->drawKeystrokes(canvas, frame);
     if (appState_.isCountdownTimerActive.get())
         parts_.drawTimerDisplay(canvas, frame, appState_.countdownTimerRemaining.get());
+    painter.restore();
 }
 
 void FrameView::drawAnnotations(QPainter& painter) {

@@ -100,23 +100,42 @@ TEST(PresenterPaint, ClickRingsWhilePressed) {
     EXPECT_EQ(at(image, 400 + 14, 300).alpha(), 0) << "between the rings";
 }
 
-TEST(PresenterPaint, MagnifierEnlargesItsPictureWithRingsAndLabel) {
-    DisplaySnapshot snapshot;
-    snapshot.displays.push_back(orvessa::Display{1, "screen", RectR(0, 0, W, H), RectG(0, 0, W, H), SizeD{W, H}});
-    snapshot.mainDisplayID = 1;
-    FakeDisplayList displays(snapshot);
-    X11ZoomPointer zoom(nullptr, displays, 1, nullptr);
-    zoom.mouseLocation = {400, 300};
-    // A picture of the square around the pointer: left half red, right half green.
-    DisplayGrabber::Result shot;
-    shot.region = RectT(280, 180, 240, 240);
-    shot.picture = PixelBuffer::create(240, 240, PixelFormat::bgra);
-    for (int y = 0; y < 240; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(shot.picture->baseAddress() + std::size_t(y) * shot.picture->bytesPerRow());
-        for (int x = 0; x < 240; ++x) row[x] = x < 120 ? 0xFFFF0000u : 0xFF00FF00u;
+namespace {
+
+// The magnifier at (400, 300) on the display, with a picture of the 240-point square around the
+// pointer whose pixels are `colour(x)`, x counted from its left.
+struct Magnifier {
+    static DisplaySnapshot display() {
+        DisplaySnapshot snapshot;
+        snapshot.displays.push_back(orvessa::Display{1, "screen", RectR(0, 0, W, H), RectG(0, 0, W, H), SizeD{W, H}});
+        snapshot.mainDisplayID = 1;
+        return snapshot;
     }
-    zoom.cachedScreenshot = shot;
-    const QImage image = painted([&](FrameCanvas& c) { zoom.drawZoomPointer(c, kFrame); });
+    explicit Magnifier(const std::function<std::uint32_t(int)>& colour) {
+        zoom.mouseLocation = {400, 300};
+        DisplayGrabber::Result shot;
+        shot.region = RectT(280, 180, 240, 240);
+        shot.picture = PixelBuffer::create(240, 240, PixelFormat::bgra);
+        for (int y = 0; y < 240; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(shot.picture->baseAddress() + std::size_t(y) * shot.picture->bytesPerRow());
+            for (int x = 0; x < 240; ++x) row[x] = colour(x);
+        }
+        zoom.cachedScreenshot = shot;
+    }
+    QImage paint() {
+        return painted([&](FrameCanvas& c) { zoom.drawZoomPointer(c, kFrame); });
+    }
+
+    FakeDisplayList displays{display()};
+    X11ZoomPointer zoom{nullptr, displays, 1, nullptr};
+};
+
+} // namespace
+
+TEST(PresenterPaint, MagnifierEnlargesItsPictureWithRingsAndLabel) {
+    // Left half red, right half green.
+    Magnifier magnifier([](int x) { return x < 120 ? 0xFFFF0000u : 0xFF00FF00u; });
+    const QImage image = magnifier.paint();
     // At 2x the 60-point square around the pointer fills the circle: red to the left, green right.
     EXPECT_GT(at(image, 400 - 100, 300).red(), 200);
     EXPECT_GT(at(image, 400 + 100, 300).green(), 200);
@@ -130,6 +149,20 @@ TEST(PresenterPaint, MagnifierEnlargesItsPictureWithRingsAndLabel) {
             if (at(image, x, y).blue() > 150) label = true;
     EXPECT_TRUE(label);
     EXPECT_EQ(at(image, 400 + 130, 300).alpha(), 0) << "nothing beyond the rings";
+}
+
+// Over a white picture the white label reads on a dark plate.
+TEST(PresenterPaint, MagnifierLabelReadsOnWhite) {
+    const QImage image = Magnifier([](int) { return 0xFFFFFFFFu; }).paint();
+    int light = 0, dark = 0;
+    for (int x = 385; x < 415; ++x)
+        for (int y = 300 - 110; y < 300 - 95; ++y) {
+            const QColor c = at(image, x, y);
+            light += c.lightnessF() > 0.75;
+            dark += c.lightnessF() < 0.5;
+        }
+    EXPECT_GT(light, 15) << "the glyphs";
+    EXPECT_GT(dark, 150) << "around them: " << light << " light";
 }
 
 TEST(PresenterPaint, CountdownRingAtHalf) {

@@ -2,10 +2,11 @@
 // where the state puts it on the right monitor as the screen shows it, the dimming over another
 // program's window, the windows' stacking and its repair (with toasts, the popup and the
 // picture-in-picture window among them), which clicks the frame takes, the form without a
-// compositing manager (no edge darkened, the spotlight's ring, the picture as composited), the
-// pointer tools following a pointer that sends no raw motion, the annotation tools driven by the
-// mouse and keyboard with and without a compositing manager, the toolbar kept on the monitor,
-// Restore Defaults during a run, and a panel under the frame.
+// compositing manager (no edge darkened, the spotlight's ring, the picture as composited), what is
+// drawn for the frame ending at its edges, the pointer tools following a pointer that sends no raw
+// motion, the annotation tools driven by the mouse and keyboard with and without a compositing
+// manager, the toolbar kept on the monitor, Restore Defaults during a run, and a panel under the
+// frame.
 #include "ui/views/FrameHarness.h"
 
 #include "models/AspectRatio.h"
@@ -109,7 +110,9 @@ protected:
         connection = x11::connection();
     }
     void TearDown() override {
+        engine.reset();
         h.reset();
+        pointers.reset();
         hub.reset();
         real.reset();
         processEventsUntil([] { return false; }, 100ms);
@@ -182,6 +185,83 @@ protected:
         ASSERT_EQ(press.wait(5s), 0);
     }
 
+    // Picks a tool (and the drawing colour) on the model and installs the key monitor, as opening
+    // the toolbox does.
+    void useTool(DrawMode mode, std::optional<Color> color = std::nullopt) {
+        if (color) s().drawingColor = *color;
+        s().toolbar->drawingManager.currentDrawMode = mode;
+        overlay().frameView()->setupKeyboardMonitor();
+        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
+        settle();
+    }
+    static bool moveTo(int x, int y) { return xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0; }
+
+    // What mirroring takes of `area` on the root (our application left out but for the overlay),
+    // once the screen has settled: two pictures alike in a row. BGRA words, row by row.
+    std::vector<std::uint32_t> settledPicture(const PixelRect& area) {
+        std::string error;
+        if (!engine) engine = CaptureEngine::open(&error);
+        EXPECT_TRUE(engine) << error;
+        if (!engine) return {};
+        StreamConfiguration configuration;
+        configuration.showsCursor = false;
+        configuration.sourceRect = RectT(area.x - 1920, area.y, area.width, area.height);
+        configuration.width = area.width;
+        configuration.height = area.height;
+        const ContentFilter filter(snapshot.displays[1].id, {{AppIdentity::ownApplicationID, getpid(), AppIdentity::ownApplicationName, true}},
+                                   {WindowID(overlay().window()->winId())});
+        EXPECT_FALSE(engine->configure(filter, configuration));
+        auto picture = [&] {
+            std::vector<std::uint32_t> pixels;
+            if (const auto frame = engine->grab(&error))
+                for (int y = 0; y < frame->height(); ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(frame->baseAddress() + std::size_t(y) * frame->bytesPerRow());
+                    pixels.insert(pixels.end(), row, row + frame->width());
+                }
+            return pixels;
+        };
+        std::vector<std::uint32_t> last, now;
+        until([&] {
+            last = std::exchange(now, picture());
+            return !now.empty() && now == last;
+        });
+        return now;
+    }
+    static bool nearBlack(std::uint32_t pixel) { return (pixel & 0xFF) < 64 && (pixel >> 8 & 0xFF) < 64 && (pixel >> 16 & 0xFF) < 64; }
+    // Where two pictures `width` pixels wide differ by more than 4 in a colour: how many pixels, how
+    // many of them near black in `a` alone, and where the first lies.
+    struct Difference {
+        int count = 0, dark = 0;
+        std::string first;
+    };
+    static Difference difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
+        Difference d;
+        if (a.size() != b.size()) {
+            d.count = -1;
+            return d;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            bool alike = true;
+            for (int shift = 0; shift < 24; shift += 8) alike = alike && std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)) <= 4;
+            if (alike) continue;
+            if (d.first.empty()) d.first = std::to_string(i % std::size_t(width)) + "," + std::to_string(i / std::size_t(width));
+            ++d.count;
+            d.dark += nearBlack(a[i]) && !nearBlack(b[i]);
+        }
+        return d;
+    }
+
+    // The application's laser, spotlight and magnifier (whose pictures leave the overlay out) from
+    // the next build on.
+    void usePointers() {
+        pointers = std::make_unique<PresenterParts>(h->displays, nullptr, nullptr);
+        pointers->setOverlayWindow([this]() -> std::optional<WindowID> {
+            if (!h->parts.frameOverlay() || !overlay().window()) return std::nullopt;
+            return WindowID(overlay().window()->winId());
+        });
+        h->viewParts.realPointers = pointers.get();
+    }
+
     // The application's toolbar window from the next build on.
     void useToolbarWindow() {
         h->viewParts.realToolbarWindow = [this](std::shared_ptr<Toolbar> toolbar, AppState& state, const RectL& bounds,
@@ -207,6 +287,8 @@ protected:
     DisplaySnapshot snapshot;
     std::unique_ptr<FrameHarness> h;
     std::unique_ptr<XEventHub> hub;
+    std::unique_ptr<CaptureEngine> engine;
+    std::unique_ptr<PresenterParts> pointers;
     xcb_connection_t* connection = nullptr;
     const Rgb client{0x33, 0x66, 0xAA};
     const Rgb dimmed{int(0x33 * 0.6 + 0.5), int(0x66 * 0.6 + 0.5), int(0xAA * 0.6 + 0.5)};
@@ -305,33 +387,27 @@ TEST_F(FrameX11, ThePointerToolsFollowAPointerThatSendsNoRawMotion) {
     Compositor compositor;
     ASSERT_TRUE(until([] { return x11::compositorActive(); }));
     XClient beneath({1920 + 100, 100, 1600, 900, kClientColour, "beneath", "OrvessaTestBeneath"});
-    PresenterParts pointers(h->displays, nullptr, nullptr);
-    pointers.setOverlayWindow([&]() -> std::optional<WindowID> {
-        if (!h->parts.frameOverlay() || !overlay().window()) return std::nullopt;
-        return WindowID(overlay().window()->winId());
-    });
-    h->viewParts.realPointers = &pointers;
+    usePointers();
     showFrame();
-    auto moveTo = [&](int x, int y) { ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0); };
     const int x = kLeft + 250, y = kTop + 300, further = kLeft + 550;
-    moveTo(kLeft + 100, kTop + 100);
+    ASSERT_TRUE(moveTo(kLeft + 100, kTop + 100));
 
     // The laser's red dot where the pointer is, and only there.
     s().isLaserPointerActive = true;
-    moveTo(x, y);
+    ASSERT_TRUE(moveTo(x, y));
     auto red = [&](int px, int py) {
         const Rgb shown = pixel(px, py);
         return shown.r > 200 && shown.g < 100 && shown.b < 100;
     };
     EXPECT_TRUE(until([&] { return red(x, y); })) << "no laser dot at the pointer " << pixel(x, y).r << "," << pixel(x, y).g << ","
                                                    << pixel(x, y).b;
-    moveTo(further, y);
+    ASSERT_TRUE(moveTo(further, y));
     EXPECT_TRUE(until([&] { return red(further, y) && !red(x, y); })) << "the dot did not follow";
     s().isLaserPointerActive = false;
 
     // The spotlight: clear around the pointer, darkened further out in the frame.
     s().isSpotlightActive = true;
-    moveTo(x, y);
+    ASSERT_TRUE(moveTo(x, y));
     EXPECT_TRUE(until([&] {
         const Rgb lit = pixel(x, y), dark = pixel(further, y);
         return near(lit, client) && dark.b < client.b * 0.6;
@@ -340,7 +416,7 @@ TEST_F(FrameX11, ThePointerToolsFollowAPointerThatSendsNoRawMotion) {
 
     // The magnifier's lens around the pointer, its white ring at its edge.
     s().isZoomPointerActive = true;
-    moveTo(x, y);
+    ASSERT_TRUE(moveTo(x, y));
     auto ringAbove = [&] {
         for (int dy = 100; dy <= 140; ++dy) {
             const Rgb ring = pixel(x, y - dy);
@@ -429,19 +505,10 @@ TEST_F(FrameX11, WithoutACompositorOnlyWhatIsPaintedShowsAndOneComingBringsTheDi
 TEST_F(FrameX11, WithoutACompositorNoEdgeShowsDarkAndThePictureIsAsComposited) {
     ASSERT_FALSE(x11::compositorActive());
     DesktopBackground desktop({"hsetroot", "-solid", "#808080"});
-    PresenterParts pointers(h->displays, nullptr, nullptr);
-    h->viewParts.realPointers = &pointers;
+    usePointers();
     showFrame();
     FrameView* view = overlay().frameView();
     FrameAnnotations& a = view->annotations();
-    auto useTool = [&](DrawMode mode, Color color) {
-        s().drawingColor = color;
-        s().toolbar->drawingManager.currentDrawMode = mode;
-        view->setupKeyboardMonitor();
-        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
-        settle();
-    };
-    auto moveTo = [](int x, int y) { return xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0; };
     useTool(DrawMode::freehand(), Color{1, 0, 0, 1});
     ASSERT_TRUE(moveTo(kLeft + 100, kTop + 150));
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
@@ -456,38 +523,8 @@ TEST_F(FrameX11, WithoutACompositorNoEdgeShowsDarkAndThePictureIsAsComposited) {
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(until([&] { return a.textAnnotations.size() == 1 && !a.isEditingText; }));
 
-    // What mirroring takes of the frame: our application left out but for the overlay.
-    std::string error;
-    auto engine = CaptureEngine::open(&error);
-    ASSERT_TRUE(engine) << error;
+    // What mirroring takes of the frame.
     const PixelRect inside{kLeft + 10, kTop + 10, 780, 580};
-    StreamConfiguration configuration;
-    configuration.showsCursor = false;
-    configuration.sourceRect = RectT(inside.x - 1920, inside.y, inside.width, inside.height);
-    configuration.width = inside.width;
-    configuration.height = inside.height;
-    const ContentFilter filter(snapshot.displays[1].id, {{AppIdentity::ownApplicationID, getpid(), AppIdentity::ownApplicationName, true}},
-                               {WindowID(overlay().window()->winId())});
-    ASSERT_FALSE(engine->configure(filter, configuration));
-    auto picture = [&] {
-        std::vector<std::uint32_t> pixels;
-        if (const auto frame = engine->grab(&error))
-            for (int y = 0; y < frame->height(); ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(frame->baseAddress() + std::size_t(y) * frame->bytesPerRow());
-                pixels.insert(pixels.end(), row, row + frame->width());
-            }
-        return pixels;
-    };
-    // The picture once the screen has settled: two alike in a row.
-    auto settledPicture = [&] {
-        std::vector<std::uint32_t> last, now;
-        until([&] {
-            last = std::exchange(now, picture());
-            return !now.empty() && now == last;
-        });
-        return now;
-    };
-    auto nearBlack = [](std::uint32_t pixel) { return (pixel & 0xFF) < 64 && (pixel >> 8 & 0xFF) < 64 && (pixel >> 16 & 0xFF) < 64; };
     const auto shown = [&] { return grab(connection, x11::root(), inside); };
     const int laserX = kLeft + 500, laserY = kTop + 250, spotX = kLeft + 300, spotY = kTop + 300;
 
@@ -505,7 +542,7 @@ TEST_F(FrameX11, WithoutACompositorNoEdgeShowsDarkAndThePictureIsAsComposited) {
             const Rgb dot = pixel(laserX, laserY);
             return dot.r > 200 && dot.g < 100;
         })) << "the laser dot";
-        pictures[composited][0] = settledPicture();
+        pictures[composited][0] = settledPicture(inside);
         if (!composited) {
             const auto screen = shown();
             int red = 0, yellow = 0, black = 0;
@@ -532,30 +569,160 @@ TEST_F(FrameX11, WithoutACompositorNoEdgeShowsDarkAndThePictureIsAsComposited) {
             EXPECT_TRUE(near(pixel(spotX + 400, spotY + 200), grey));
             EXPECT_TRUE(near(pixel(spotX, spotY - 50), grey)) << "within it";
         }
-        pictures[composited][1] = settledPicture();
+        pictures[composited][1] = settledPicture(inside);
         s().isSpotlightActive = false;
     }
     for (const int spotlight : {0, 1}) {
         SCOPED_TRACE(spotlight ? "the spotlight" : "the stroke, the text and the laser");
-        const auto &plain = pictures[0][spotlight], &composited = pictures[1][spotlight];
-        ASSERT_EQ(plain.size(), composited.size());
-        int differing = 0, dark = 0;
-        std::string first;
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            bool alike = true;
-            for (int shift = 0; shift < 24; shift += 8) alike = alike && std::abs(int(plain[i] >> shift & 0xFF) - int(composited[i] >> shift & 0xFF)) <= 4;
-            if (alike) continue;
-            if (first.empty())
-                first = std::to_string(i % std::size_t(inside.width)) + "," + std::to_string(i / std::size_t(inside.width));
-            ++differing;
-            dark += nearBlack(plain[i]) && !nearBlack(composited[i]);
-        }
-        EXPECT_EQ(differing, 0) << "pixels unlike the composited picture (first at " << first << "), " << dark << " of them black";
+        const Difference d = difference(pictures[0][spotlight], pictures[1][spotlight], inside.width);
+        EXPECT_EQ(d.count, 0) << "pixels unlike the composited picture (first at " << d.first << "), " << d.dark << " of them black";
     }
     // The spotlight's shade is in the picture.
     const std::uint32_t shaded = pictures[0][1][std::size_t(spotY + 200 - inside.y) * inside.width + std::size_t(spotX + 400 - inside.x)];
     EXPECT_NEAR(int(shaded & 0xFF), int(0x80 * 0.45), 4);
     view->removeKeyboardMonitor();
+}
+
+// What is drawn for the frame ends at its edges, with a compositing manager and without one: a line
+// longer than the frame typed at its right edge (while typed and once committed), a text near its
+// left edge once the frame is made narrower (texts keep their size), and the magnifier over its
+// corner. Beyond the reach of the frame's outline and handles the screen shows the desktop alone;
+// the picture is the same either way, the texts cut off at the frame's edge.
+TEST_F(FrameX11, WhatIsDrawnForTheFrameEndsAtItsEdges) {
+    ASSERT_FALSE(x11::compositorActive());
+    DesktopBackground desktop({"hsetroot", "-solid", "#808080"});
+    usePointers();
+    showFrame();
+    auto frame = [&] { return *overlay().getFrameRect(); };
+    auto frameOnRoot = [&] {
+        const RectL f = frame();
+        return PixelRect{1920 + int(f.x), 1080 - int(f.maxY()), int(f.width), int(f.height)};
+    };
+    // The screen around the frame: the pixels inside it that `drawn` picks, those of them in its
+    // last columns, and the pixels beyond the reach of its outline and handles that differ from the
+    // desktop shown far from it.
+    struct Around {
+        int inside = 0, atRightEdge = 0, stray = 0;
+        std::string firstStray;
+    };
+    auto around = [&](const std::function<bool(Rgb)>& drawn) {
+        constexpr int kBorderReach = 14, kLooked = 160;
+        const PixelRect f = frameOnRoot();
+        const int x0 = std::max(1920, f.x - kLooked), y0 = std::max(0, f.y - kLooked);
+        const int x1 = std::min(3840, f.x + f.width + kLooked), y1 = std::min(1080, f.y + f.height + kLooked);
+        const Rgb desktopShown = pixel(1920 + 20, 20);
+        Around result;
+        const auto screen = grab(connection, x11::root(), {x0, y0, x1 - x0, y1 - y0});
+        if (!screen) {
+            result.stray = -1;
+            return result;
+        }
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* bgra = screen->baseAddress() + std::size_t(y - y0) * screen->bytesPerRow() + std::size_t(x - x0) * 4;
+                const Rgb c{bgra[2], bgra[1], bgra[0]};
+                auto within = [&](int grow) {
+                    return x >= f.x - grow && x < f.x + f.width + grow && y >= f.y - grow && y < f.y + f.height + grow;
+                };
+                if (within(0)) {
+                    const bool picked = drawn(c);
+                    result.inside += picked;
+                    result.atRightEdge += picked && x >= f.x + f.width - 3;
+                } else if (!within(kBorderReach) && !near(c, desktopShown) && !result.stray++) {
+                    result.firstStray = std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        return result;
+    };
+    auto red = [](Rgb c) { return c.r > 200 && c.g < 100 && c.b < 100; };
+    auto white = [](Rgb c) { return c.r > 220 && c.g > 220 && c.b > 220; };
+    auto annotations = [&]() -> FrameAnnotations& { return overlay().frameView()->annotations(); };
+    auto startText = [&](int x, int y, const std::string& text) {
+        useTool(DrawMode::text(), Color{1, 0, 0, 1});
+        return moveTo(x, y) && xdotool({"click", "1"}) == 0 && until([&] { return annotations().isEditingText; }) &&
+               until([&] { return QGuiApplication::focusWindow() == overlay().window()->windowHandle(); }) &&
+               xdotool({"type", "--delay", "10", text}) == 0 && until([&] { return annotations().editingTextContent == text; });
+    };
+    auto commitText = [&] {
+        return xdotool({"key", "Return"}) == 0 && until([&] { return annotations().textAnnotations.size() == 1 && !annotations().isEditingText; });
+    };
+    // Wider than the frame: a text crosses its right edge.
+    auto crossesRight = [&] {
+        const auto& texts = annotations().textAnnotations;
+        return !texts.empty() && texts[0].boundingRect(QtTextMeasurer::shared()).maxX() > frame().maxX();
+    };
+    auto frameTo = [&](const RectL& rect) {
+        s().frameRect = rect;
+        s().createFrameOverlay();
+        return until([&] { return h->parts.frameOverlay() && overlay().window()->isVisible() && frame() == rect; });
+    };
+
+    struct Step {
+        std::string what;
+        std::function<bool()> act;
+        std::function<bool(Rgb)> drawn;
+        bool textAtRightEdge; // cut off there, on the screen and in the picture
+        bool picture;         // compared (not while the caret blinks)
+    };
+    const std::string longLine = "A line typed at the right edge that runs on well beyond the frame.";
+    ASSERT_EQ(longLine.size(), 66u);
+    const std::vector<std::vector<Step>> cases = {
+        {{"a long line typed at the right edge", [&] { return startText(kRight - 40, kMiddle, longLine); }, red, true, false},
+         {"the long line committed", [&] { return commitText() && crossesRight(); }, red, true, true}},
+        {{"a text near the left edge, the frame made narrower",
+          [&] {
+              return startText(kLeft + 15, kMiddle, "Near the left edge of the frame") && commitText() &&
+                     frameTo(RectL(kFrame.x, kFrame.y, 120, kFrame.height)) && crossesRight();
+          },
+          red, true, true}},
+        {{"the magnifier over the bottom-left corner",
+          [&] {
+              s().isZoomPointerActive = true;
+              return moveTo(kLeft + 40, kTop + 560);
+          },
+          white, false, true}},
+    };
+    std::optional<Compositor> compositor;
+    for (const auto& steps : cases) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            ASSERT_TRUE(step.act());
+            std::vector<std::uint32_t> pictures[2];
+            for (const bool composited : {false, true}) {
+                SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+                if (composited) compositor.emplace();
+                else compositor.reset();
+                ASSERT_TRUE(until([&] { return x11::compositorActive() == composited && overlay().frameView()->isUnblended() == !composited; }));
+                Around shown;
+                EXPECT_TRUE(until([&] {
+                    shown = around(step.drawn);
+                    return shown.inside > 50 && (!step.textAtRightEdge || shown.atRightEdge > 0);
+                })) << "drawn inside the frame: " << shown.inside << ", at its right edge: " << shown.atRightEdge;
+                settle();
+                shown = around(step.drawn);
+                EXPECT_EQ(shown.stray, 0) << "pixels outside the frame, the first at " << shown.firstStray;
+                if (step.picture) pictures[composited] = settledPicture(frameOnRoot());
+            }
+            if (!step.picture) continue;
+            const int width = frameOnRoot().width;
+            const Difference d = difference(pictures[0], pictures[1], width);
+            EXPECT_EQ(d.count, 0) << "pixels unlike the composited picture (first at " << d.first << ")";
+            if (step.textAtRightEdge) {
+                int lastColumn = 0;
+                for (std::size_t i = std::size_t(width) - 1; i < pictures[0].size(); i += std::size_t(width)) {
+                    const std::uint32_t p = pictures[0][i];
+                    lastColumn += red({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)});
+                }
+                EXPECT_GT(lastColumn, 0) << "the text reaches the picture's right edge";
+            }
+        }
+        compositor.reset();
+        ASSERT_TRUE(until([&] { return !x11::compositorActive() && overlay().frameView()->isUnblended(); }));
+        overlay().frameView()->clearAllDrawing();
+        s().isZoomPointerActive = false;
+        ASSERT_TRUE(frameTo(kFrame));
+    }
+    overlay().frameView()->removeKeyboardMonitor();
 }
 
 // The annotation tools with the real mouse and keyboard, with a compositing manager and without one
@@ -577,13 +744,6 @@ TEST_P(FrameAnnotationsX11, AreDrawnTypedUndoneAndBroughtToFrontWithTheMouseAndK
     auto rootY = [](double y) { return 1080 - int(y); };
     auto move = [&](PointD p) {
         return xdotool({"mousemove", std::to_string(rootX(p.x)), std::to_string(rootY(p.y))}) == 0;
-    };
-    auto useTool = [&](DrawMode mode, Color color) {
-        s().drawingColor = color;
-        s().toolbar->drawingManager.currentDrawMode = mode;
-        view.setupKeyboardMonitor();
-        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
-        settle();
     };
     auto drag = [&](const std::vector<PointD>& points) {
         EXPECT_TRUE(move(points.front()));
@@ -1074,12 +1234,6 @@ TEST_F(FrameX11, OnARussianLayoutTheKeyAtZsPlaceUndoesAndRedoes) {
     showFrame();
     FrameView& view = *overlay().frameView();
     const FrameAnnotations& a = view.annotations();
-    auto useTool = [&](DrawMode mode) {
-        s().toolbar->drawingManager.currentDrawMode = mode;
-        view.setupKeyboardMonitor();
-        s().notificationCenter().post(FrameView::frameInteractivityChanged, nullptr, {{"object", true}});
-        settle();
-    };
     auto run = [](std::vector<std::string> arguments) { return xdotool(std::move(arguments)) == 0; };
     auto at = [](int x, int y) { return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)}; };
 
