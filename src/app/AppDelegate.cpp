@@ -209,7 +209,7 @@ void AppDelegate::showIntroductionWindow() {
     if (!appState_ || terminated_) return;
     env_.windowManager->showWindow("introduction", [this] {
         const IntroductionWindowServices services{*env_.store, *env_.center, *env_.services.permissions,
-                                                  *env_.services.cameraManager, *env_.windowManager};
+                                                  *env_.services.cameraManager, *env_.windowManager, env_.isSystemTrayAvailable};
         QWidget* window = createIntroductionWindow(*appState_, services, [this] {
             introductionWindowClosedIntentionally_ = true;
             env_.windowManager->closeWindow("introduction");

@@ -42,7 +42,8 @@ QWidget* createIntroductionWindow(AppState& appState, const IntroductionWindowSe
                                              [](const std::string& section) { openHelpPage(section); }};
     layout->addWidget(new IntroductionView(std::move(onComplete), appState,
                                            IntroductionView::Services{services.store, services.center, services.permissions,
-                                                                      appState.localization(), std::move(camera)}));
+                                                                      appState.localization(), std::move(camera),
+                                                                      services.systemTrayAvailable}));
     centre(window);
     return window;
 }

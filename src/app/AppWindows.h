@@ -23,6 +23,7 @@ struct IntroductionWindowServices {
     PermissionManager& permissions;
     VirtualCameraManager& camera;
     WindowManager& windows;
+    std::function<bool()> systemTrayAvailable;
 };
 
 // The settings window over `services`, with the editing keys of its text fields.

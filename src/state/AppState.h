@@ -352,6 +352,8 @@ public:
     void addSavedRatio();
     void selectSavedRatio(const SavedRatio& ratio);
     void updateSavedRatio(const SavedRatio& ratio);
+    // The preset or, else, the saved ratio with this id; none when there is no such ratio.
+    std::optional<AspectRatio> ratioWithID(const std::string& id) const;
     // The hotkey of a preset or saved ratio (its id, without "ratio_").
     void applyRatioHotkey(const std::string& id);
     void deleteSavedRatio(const std::string& id);

@@ -52,14 +52,17 @@ void AppState::layOutFrameForRatio() {
 
 void AppState::selectSavedRatio(const SavedRatio& ratio) { switchAspectRatio(ratio.toAspectRatio(), false); }
 
-void AppState::applyRatioHotkey(const std::string& id) {
-    if (const AspectRatio* preset = AspectRatio::preset(id)) {
-        switchAspectRatio(*preset, preset->id == "Custom");
-        return;
-    }
+std::optional<AspectRatio> AppState::ratioWithID(const std::string& id) const {
+    if (const AspectRatio* preset = AspectRatio::preset(id)) return *preset;
     const auto& saved = savedRatios.get();
     auto own = std::find_if(saved.begin(), saved.end(), [&](const SavedRatio& r) { return r.id == id; });
-    if (own != saved.end()) switchAspectRatio(own->toAspectRatio(), false);
+    if (own != saved.end()) return own->toAspectRatio();
+    return std::nullopt;
+}
+
+void AppState::applyRatioHotkey(const std::string& id) {
+    // The preset "Custom" is found before a saved ratio of that id.
+    if (const std::optional<AspectRatio> ratio = ratioWithID(id)) switchAspectRatio(*ratio, id == "Custom");
 }
 
 void AppState::addSavedRatio() {

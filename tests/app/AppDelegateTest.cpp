@@ -6,6 +6,7 @@
 #include "platform/camera_system/CameraInstaller.h"
 #include "platform/foundation/Log.h"
 #include "platform/input/InputMonitor.h"
+#include "platform/input/LiveKeymap.h"
 #include "platform/ui/EditingShortcuts.h"
 #include "ui/dialogs/IntroductionView.h"
 #include "ui/views/ToastView.h"
@@ -491,9 +492,10 @@ TEST(EditingKeys, OnlyCommandAloneEditsTheFocusedTextFieldOfTheActiveWindow) {
         {"C alone", Qt::Key_C, Qt::NoModifier, false},
     };
     field->setFocus();
+    const LiveKeymap keymap(nullptr); // these presses carry Qt's key only
     for (const Case& c : cases) {
         QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
-        EXPECT_EQ(EditingShortcuts::handle(&window, event), c.handled) << c.name;
+        EXPECT_EQ(EditingShortcuts::handle(&window, event, keymap), c.handled) << c.name;
     }
 
     // What the handled keys do, typed.
@@ -512,10 +514,10 @@ TEST(EditingKeys, OnlyCommandAloneEditsTheFocusedTextFieldOfTheActiveWindow) {
     // No text field focused, or the window not active: the keys go on unchanged.
     other->setFocus();
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_FALSE(EditingShortcuts::handle(&window, copy));
+    EXPECT_FALSE(EditingShortcuts::handle(&window, copy, keymap));
     field->setFocus();
     QWidget elsewhere;
     elsewhere.show();
     QApplication::setActiveWindow(&elsewhere);
-    EXPECT_FALSE(EditingShortcuts::handle(&window, copy));
+    EXPECT_FALSE(EditingShortcuts::handle(&window, copy, keymap));
 }

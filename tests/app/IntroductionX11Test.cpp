@@ -1,6 +1,7 @@
 // The first start on the test X server with openbox: the introduction 0.5 s after the start,
 // walked with real clicks on both paths, the camera setup waiting for the fake pkexec, the tray
-// icon and the popup afterwards, which stays open with a tray and without one; closing it early
+// icon and the popup afterwards, which stays open with a tray and without one (the last step says
+// where the menu is in each case); closing it early
 // ends the program. A dialog of the kit: no focus, dragged by its background, cut to its card
 // without a compositor and see-through at the corners with one. Screenshots of every step (light
 // and dark, English, German, Russian), of the popup after the introduction and of a dialog are kept
@@ -60,6 +61,11 @@ protected:
     }
 
     QWidget* introduction() const { return h->windows.window("introduction"); }
+    // The last step's sentence under its title.
+    QString readyText() const {
+        auto* label = view() ? view()->stepWidget()->findChild<QLabel*>(QStringLiteral("ready_text")) : nullptr;
+        return label ? label->text() : QString();
+    }
     IntroductionView* view() const { return introduction() ? introduction()->findChild<IntroductionView*>() : nullptr; }
     // Waits until the step is shown and settled.
     bool shows(IntroductionStep step) {
@@ -143,6 +149,7 @@ TEST_F(IntroductionX11, TheCameraPathWithClicks) {
     ASSERT_TRUE(until(h->scheduler, [&] { return view()->forwardButton()->isEnabled(); }));
     click(view()->forwardButton());
     ASSERT_TRUE(shows(IntroductionStep::setupComplete));
+    EXPECT_EQ(readyText(), QStringLiteral("Orvessa is ready to use. You can find it in the system tray."));
 
     click(view()->forwardButton()); // Get Started
     popupOpensAndStays();
@@ -175,6 +182,9 @@ TEST_F(IntroductionX11, ThePreviewPathAsksForNoCamera) {
     click(view()->forwardButton());
     ASSERT_TRUE(shows(IntroductionStep::setupComplete));
     EXPECT_EQ(view()->currentStep(), 3);
+    // No tray to point at: the text says how the menu opens.
+    EXPECT_TRUE(readyText().contains(QStringLiteral("no system tray")) && readyText().contains(QStringLiteral("\"Open Menu\" hotkey")))
+        << readyText().toStdString();
     h->scheduler.advance(AppDelegate::kTrayCheckDelay);
     click(view()->forwardButton());
     popupOpensAndStays();
@@ -229,6 +239,11 @@ TEST_F(IntroductionX11, EveryStepPictured) {
             picture("3-camera-active");
             v.advance();
             picture("4-complete");
+            h->trayAvailable = false;
+            v.goBack();
+            v.advance();
+            picture("4-complete-no-tray");
+            h->trayAvailable = true;
         }
     }
     LocalizationManager::shared().setCurrentLanguage(SupportedLanguage::english);

@@ -2,7 +2,8 @@
 // list and capture. Start is clicked with xdotool where the button is; the run shows the pattern
 // in the preview while the popup stays open and the clock counts; a width typed into the focused
 // field resizes the frame and moves the capture; Stop ends the run. The display badge sits at the
-// top-right of the monitor it names. Escape closes the popup, wherever the keyboard focus is.
+// top-right of the monitor it names. Escape closes the popup, wherever the keyboard focus is. The
+// editing keys of its fields work on a Russian layout.
 #include "AppX11Parts.h"
 
 #include "app/AppDelegate.h"
@@ -23,6 +24,7 @@
 #include "support/FakeCommandRunner.h"
 #include "support/Process.h"
 #include "support/QtApplication.h"
+#include "support/ScopedLayout.h"
 #include "support/TempDir.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
@@ -32,6 +34,7 @@
 #include "ui/windows/DisplayIDIndicator.h"
 #include "ui/windows/PopupWindow.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QScrollArea>
@@ -280,4 +283,39 @@ TEST_F(PopupX11, EscapeClosesThePopupWhereverTheFocusIsButADialogKeepsItsOwn) {
     EXPECT_TRUE(popup.isVisible());
     run({"xdotool", "key", "Escape"});
     EXPECT_TRUE(processEventsUntil([&] { return !popup.isVisible(); }));
+}
+
+// With a Russian layout only, Ctrl and the keys at A, C, X and V's places select, copy, cut and
+// paste in the popup's field, as other programs take them on such layouts. The keys go by their X
+// key codes: for a letter the layout lacks, xdotool would make a spare key type it.
+TEST_F(PopupX11, TheEditingKeysWorkOnARussianLayout) {
+    ScopedLayout russian("ru");
+    AppDelegate& d = start();
+    d.appState()->isOptionsSectionExpanded = false; // the width field without scrolling
+    d.showMenuWindow();
+    PopupWindow& popup = *d.menuWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return popup.isVisible(); }));
+    processEventsUntil([] { return false; }, 200ms); // mapped and placed
+    auto* width = find<MenuBarView::DimensionInputField>("width_field");
+    ASSERT_TRUE(width && onScreen(width));
+    // The first click may only activate the popup, leaving the focus where it was: once more.
+    for (int attempt = 0; attempt < 3 && !width->hasFocus(); ++attempt) {
+        click(width);
+        processEventsUntil([&] { return width->hasFocus(); }, 2s);
+    }
+    ASSERT_TRUE(width->hasFocus());
+    const QString text = QStringLiteral("321");
+    width->setText(text);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // Evdev key codes of the keys at A, C, X and V's places (Ф, С, Ч and М here).
+    auto ctrl = [](const char* code) { run({"xdotool", "key", std::string("ctrl+") + code}); };
+    ctrl("38");
+    EXPECT_TRUE(processEventsUntil([&] { return width->selectedText() == text; })) << "Ctrl+Ф selects nothing";
+    ctrl("54");
+    EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::clipboard()->text() == text; })) << "Ctrl+С copies nothing";
+    ctrl("53");
+    EXPECT_TRUE(processEventsUntil([&] { return width->text().isEmpty(); })) << "Ctrl+Ч cuts nothing";
+    ctrl("55");
+    EXPECT_TRUE(processEventsUntil([&] { return width->text() == text; })) << "Ctrl+М pastes nothing";
 }

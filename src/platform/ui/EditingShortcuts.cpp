@@ -1,5 +1,7 @@
 #include "EditingShortcuts.h"
 
+#include "platform/input/LiveKeymap.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QTextEdit>
 
 #include <map>
+#include <memory>
 
 namespace orvessa {
 namespace {
@@ -33,15 +36,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
+        // The keyboard may have changed while another program had the focus: its keymap is read
+        // again at the first key pressed after one of our windows became active.
+        if (event->type() == QEvent::WindowActivate && static_cast<QWidget*>(watched)->isWindow()) keymap_.reset();
+        if (event->type() != QEvent::KeyPress) return false;
         QWidget* window = static_cast<QWidget*>(watched)->window();
-        for (const auto& [id, registered] : windows_)
-            if (registered == window) return EditingShortcuts::handle(window, static_cast<QKeyEvent&>(*event));
+        for (const auto& [id, registered] : windows_) {
+            if (registered != window) continue;
+            if (!keymap_) keymap_ = std::make_unique<LiveKeymap>();
+            return EditingShortcuts::handle(window, static_cast<QKeyEvent&>(*event), *keymap_);
+        }
         return false;
     }
 
 private:
     std::map<std::uint64_t, QPointer<QWidget>> windows_;
+    std::unique_ptr<LiveKeymap> keymap_;
     std::uint64_t next_ = 0;
 };
 
@@ -67,17 +78,20 @@ Cancellable EditingShortcuts::install(QWidget* window) {
 
 void EditingShortcuts::keep(QWidget* window) { Filter::shared().add(window); }
 
-bool EditingShortcuts::handle(QWidget* window, const QKeyEvent& event) {
+bool EditingShortcuts::handle(QWidget* window, const QKeyEvent& event, const LiveKeymap& keymap) {
     if (QApplication::activeWindow() != window) return false;
     // Exactly Command: with Shift, Alt, Super or from the keypad the key goes on unchanged.
     if (event.modifiers() != Qt::ControlModifier) return false;
+    // The letter as the drawing keys take it: on a Russian layout Ctrl and the key at C's place copy.
+    const std::optional<char> letter = keymap.shortcutLetter(event);
+    if (!letter) return false;
     Edit edit;
-    switch (event.key()) {
-    case Qt::Key_C: edit = Edit::copy; break;
-    case Qt::Key_V: edit = Edit::paste; break;
-    case Qt::Key_X: edit = Edit::cut; break;
-    case Qt::Key_A: edit = Edit::selectAll; break;
-    case Qt::Key_Z: edit = Edit::undo; break;
+    switch (*letter) {
+    case 'c': edit = Edit::copy; break;
+    case 'v': edit = Edit::paste; break;
+    case 'x': edit = Edit::cut; break;
+    case 'a': edit = Edit::selectAll; break;
+    case 'z': edit = Edit::undo; break;
     default: return false;
     }
     QWidget* focus = QApplication::focusWidget();

@@ -15,7 +15,6 @@ void HotkeyManager::executeFunction(const std::string& id) {
     AppState& s = appState_;
     const auto function = fromRawValue<HotkeyFunction>(std::string_view(id));
     if (!function) {
-        constexpr std::string_view kRatioPrefix = "ratio_";
         if (id.starts_with(kRatioPrefix)) s.applyRatioHotkey(id.substr(kRatioPrefix.size()));
         else printLine("Unknown function: " + id);
         return;

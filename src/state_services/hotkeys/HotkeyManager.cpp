@@ -84,8 +84,20 @@ void HotkeyManager::registerAllHotkeys(const std::map<std::string, std::string>&
         if (!done.contains(id) && !letter.empty()) registerHotkey(id, letter);
 }
 
+bool HotkeyManager::isKnownID(const std::string& id) const {
+    if (fromRawValue<HotkeyFunction>(std::string_view(id))) return true;
+    return id.starts_with(kRatioPrefix) && appState_.ratioWithID(id.substr(kRatioPrefix.size()));
+}
+
 void HotkeyManager::registerHotkey(const std::string& id, const std::string& letter) {
     if (letter.empty()) return;
+    // A binding of an imported file may name what this version does not have; it stays in the
+    // table but takes no key from the other programs.
+    if (!isKnownID(id)) {
+        unregisterHotkey(id);
+        defaultLog().info("hotkey %s: no such function or ratio, its key is not grabbed", id);
+        return;
+    }
     const int keyCode = getKeyCode(letter);
     if (keyCode == -1) {
         printLine("Failed to register hotkey for " + id + ": Invalid key code for '" + letter + "'");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvessa {
 
@@ -26,6 +27,9 @@ struct HotkeyManagerEnvironment {
 
 class HotkeyManager {
 public:
+    // What an aspect ratio's id follows in its hotkey id.
+    static constexpr std::string_view kRatioPrefix = "ratio_";
+
     explicit HotkeyManager(AppState& appState, HotkeyManagerEnvironment environment = {});
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
@@ -37,7 +41,8 @@ public:
     void updateHotkey(const Notification& notification);
 
     // The non-empty bindings: the functions in their declaration order, then the other ids (the
-    // aspect ratios') in key order, so that of two bindings of one chord the later one fails.
+    // aspect ratios') in key order, so that of two bindings of one chord the later one fails. An id
+    // that is no function and no existing ratio is not registered (its binding stays stored).
     void registerAllHotkeys(const std::map<std::string, std::string>& bindings);
     void registerHotkey(const std::string& id, const std::string& letter);
     void unregisterHotkey(const std::string& id);
@@ -62,6 +67,8 @@ private:
     };
 
     void hotkeyLost(GlobalHotkeys::HotkeyID hotkeyID);
+    // Whether the id is a function's or an existing ratio's ("ratio_" + its id).
+    bool isKnownID(const std::string& id) const;
 
     AppState& appState_;
     HotkeyManagerEnvironment env_;

@@ -336,8 +336,17 @@ IntroductionScreen setupCompleteScreen(const IntroductionScreenContext& context)
     header->addWidget(new PulsingSymbolDisc("checkmark.circle", 45, [dark] { return DialogStyle::named(SystemColor::green, dark()); }), 0,
                       Qt::AlignHCenter);
     header->addWidget(stepTitle(localizedText("setup_successful", "Setup Successful!")));
-    auto* subtitle = new DialogLabel(localizedText("orvessa_ready_menu_bar", "Orvessa is ready to use. You can find it in your menu bar."),
-                                     Typography::title3, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
+    // Without a tray the menu has no icon to be found at: the text says how it opens instead.
+    const QString ready =
+        context.systemTray
+            ? localizedText("orvessa_ready_menu_bar", "Orvessa is ready to use. You can find it in your menu bar.")
+            : localizedText("orvessa_ready_no_tray",
+                            "Orvessa is ready to use. As this desktop has no system tray, the menu opens by itself at the end of "
+                            "this introduction. To open it later, start Orvessa again or press the \"Open Menu\" hotkey once you "
+                            "have recorded one in Settings > Hotkeys.");
+    auto* subtitle =
+        new DialogLabel(ready, Typography::title3, QFont::Normal, DialogLabel::Tone::secondary, Qt::AlignCenter, true);
+    subtitle->setObjectName(QStringLiteral("ready_text"));
     subtitle->setContentsMargins(20, 0, 20, 0);
     header->addWidget(subtitle);
     layout->addLayout(header);

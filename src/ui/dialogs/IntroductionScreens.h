@@ -34,6 +34,7 @@ struct IntroductionScreenContext {
     std::function<double()> glowSeconds;
     bool usesVirtualCamera = true;
     bool screenCaptureGranted = false;
+    bool systemTray = true; // where the menu is found afterwards
     QSize room; // what the setup complete step has to fit in
     VirtualCameraAccessView::Services camera;
     std::function<void()> advance;

@@ -17,6 +17,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QSystemTrayIcon>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -321,6 +322,7 @@ IntroductionScreenContext IntroductionView::screenContext() {
         .glowSeconds = [this] { return glowSeconds(); },
         .usesVirtualCamera = usesVirtualCamera_,
         .screenCaptureGranted = services_.permissions.hasScreenCapturePermission.get(),
+        .systemTray = services_.systemTrayAvailable ? services_.systemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable(),
         .room = QSize(kWidth, kHeight - breadcrumbs_->sizeHint().height() - 8),
         .camera = services_.camera,
         .advance = [this] { advance(); },

@@ -75,6 +75,8 @@ public:
         PermissionManager& permissions;
         LocalizationManager& localization;
         VirtualCameraAccessView::Services camera;
+        // Whether the desktop has a system tray, asked as the last step is built (none: Qt's answer).
+        std::function<bool()> systemTrayAvailable;
     };
 
     IntroductionView(std::function<void()> onComplete, AppState& appState, Services services, QWidget* parent = nullptr);

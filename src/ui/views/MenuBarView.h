@@ -37,6 +37,7 @@ class SwitchButton;
 class Theme;
 class Timer;
 class UpdateDialogView;
+class WrappingLabel;
 
 class MenuBarView : public QWidget {
 public:
@@ -129,13 +130,13 @@ private:
     PaintedButton* addRatioButton_ = nullptr;
 
     QWidget* dimensions_ = nullptr;
-    QLabel* widthCaption_ = nullptr;
-    QLabel* heightCaption_ = nullptr;
+    WrappingLabel* widthCaption_ = nullptr;
+    WrappingLabel* heightCaption_ = nullptr;
     DimensionInputField* widthField_ = nullptr;
     DimensionInputField* heightField_ = nullptr;
     OptionsItem* lockRow_ = nullptr;
     SwitchButton* lockSwitch_ = nullptr;
-    QLabel* positionTitle_ = nullptr;
+    WrappingLabel* positionTitle_ = nullptr;
     std::vector<PaintedButton*> positionButtons_;
 
     QWidget* options_ = nullptr;
@@ -154,13 +155,13 @@ private:
     PaintedButton* resizeWindowButton_ = nullptr;
 
     QWidget* permissionCard_ = nullptr;
-    QLabel* permissionTitle_ = nullptr;
-    QLabel* permissionText_ = nullptr;
+    WrappingLabel* permissionTitle_ = nullptr;
+    WrappingLabel* permissionText_ = nullptr;
     PaintedButton* continueButton_ = nullptr;
     QWidget* controls_ = nullptr;
     PaintedButton* startStop_ = nullptr;
     QLabel* clock_ = nullptr;
-    QLabel* shareHint_ = nullptr;
+    WrappingLabel* shareHint_ = nullptr;
     AutoUpdateManager* updates_ = nullptr;
     UpdateDialogView* updatePanel_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "ui/components/PaintedButton.h"
 #include "ui/components/Transition.h"
 #include "ui/components/Typography.h"
+#include "ui/components/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,18 +43,14 @@ QWidget* MenuBarView::buildControls() {
     }
     warning->setPixmap(pixmap);
     titleRow->addWidget(warning);
-    permissionTitle_ = new QLabel(permissionCard_);
-    permissionTitle_->setTextFormat(Qt::PlainText);
-    permissionTitle_->setWordWrap(true);
+    permissionTitle_ = new WrappingLabel(permissionCard_);
     permissionTitle_->setFont(Typography::font(Typography::headline, QFont::DemiBold));
     QPalette redText = permissionTitle_->palette();
     redText.setColor(QPalette::WindowText, menubar::red());
     permissionTitle_->setPalette(redText);
     titleRow->addWidget(permissionTitle_, 1);
     card->addLayout(titleRow);
-    permissionText_ = new QLabel(permissionCard_);
-    permissionText_->setTextFormat(Qt::PlainText);
-    permissionText_->setWordWrap(true);
+    permissionText_ = new WrappingLabel(permissionCard_);
     permissionText_->setFont(Typography::font(Typography::subheadline));
     card->addWidget(permissionText_);
     continueButton_ = new PaintedButton(permissionCard_);
@@ -92,10 +89,8 @@ QWidget* MenuBarView::buildControls() {
     clock_->setFont(Typography::monospaced(14, QFont::Medium));
     clock_->setMinimumHeight(30);
     controls->addWidget(clock_);
-    shareHint_ = new QLabel(controls_);
+    shareHint_ = new WrappingLabel(controls_);
     shareHint_->setObjectName(QStringLiteral("share_hint"));
-    shareHint_->setTextFormat(Qt::PlainText);
-    shareHint_->setWordWrap(true);
     shareHint_->setAlignment(Qt::AlignCenter);
     shareHint_->setFont(Typography::font(Typography::caption));
     shareHint_->setMinimumHeight(30);

@@ -12,6 +12,7 @@
 #include "ui/components/SwitchButton.h"
 #include "ui/components/Transition.h"
 #include "ui/components/Typography.h"
+#include "ui/components/WrappingLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,10 +35,8 @@ QWidget* MenuBarView::buildDimensions() {
     for (bool isWidth : {true, false}) {
         auto* stack = new QVBoxLayout();
         stack->setSpacing(4);
-        auto* caption = new QLabel(dimensions_);
-        caption->setTextFormat(Qt::PlainText);
+        auto* caption = new WrappingLabel(dimensions_);
         caption->setAlignment(Qt::AlignCenter);
-        caption->setWordWrap(true);
         caption->setFont(Typography::font(Typography::body, QFont::Medium));
         auto* field = new DimensionInputField(dimensions_);
         field->setObjectName(isWidth ? QStringLiteral("width_field") : QStringLiteral("height_field"));
@@ -69,9 +68,7 @@ QWidget* MenuBarView::buildDimensions() {
     lockRow_->setContentsMargins(8, 0, 8, 0);
     box->addWidget(lockRow_);
 
-    positionTitle_ = new QLabel(dimensions_);
-    positionTitle_->setTextFormat(Qt::PlainText);
-    positionTitle_->setWordWrap(true);
+    positionTitle_ = new WrappingLabel(dimensions_);
     positionTitle_->setFont(Typography::font(Typography::body, QFont::Medium));
     positionTitle_->setContentsMargins(8, 0, 8, 0);
     box->addWidget(positionTitle_);

@@ -13,6 +13,7 @@
 #include "state/AppState.h"
 #include "ui/components/PaintedButton.h"
 #include "ui/components/Typography.h"
+#include "ui/components/WrappingLabel.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -173,7 +174,7 @@ void MenuBarView::DimensionInputField::paintEvent(QPaintEvent* event) {
 // Option row.
 
 MenuBarView::OptionsItem::OptionsItem(const std::string& iconName, QWidget* control, QWidget* parent)
-    : QWidget(parent), description_(new QLabel(this)), control_(control) {
+    : QWidget(parent), description_(new WrappingLabel(this)), control_(control) {
     setObjectName(QStringLiteral("option_row"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
@@ -190,8 +191,6 @@ MenuBarView::OptionsItem::OptionsItem(const std::string& iconName, QWidget* cont
         icon->setPixmap(pixmap);
         row->addWidget(icon);
     }
-    description_->setTextFormat(Qt::PlainText);
-    description_->setWordWrap(true);
     description_->setFont(Typography::font(Typography::body));
     QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
     wrapping.setHeightForWidth(true); // a new policy would drop what setWordWrap set

@@ -2,6 +2,7 @@
 // The popup's nested views (MenuBarView.h), for the view itself and its tests.
 #include "MenuBarView.h"
 #include "ui/components/HoverButton.h"
+#include "ui/components/WrappingLabel.h"
 
 #include <QLineEdit>
 
@@ -70,7 +71,7 @@ public:
     QWidget* control() const { return control_; }
 
 private:
-    QLabel* description_;
+    WrappingLabel* description_;
     QWidget* control_;
 };
 

@@ -113,6 +113,7 @@ using Chord = RecordingHotkeys::Chord;
 
 TEST(HotkeyManager, RegistersFunctionsInTheirOrderThenRatiosSoTheLaterOfTwoChordsFails) {
     HotkeyHarness h;
+    h.launch().savedRatios = {SavedRatio{"b", "B", 3, 2}};
     std::string out = printed([&] {
         h.manager({{"pip_window", "P"}, {"mirroring_shortcut", "M"}, {"open_menu", "m"}, {"ratio_b", "P"},
                    {"ratio_16:9", "numpad5"}, {"lock_frame", "½"}, {"capture_cursor", ""}});
@@ -124,6 +125,34 @@ TEST(HotkeyManager, RegistersFunctionsInTheirOrderThenRatiosSoTheLaterOfTwoChord
     const auto registered = h.made->registeredHotkeys();
     EXPECT_EQ(registered.size(), 3u);
     EXPECT_TRUE(registered.contains("mirroring_shortcut") && registered.contains("pip_window") && registered.contains("ratio_16:9"));
+}
+
+// Only functions and the ratios that exist take a key; every binding stays in the table.
+TEST(HotkeyManager, OnlyFunctionsAndExistingRatiosAreRegistered) {
+    const struct {
+        const char* id;
+        bool registered;
+    } cases[] = {
+        {"lock_frame", true},           {"ratio_16:9", true},         {"ratio_Custom", true},
+        {"ratio_c0ffee", true},         {"some_later_function", false}, {"ratio_gone", false},
+        {"Ratio_16:9", false},          {"ratio_", false},             {"lock_frame ", false},
+    };
+    HotkeyHarness h;
+    h.launch().savedRatios = {SavedRatio{"c0ffee", "Wide", 32, 9}};
+    std::map<std::string, std::string> letters;
+    char key = 'A';
+    for (const auto& c : cases) letters[c.id] = std::string(1, key++);
+    HotkeyManager& manager = h.manager(letters);
+    for (const auto& c : cases) EXPECT_EQ(manager.registeredHotkeys().contains(c.id), c.registered) << c.id;
+    EXPECT_EQ(h.hotkeys->live.size(), 4u);
+
+    // One binding changed alone: the same.
+    h.state->updateHotkeyLetter("ratio_gone", "Z");
+    h.state->updateHotkeyLetter("ratio_c0ffee", "Y");
+    EXPECT_FALSE(manager.registeredHotkeys().contains("ratio_gone"));
+    EXPECT_TRUE(manager.registeredHotkeys().contains("ratio_c0ffee"));
+    EXPECT_EQ(h.hotkeys->live.size(), 4u);
+    for (const auto& c : cases) EXPECT_TRUE(h.state->hotkeyLetters.get().contains(c.id)) << c.id;
 }
 
 TEST(HotkeyManager, AChordHeldByAnotherProgramIsReportedAndTheOthersWork) {

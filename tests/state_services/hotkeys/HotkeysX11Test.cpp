@@ -1,6 +1,7 @@
 // Global hotkeys on the test X server, pressed with xdotool: once per press whatever the lock keys
 // and however long the key is held, the new chord after new modifiers, chords that another program
-// holds or that two functions share, and every chord free again once the manager ends.
+// holds or that two functions share, every chord free again once the manager ends, and no key taken
+// for an id that is no function and no existing ratio.
 #include "state/AppStateHarness.h"
 
 #include "state_services/hotkeys/HotkeyManager.h"
@@ -134,6 +135,34 @@ TEST_F(Hotkeys, OnceTheManagerEndsAnotherProgramCanGrabEveryChord) {
     for (unsigned key : {kKeyL, kKeyP})
         for (unsigned locks : {0u, 0x02u, 0x10u, 0x12u}) EXPECT_TRUE(other.grabKey(key, kControlShift | locks)) << key << " " << locks;
     EXPECT_TRUE(other.grabKey(kKeyL, kControlShiftAlt));
+}
+
+// A settings file may bind ids this version does not know: a function of another version, a ratio
+// that no longer exists. Their keys stay free for the other programs; the bindings stay stored.
+TEST_F(Hotkeys, AnIdThatIsNoFunctionAndNoRatioTakesNoKeyAndStaysStored) {
+    constexpr unsigned kKeyK = 45, kKeyJ = 44, kKeyH = 43;
+    state->savedRatios = {SavedRatio{"c0ffee", "Wide", 32, 9}};
+    state->hotkeyLetters = {{"lock_frame", "L"},  {"pip_window", "P"},    {"some_later_function", "K"},
+                            {"ratio_gone", "J"}, {"ratio_c0ffee", "H"}};
+    makeManager();
+    XClient other(XClientWindow{});
+    for (unsigned locks : {0u, 0x02u, 0x10u, 0x12u}) {
+        EXPECT_TRUE(other.grabKey(kKeyK, kControlShift | locks)) << "an unknown function's key, locks " << locks;
+        EXPECT_TRUE(other.grabKey(kKeyJ, kControlShift | locks)) << "a missing ratio's key, locks " << locks;
+    }
+    EXPECT_FALSE(other.grabKey(kKeyH, kControlShift)) << "an existing saved ratio's key is ours";
+    EXPECT_FALSE(other.grabKey(kKeyL, kControlShift));
+    EXPECT_EQ(manager->registeredHotkeys().size(), 3u);
+
+    state->saveSettingsImmediately();
+    const auto stored = DefaultsStore(h.file()).dictionaryForKey(AppState::kHotkeyLetterKey);
+    ASSERT_TRUE(stored);
+    for (const auto& [id, letter] : {std::pair{"some_later_function", "K"}, std::pair{"ratio_gone", "J"}}) {
+        const auto found = stored->find(id);
+        ASSERT_NE(found, stored->end()) << id;
+        const std::string* text = found->second.get<std::string>();
+        EXPECT_TRUE(text && *text == letter) << id;
+    }
 }
 
 // Last: it changes the server's keyboard (and puts it back).

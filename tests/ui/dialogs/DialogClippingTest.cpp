@@ -129,6 +129,10 @@ TEST_P(Clipping, EveryStepOfTheIntroduction) {
                 v.advance();
             }
             check("setup complete");
+            t.systemTray = false;
+            v.goBack();
+            v.advance();
+            check("setup complete without a tray");
         }
     }
 }

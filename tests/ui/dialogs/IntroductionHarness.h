@@ -24,7 +24,8 @@ struct IntroductionHarness {
             IntroductionView::Services{*h.store, h.center, *h.permissions, LocalizationManager::shared(),
                                        VirtualCameraAccessView::Services{h.camera, accent, windows, [this](const std::string& section) {
                                                                              opened.push_back(section);
-                                                                         }}});
+                                                                         }},
+                                       [this] { return systemTray; }});
         view->setCrossFades(crossFades);
         if (shown) view->show();
         h.scheduler.runPending();
@@ -53,6 +54,8 @@ struct IntroductionHarness {
     WindowManager windows;
     CallLog events;
     std::vector<std::string> opened;
+    bool systemTray = true; // the desktop's, as the last step asks
+
     std::unique_ptr<IntroductionView> view;
 };
 

@@ -230,6 +230,22 @@ TEST(Introduction, TheSetupCompleteTextsFollowTheOutput) {
     }
 }
 
+// With a tray the last step points there; without one it says how the menu opens instead.
+TEST(Introduction, TheLastStepSaysWhereTheMenuIs) {
+    for (const bool tray : {true, false}) {
+        IntroductionHarness t;
+        t.systemTray = tray;
+        driveTo(t, 3, false);
+        auto* ready = t.view->stepWidget()->findChild<QLabel*>(QStringLiteral("ready_text"));
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(ready->text(), tray ? QStringLiteral("Orvessa is ready to use. You can find it in the system tray.")
+                                      : QStringLiteral("Orvessa is ready to use. As this desktop has no system tray, the menu opens "
+                                                       "by itself at the end of this introduction. To open it later, start Orvessa "
+                                                       "again or press the \"Open Menu\" hotkey once you have recorded one in "
+                                                       "Settings > Hotkeys."));
+    }
+}
+
 TEST(Introduction, ALanguageChangeRebuildsTheStepInTheNewLanguage) {
     IntroductionHarness t;
     driveTo(t, 2, true);

@@ -293,7 +293,9 @@ TEST(MenuBarViewTest, SectionsAndControlsMoveIntoPlace) {
 
 // Every text of the popup at its width, in every language, with every section open: one-line texts
 // fit the rectangle they are painted in, at no less than half their size; wrapping texts get the
-// height they need; nothing lies outside the popup, and the right margin stays empty.
+// height they need, for their lines and for every part of their letters (the two-line options'
+// descenders, the marks below Arabic letters); nothing lies outside the popup, and the right margin
+// stays empty.
 enum class PopupState { idle, mirroring, permissionMissing };
 
 class PopupClipping : public testing::TestWithParam<std::tuple<SupportedLanguage, PopupState>> {};
@@ -373,6 +375,7 @@ TEST_P(PopupClipping, EveryTextFitsAndEveryWidgetLiesInside) {
             ++checked;
         } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
             expectLabelShowsItsText(*label, name);
+            if (label->wordWrap()) expectLabelShowsAllItsGlyphs(*label, name);
             ++checked;
         }
     }

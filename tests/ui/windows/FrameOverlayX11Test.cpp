@@ -20,6 +20,7 @@
 #include "services/toolbar/ToolbarLayout.h"
 #include "support/DesktopBackground.h"
 #include "support/Process.h"
+#include "support/ScopedLayout.h"
 #include "support/XClient.h"
 #include "support/XReadBack.h"
 #include "support/XServer.h"
@@ -1221,16 +1222,7 @@ TEST_F(FrameX11, AToolbarTooltipIsTheOneOfTheButtonUnderThePointerWhenItShows) {
 // as the global hotkeys take their keys; typing, Backspace and Return work as on any layout. The
 // keys go by their X key codes: for a symbol the layout lacks, xdotool would make a spare key type it.
 TEST_F(FrameX11, OnARussianLayoutTheKeyAtZsPlaceUndoesAndRedoes) {
-    struct Layout {
-        explicit Layout(const char* name) {
-            Process setxkbmap({"setxkbmap", name});
-            EXPECT_EQ(setxkbmap.wait(10s), 0) << setxkbmap.err();
-        }
-        ~Layout() {
-            Process setxkbmap({"setxkbmap", "us"});
-            setxkbmap.wait(10s);
-        }
-    } russian("ru");
+    ScopedLayout russian("ru");
     showFrame();
     FrameView& view = *overlay().frameView();
     const FrameAnnotations& a = view.annotations();
