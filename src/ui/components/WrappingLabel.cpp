@@ -15,6 +15,8 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void WrappingLabel::setText(const QString& text) {
+    // The popup sets its texts on every refresh: the same text needs no new measuring.
+    if (text == this->text()) return;
     QLabel::setText(text);
     fitGlyphs();
 }

@@ -17,7 +17,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QSystemTrayIcon>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -322,7 +321,7 @@ IntroductionScreenContext IntroductionView::screenContext() {
         .glowSeconds = [this] { return glowSeconds(); },
         .usesVirtualCamera = usesVirtualCamera_,
         .screenCaptureGranted = services_.permissions.hasScreenCapturePermission.get(),
-        .systemTray = services_.systemTrayAvailable ? services_.systemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable(),
+        .systemTray = services_.systemTrayAvailable(),
         .room = QSize(kWidth, kHeight - breadcrumbs_->sizeHint().height() - 8),
         .camera = services_.camera,
         .advance = [this] { advance(); },

@@ -75,7 +75,7 @@ public:
         PermissionManager& permissions;
         LocalizationManager& localization;
         VirtualCameraAccessView::Services camera;
-        // Whether the desktop has a system tray, asked as the last step is built (none: Qt's answer).
+        // Whether the desktop has a system tray, asked as the last step is built.
         std::function<bool()> systemTrayAvailable;
     };
 

@@ -3,6 +3,7 @@
 #include "DisplayScreens.h"
 #include "FrameBorderWindow.h"
 #include "OverrideRedirectWindow.h"
+#include "UnblendedForm.h"
 #include "platform/ui/X11Windows.h"
 
 #include "platform/capture/WindowPictures.h"
@@ -32,19 +33,7 @@ template <class View>
 void applyForm(OverrideRedirectWindow* window, View* view, bool blended) {
     if (!window || !view) return;
     window->setInputBeyondShape(!blended);
-    if (blended) {
-        if (view->isUnblended()) view->setUnblendedShapeHandler(nullptr);
-        x11::clearBoundingShape(window);
-        return;
-    }
-    if (view->isUnblended()) return;
-    // Nothing shows until the first paint gives the shape: no black window meanwhile, and that
-    // shape only covers (uncovering a shape of many rectangles costs the server much).
-    x11::setBoundingShape(window, {});
-    view->setUnblendedShapeHandler([window = QPointer<QWidget>(window), shape = std::make_shared<x11::BoundingShape>()](
-                                       const std::vector<QRect>& painted) {
-        if (window) shape->set(window, painted);
-    });
+    applyUnblendedForm(window, view, blended);
 }
 
 // Hands the overlay's painting to the capture under its window's X id, unless it is the one

@@ -1,4 +1,5 @@
 #include "ToolbarWindow.h"
+#include "UnblendedForm.h"
 
 #include "platform/ui/X11Windows.h"
 
@@ -259,23 +260,14 @@ void ToolbarWindow::updateWindowPosition() {
     applyForm();
 }
 
-// Runs on every move of the bar; only a change of the compositing manager changes the form.
+// Runs on every move of the bar; the server hears only of a change of the form, which comes with
+// the compositing manager. Unblended, a pixel shows as it is, its alpha aside: the transparent
+// margin would show black, and so would the faint pixels of the container's rounded edge.
 void ToolbarWindow::applyForm() {
     if (!localFrame_) return;
-    if (x11::compositorActive()) {
-        if (!view_->isUnblended()) return;
-        view_->setUnblendedShapeHandler(nullptr);
-        x11::clearBoundingShape(this);
-        return;
-    }
-    if (view_->isUnblended()) return;
-    // Unblended, a pixel shows as it is, its alpha aside: the transparent margin would show black,
-    // and so would the faint pixels of the container's rounded edge. The view shows its painting
-    // opaque, and nothing until its first paint gives the shape.
-    x11::setBoundingShape(this, {});
-    view_->setUnblendedShapeHandler([this, shape = std::make_shared<x11::BoundingShape>()](const std::vector<QRect>& painted) {
-        shape->set(this, painted);
-    });
+    const bool blended = x11::compositorActive();
+    if (blended != view_->isUnblended()) return; // already in that form
+    applyUnblendedForm(this, view_, blended);
 }
 
 } // namespace orvessa
