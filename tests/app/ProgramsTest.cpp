@@ -91,7 +91,7 @@ TEST(Application, WithoutATraySaysSoOnceShowsTheMenuAndKeepsRunning) {
 TEST(Application, ASecondStartShowsTheFirstOnesMenuAndExitsZero) {
     ReturningUser user;
     Process tray({toolPath("tray_owner"), "1700", "0", "200", "24"});
-    ASSERT_TRUE(tray.waitForOutput("ready 0x", std::chrono::seconds(5)));
+    ASSERT_TRUE(tray.waitForOutput("ready 0x", kProgramStepWait));
     Process first({toolPath("orvessa")}, user.env());
     ASSERT_TRUE(tray.waitForOutput("docked 0x", kProgramStepWait)) << first.err();
     EXPECT_FALSE(windowShown("Orvessa"));
