@@ -3,8 +3,11 @@
 #include "Application.h"
 #include "MessageBoxPresenter.h"
 
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DefaultsStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/QtScheduler.h"
+#include "platform/system/LoginItem.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
@@ -72,6 +75,18 @@ bool waitForPreviousInstance(int& argc, char** argv) {
     return true;
 }
 
+// Removes what saves of the settings and of the autostart entry left behind when a kill or a power
+// loss cut them short. Only once this instance holds the lock: then no save of ours is under way.
+void removeLeftoversOfSaves() {
+    for (const auto& file : {orvessa::DefaultsStore::defaultPath(), orvessa::LoginItem::entryFile()}) {
+        const auto removal = orvessa::AtomicFile::removeLeftovers(file);
+        for (const auto& removed : removal.removed)
+            orvessa::defaultLog().notice("removed %s, left by a save that did not finish", removed.string());
+        for (const auto& failure : removal.failures)
+            orvessa::defaultLog().error("cannot remove what an unfinished save left behind: %s", failure);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +107,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (auto folder = orvessa::SingleInstance::folder(&problem)) {
         switch (orvessa::SingleInstance::claim(*folder, &instance, &problem)) {
-        case orvessa::SingleInstance::Claim::first: break;
+        case orvessa::SingleInstance::Claim::first: removeLeftoversOfSaves(); break;
         case orvessa::SingleInstance::Claim::another:
             if (orvessa::SingleInstance::send(*folder, {orvessa::SingleInstance::kShowPopup, {}}, &problem) ==
                 orvessa::SingleInstance::Answer::accepted)

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,23 @@
 namespace orvessa {
 namespace {
 std::string failure(const char* step, int error) { return std::string(step) + ": " + std::strerror(error); }
+
+// A temporary file is named ".<name>." and mkostemp's six letters or digits.
+constexpr std::size_t kUniqueLength = 6;
+
+std::string temporaryPrefix(const std::filesystem::path& path) { return "." + path.filename().string() + "."; }
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kUniqueLength || !name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -25,11 +43,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 std::string AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
                               const std::function<bool()>& failBeforeRename) {
-    const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string name = path.filename().string();
-    name.insert(name.begin(), '.');
-    name += ".XXXXXX";
-    std::string temp = (folder / name).string();
+    const auto folder = folderOf(path);
+    std::string temp = (folder / (temporaryPrefix(path) + std::string(kUniqueLength, 'X'))).string();
     const int fd = mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
     if (fd < 0) return failure("create temporary file", errno);
 
@@ -50,6 +65,27 @@ std::string AtomicFile::write(const std::filesystem::path& path, std::string_vie
         ::close(dirFd);
     }
     return {};
+}
+
+AtomicFile::Removal AtomicFile::removeLeftovers(const std::filesystem::path& path) {
+    Removal removal;
+    const auto folder = folderOf(path);
+    const std::string prefix = temporaryPrefix(path);
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    if (ec) {
+        if (ec != std::errc::no_such_file_or_directory) removal.failures.push_back(folder.string() + ": " + ec.message());
+        return removal;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (!isTemporaryName(it->path().filename().string(), prefix)) continue;
+        std::error_code statError;
+        if (!std::filesystem::is_regular_file(it->symlink_status(statError))) continue;
+        if (::unlink(it->path().c_str()) == 0) removal.removed.push_back(it->path());
+        else if (errno != ENOENT) removal.failures.push_back(it->path().string() + ": " + std::strerror(errno));
+    }
+    if (ec) removal.failures.push_back(folder.string() + ": " + ec.message());
+    return removal;
 }
 
 } // namespace orvessa

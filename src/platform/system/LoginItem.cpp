@@ -18,7 +18,9 @@ constexpr unsigned entryMode = 0644;
 constexpr std::string_view reservedCharacters = " \t\n\"'\\<>~|&;$*?#()`";
 } // namespace
 
-LoginItem LoginItem::mainApp() { return LoginItem(userConfigHome() / "autostart" / entryName, programToStart(runningProgramPath())); }
+LoginItem LoginItem::mainApp() { return LoginItem(entryFile(), programToStart(runningProgramPath())); }
+
+std::filesystem::path LoginItem::entryFile() { return userConfigHome() / "autostart" / entryName; }
 
 std::filesystem::path LoginItem::programToStart(const std::filesystem::path& program) {
     // An update replaces the version folder the program runs from; the link stays.

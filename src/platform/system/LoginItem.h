@@ -12,6 +12,8 @@ public:
     // The entry of the running program in this user's folder: the real path of /proc/self/exe, or in
     // a per-user installation the link to its current version.
     static LoginItem mainApp();
+    // Where that entry lives.
+    static std::filesystem::path entryFile();
     // What the entry starts for the program at `program` (a real path).
     static std::filesystem::path programToStart(const std::filesystem::path& program);
 
