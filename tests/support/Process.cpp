@@ -145,29 +145,52 @@ std::vector<std::string> statFields(const std::filesystem::path& file) {
     return {std::istream_iterator<std::string>(fields), {}};
 }
 
-// What each thread of each process in the group is doing: its name, its state, where in the
-// kernel it waits and the processor time it has used, so that a child that did not end in time
-// shows whether it was still working or stuck.
-std::string describeGroup(int group) {
-    std::string text;
+// Calls `each` with the /proc folder of every process in the process group.
+template <typename Each>
+void forEachInGroup(int group, Each each) {
     std::error_code ec;
     for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = process.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const auto fields = statFields(process.path() / "stat");
         if (fields.size() < 3 || fields[2] != std::to_string(group)) continue; // the process group
-        text += "process " + name + " (" + firstLine(process.path() / "comm") + "):\n";
-        for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", ec)) {
+        each(process.path());
+    }
+}
+
+// What each thread of each process in the group is doing: its name, its state, where in the
+// kernel it waits and the processor time it has used, so that a child that did not end in time
+// shows whether it was still working or stuck.
+std::string describeGroup(int group) {
+    std::string text;
+    forEachInGroup(group, [&text](const std::filesystem::path& process) {
+        text += "process " + process.filename().string() + " (" + firstLine(process / "comm") + "):\n";
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator(process / "task", ec)) {
             const auto values = statFields(task.path() / "stat");
             if (values.size() < 13) continue;
             const long ticks = std::stol(values[11]) + std::stol(values[12]); // user and system time
             text += "  " + firstLine(task.path() / "comm") + " " + values[0] + " wchan=" + firstLine(task.path() / "wchan") +
                     " cpu=" + std::to_string(ticks * 1000 / ::sysconf(_SC_CLK_TCK)) + "ms\n";
         }
-    }
+    });
     return text;
 }
 } // namespace
+
+bool Process::asleep() const {
+    bool any = false, awake = false;
+    forEachInGroup(pid_, [&](const std::filesystem::path& process) {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator(process / "task", ec)) {
+            const auto fields = statFields(task.path() / "stat");
+            if (fields.empty()) continue; // ended meanwhile
+            any = true;
+            awake = awake || fields[0] != "S";
+        }
+    });
+    return any && !awake;
+}
 
 bool Process::stopped() const {
     std::error_code error;

@@ -28,6 +28,9 @@ public:
     void signal(int signalNumber);
     // True once every thread of the child is stopped (after SIGSTOP, say).
     bool stopped() const;
+    // True while every thread of the child and of the processes it started sleeps until something
+    // happens (as on a named pipe no one opens): none runs, waits to run or waits for the disk.
+    bool asleep() const;
     // The exit status (or 128 + signal) once it ends within `timeout`; nothing on timeout.
     std::optional<int> wait(std::chrono::milliseconds timeout);
     // What each thread of the child and of the processes it started is doing (state, kernel wait,

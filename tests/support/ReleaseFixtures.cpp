@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <fstream>
 #include <sstream>
@@ -153,6 +154,39 @@ std::filesystem::path makeInstallation(const std::filesystem::path& root, const 
     return folder / "bin" / "orvessa";
 }
 
+bool makeNotALockFile(const std::filesystem::path& path, NotALockFile kind) {
+    std::error_code ec;
+    switch (kind) {
+    case NotALockFile::link: std::filesystem::create_symlink(path.string() + "-target", path, ec); return !ec;
+    case NotALockFile::namedPipe: return ::mkfifo(path.c_str(), 0644) == 0;
+    case NotALockFile::folder: return std::filesystem::create_directory(path, ec);
+    case NotALockFile::socket: return ::mknod(path.c_str(), S_IFSOCK | 0644, 0) == 0;
+    case NotALockFile::device: return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; // as /dev/null
+    }
+    return false;
+}
+
+std::string notALockFileRefusal(const std::filesystem::path& path, NotALockFile kind) {
+    return path.string() + " is a " + name(kind) + ", not a lock file; nothing was changed: remove it and try again";
+}
+
+const char* name(NotALockFile kind) {
+    switch (kind) {
+    case NotALockFile::link: return "symbolic link";
+    case NotALockFile::namedPipe: return "named pipe";
+    case NotALockFile::folder: return "folder";
+    case NotALockFile::socket: return "socket";
+    case NotALockFile::device: return "device";
+    }
+    return "";
+}
+
+std::string identifier(NotALockFile kind) {
+    std::string text = name(kind);
+    std::erase(text, ' ');
+    return text;
+}
+
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     std::error_code ec;
@@ -163,7 +197,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
         ::lstat(it->path().c_str(), &status);
         if (it->is_symlink()) files[name] = "-> " + std::filesystem::read_symlink(it->path()).string();
         else if (it->is_regular_file()) files[name] = std::to_string(status.st_mode & 07777) + " " + readFile(it->path());
-        else files[name] = std::to_string(status.st_mode & 07777) + " folder";
+        else files[name] = std::to_string(status.st_mode & 07777) + (S_ISDIR(status.st_mode) ? " folder" : " special file");
     }
     return files;
 }

@@ -66,6 +66,19 @@ std::string updateAnswer(const std::string& version, const std::string& sha256, 
 // Returns the program's path.
 std::filesystem::path makeInstallation(const std::filesystem::path& root, const std::string& version);
 
+// What may stand in the install lock's place instead of a lock file.
+enum class NotALockFile { link, namedPipe, folder, socket, device };
+inline constexpr NotALockFile notALockFiles[] = {NotALockFile::link, NotALockFile::namedPipe, NotALockFile::folder,
+                                                 NotALockFile::socket, NotALockFile::device};
+// Makes one at `path`: a link leads to `path`-target, which does not exist. False when this
+// machine does not let the test make it (a device needs the administrator).
+bool makeNotALockFile(const std::filesystem::path& path, NotALockFile kind);
+// The words both installers refuse it in.
+std::string notALockFileRefusal(const std::filesystem::path& path, NotALockFile kind);
+const char* name(NotALockFile kind);
+// The name without spaces, for test names.
+std::string identifier(NotALockFile kind);
+
 // Every file below `folder` with its bytes and mode (links as "-> target").
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
 

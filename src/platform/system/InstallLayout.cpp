@@ -13,6 +13,25 @@
 
 namespace orvessa {
 
+namespace {
+
+// The refusal of what stands at `file` with this mode when it is not a regular file. The release's
+// install script refuses the same in the same words.
+std::optional<std::string> notALockFile(const std::filesystem::path& file, mode_t mode) {
+    const char* kind = nullptr;
+    switch (mode & S_IFMT) {
+    case S_IFREG: return std::nullopt;
+    case S_IFLNK: kind = "a symbolic link"; break;
+    case S_IFIFO: kind = "a named pipe"; break;
+    case S_IFDIR: kind = "a folder"; break;
+    case S_IFSOCK: kind = "a socket"; break;
+    default: kind = "a device"; break;
+    }
+    return file.string() + " is " + kind + ", not a lock file; nothing was changed: remove it and try again";
+}
+
+} // namespace
+
 std::optional<InstallLayout> InstallLayout::of(const std::filesystem::path& program, std::string* reason) {
     auto fail = [reason](std::string why) -> std::optional<InstallLayout> {
         if (reason) *reason = std::move(why);
@@ -82,21 +101,37 @@ std::optional<std::string> InstallLayout::writeProblem() const {
         // Read-only by its mode also for an administrator, whom access() would let write.
         if (!(status.st_mode & S_IWUSR) || ::access(folder.c_str(), W_OK | X_OK) != 0) return folder.string() + " is not writable";
     }
-    return std::nullopt;
+    return lockProblem();
+}
+
+std::optional<std::string> InstallLayout::lockProblem() const {
+    const std::filesystem::path file = lockFile();
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0) return notALockFile(file, status.st_mode);
+    if (errno == ENOENT) return std::nullopt; // made by the first installer that takes it
+    return file.string() + ": " + std::strerror(errno);
 }
 
 InstallLock::InstallLock(const InstallLayout& layout, std::chrono::milliseconds wait, const std::atomic<bool>* stop) {
     const std::filesystem::path file = layout.lockFile();
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (auto problem = layout.lockProblem()) {
+        problem_ = std::move(*problem);
+        return;
+    }
+    // What was looked at may have been replaced since: never through a link, never waiting for a
+    // named pipe's other end, and what opened must be a regular file.
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         const int error = errno;
-        struct stat status {};
-        // Never through a link, which could lead anywhere: the release's install script refuses one
-        // in the same words.
-        if (error == ELOOP && ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            problem_ = file.string() + " is a symbolic link, not a lock file; nothing was changed: remove the link and try again";
-        else
-            problem_ = file.string() + ": " + std::strerror(error);
+        problem_ = layout.lockProblem().value_or(file.string() + ": " + std::strerror(error));
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0) problem_ = file.string() + ": " + std::strerror(errno);
+    else if (auto refusal = notALockFile(file, opened.st_mode)) problem_ = std::move(*refusal);
+    if (!problem_.empty()) {
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     // flock has no timeout of its own: tried again every tenth of a second until the deadline.

@@ -37,8 +37,13 @@ struct InstallLayout {
     std::set<std::string> foldersInUse() const;
 
     // Why this user cannot replace versions here: <root> and versions/ must be folders this user
-    // owns and can write, and no one else can. Nothing when they can be.
+    // owns and can write, and no one else can, and the lock's place must hold a lock file or
+    // nothing (lockProblem). Nothing when they can be.
     std::optional<std::string> writeProblem() const;
+    // Why the lock cannot be taken: something other than a regular file stands in its place (a
+    // link could lead anywhere, a named pipe would hold the installer for ever). Looked at without
+    // opening it. Nothing when a lock file or nothing is there.
+    std::optional<std::string> lockProblem() const;
 };
 
 // One installation at a time: holds the layout's lock from its making to its end. Another installer

@@ -1,5 +1,6 @@
 // The release's scripts: Orvessa/install into a home whose path holds a space, a quote and "é",
-// then newer versions over it, never removing what runs or what `current` names;
+// then newer versions over it, never removing what runs or what `current` names, and refusing
+// anything but a lock file in the lock's place before it changes anything;
 // scripts/package-release packing the same tree twice into the same bytes, with a signature
 // openssl accepts, and refusing what it must; install-camera-setup refusing what others can change;
 // the administrator's commands for the camera setup; the source tree's camera setup.
@@ -18,9 +19,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -206,6 +209,64 @@ TEST(ReleaseScripts, TheInstallerKeepsWhatRunsAndWhatCurrentNamesAndRefusesVersi
     EXPECT_NE(output.find("without leading zeros"), std::string::npos) << output;
     EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.3.0");
 }
+
+namespace {
+
+class InstallScriptLockPlace : public testing::TestWithParam<NotALockFile> {};
+
+// The exit status of `script` once it ends within 2 s; later only while a busy machine keeps it
+// from running. Nothing once it has slept on something for half a second past the 2 s (as on a
+// named pipe no one opens), or has not ended in a step's wait.
+std::optional<int> endsWithinTwoSeconds(Process& script) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int asleep = 0; script.running();) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent >= std::chrono::seconds(2)) asleep = script.asleep() ? asleep + 1 : 0;
+        if (asleep >= 5 || spent >= kProgramStepWait) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(spent >= std::chrono::seconds(2) ? 100 : 10));
+    }
+    return script.wait(std::chrono::milliseconds(0));
+}
+
+} // namespace
+
+// Anything but a lock file in the lock's place is refused at once, before the installer changes
+// anything, even the modes of the folders it would make private: a named pipe there must not hold
+// it for ever. The script is killed when it has not ended after 2 s, so a hang fails the test.
+TEST_P(InstallScriptLockPlace, TheInstallerRefusesAnythingButALockFileThereBeforeItChangesAnything) {
+    TempDir dir;
+    const auto home = dir / "home";
+    const auto root = home / ".local/opt/orvessa";
+    makeInstallation(root, "1.0.0");
+    const auto lock = root / "install.lock";
+    std::filesystem::remove(lock);
+    if (!makeNotALockFile(lock, GetParam())) GTEST_SKIP() << "cannot make a " << name(GetParam()) << " here: " << std::strerror(errno);
+    for (const auto& folder : {root, root / "versions"}) ::chmod(folder.c_str(), 0775);
+    const auto before = snapshot(root);
+
+    Process script({(installerTree(dir.path(), "2.1.0") / "install").string()},
+                   {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", "/usr/bin:/bin"}});
+    const auto status = endsWithinTwoSeconds(script);
+    ASSERT_TRUE(status) << "still running after 2 s, killed\n" << script.threads();
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(script.err(), "install: " + notALockFileRefusal(lock, GetParam()) + "\n");
+    EXPECT_EQ(script.out(), "");
+
+    for (const auto& folder : {root, root / "versions"}) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0775u) << folder;
+    }
+    EXPECT_EQ(snapshot(root), before);
+    EXPECT_FALSE(std::filesystem::exists(lock.string() + "-target"));
+    EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/1.0.0");
+    EXPECT_FALSE(std::filesystem::exists(home / ".local/bin"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".local/share"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NotALockFile, InstallScriptLockPlace,
+                         testing::ValuesIn(notALockFiles),
+                         [](const auto& info) { return identifier(info.param); });
 
 // The camera setup program runs as root: the script installs it only from files and folders that
 // no one but root can change. Only the refusals and --check run here: a passing install would

@@ -809,15 +809,20 @@ TEST_F(UpdateInstall, AnUpdateWaitsForAnInstallScriptUnderWayThenSaysAnotherIsRu
     EXPECT_EQ(current(), "versions/2.0.0");
 }
 
-// A symbolic link in the lock file's place could lead anywhere: Orvessa's update and the release's
-// install script both refuse it, in the same words, and neither makes or touches what it names.
-TEST_F(UpdateInstall, BothInstallersRefuseALinkInTheLockFilesPlaceInTheSameWords) {
+namespace {
+
+class UpdateLockPlace : public UpdateInstall, public testing::WithParamInterface<NotALockFile> {};
+
+} // namespace
+
+// Anything but a lock file in the lock's place (a link could lead anywhere, a named pipe would hold
+// the installer for ever) is refused before the download, in the words the release's install script
+// uses, and nothing changes; the lock itself refuses it as well, at once.
+TEST_P(UpdateLockPlace, TheUpdateRefusesAnythingButALockFileThereBeforeItChangesAnything) {
     const auto lock = root / "install.lock";
-    const auto target = dir / "elsewhere" / "lock";
-    std::filesystem::create_directories(target.parent_path());
     std::filesystem::remove(lock);
-    std::filesystem::create_symlink(target, lock);
-    const std::string refusal = lock.string() + " is a symbolic link, not a lock file; nothing was changed: remove the link and try again";
+    if (!makeNotALockFile(lock, GetParam())) GTEST_SKIP() << "cannot make a " << name(GetParam()) << " here: " << std::strerror(errno);
+    const std::string refusal = notALockFileRefusal(lock, GetParam());
     const auto before = snapshot(root);
 
     serve(packed("2.0.0"));
@@ -825,19 +830,22 @@ TEST_F(UpdateInstall, BothInstallersRefuseALinkInTheLockFilesPlaceInTheSameWords
     const UpdateState state = update("2.0.0");
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(state, UpdateState::failedAfterRetry(server.baseURL() + releasePath("2.0.0")));
-    EXPECT_NE(printed.find("Update installation failed: " + refusal + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Automatic update unavailable: " + refusal + "\n"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(downloaded()));
 
-    std::string output;
-    EXPECT_EQ(runCommand({(makeInstallerTree(dir / "script-2.1.0", "2.1.0") / "install").string()}, &output,
-                         {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"PATH", "/usr/bin:/bin"}}),
-              1)
-        << output;
-    EXPECT_EQ(output, "install: " + refusal + "\n");
+    const InstallLock held(*InstallLayout::of(program), std::chrono::milliseconds(0));
+    EXPECT_FALSE(held.held());
+    EXPECT_FALSE(held.busy());
+    EXPECT_EQ(held.problem(), refusal);
 
     EXPECT_EQ(snapshot(root), before);
-    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(lock.string() + "-target"));
     EXPECT_EQ(current(), "versions/1.0.0");
 }
+
+INSTANTIATE_TEST_SUITE_P(NotALockFile, UpdateLockPlace,
+                         testing::ValuesIn(notALockFiles),
+                         [](const auto& info) { return identifier(info.param); });
 
 namespace {
 
