@@ -32,6 +32,11 @@ namespace {
 
 constexpr const char* threadLabel = "com.tevandel.Orvessa.update.network";
 
+// What a reply holds of its answer before Qt's network thread stops reading for it. Unbounded, that
+// thread reads a fast connection for as long as bytes come, without a turn of its event loop in
+// between, and the network manager's end waits for it: the program's quit waited for a transfer.
+constexpr qint64 readBufferBytes = 1 << 20;
+
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
     const QHostAddress address(host);
@@ -126,7 +131,9 @@ struct UpdateTransport::Worker {
         // Loopback (the test sites) never goes through a proxy.
         network().setProxy(isLoopbackHost(url.host()) ? QNetworkProxy(QNetworkProxy::NoProxy)
                                                        : QNetworkProxy(QNetworkProxy::DefaultProxy));
-        return network().get(request);
+        QNetworkReply* reply = network().get(request);
+        reply->setReadBufferSize(readBufferBytes);
+        return reply;
     }
 
     // Asks for `url` on behalf of the transfer; the answer's body goes to it unless the answer is a
