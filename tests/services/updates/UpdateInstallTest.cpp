@@ -106,6 +106,20 @@ public:
         return manager->updateState.get();
     }
 
+    // A new installation of 1.0.0, once the installation under way has ended, and a manager of it
+    // that asks `site`.
+    void installAnew(const HttpTestServer& site) {
+        manager.reset();
+        std::filesystem::remove_all(root);
+        program = makeInstallation(root, "1.0.0");
+        make([&](UpdateConfig& config) {
+            config.baseURL = site.baseURL();
+            config.ownPath = program;
+            config.runningVersion = "1.0.0";
+            config.publicKey = key.publicKey();
+        });
+    }
+
     std::string current() { return std::filesystem::read_symlink(root / "current").string(); }
     std::filesystem::path downloaded() { return dir / "cache" / "update" / "Orvessa-Update.tar.gz"; }
 
@@ -394,15 +408,8 @@ TEST_F(UpdateInstall, AChainOfRedirectsIsFollowedOnceToTheRelease) {
     const Release release = packed("2.0.0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(root);
-        program = makeInstallation(root, "1.0.0");
         HttpTestServer site; // a log of its own for each chain
-        make([&](UpdateConfig& config) {
-            config.baseURL = site.baseURL();
-            config.ownPath = program;
-            config.runningVersion = "1.0.0";
-            config.publicKey = key.publicKey();
-        });
+        installAnew(site);
         site.route("/currentVersion", HttpTestServer::ok(release.answer));
         std::vector<std::string> chain{releasePath("2.0.0")};
         for (int i = 1; i <= c.hops; ++i) chain.push_back("/host/" + std::to_string(i) + "/release.tar.gz");
@@ -425,6 +432,43 @@ TEST_F(UpdateInstall, AChainOfRedirectsIsFollowedOnceToTheRelease) {
             for (std::size_t i = 0; i < chain.size(); ++i)
                 EXPECT_EQ(site.requestCount(chain[i]), i <= std::size_t(most) ? 2 : 0) << chain[i];
         }
+    }
+}
+
+// A redirect whose own page never ends is followed as soon as its headers name the target, before
+// the version file as before the release: the check and the download end at once, and the
+// redirect's connection is closed after a few pieces of its page.
+TEST_F(UpdateInstall, ARedirectIsFollowedAtItsHeadersWhateverItsBody) {
+    const Release release = packed("2.0.0");
+    for (const std::string& redirected : {std::string("/currentVersion"), releasePath("2.0.0")}) {
+        SCOPED_TRACE(redirected);
+        HttpTestServer site;
+        installAnew(site);
+        site.route("/currentVersion", HttpTestServer::ok(release.answer));
+        site.route(releasePath("2.0.0"), HttpTestServer::ok(release.tarball));
+        site.route("/moved", HttpTestServer::ok(redirected == "/currentVersion" ? release.answer : release.tarball));
+        // 400 KB a second, for as long as the client listens.
+        HttpTestServer::Response endless = HttpTestServer::redirect(site.baseURL() + "/moved");
+        endless.body = noise(8192);
+        endless.endless = true;
+        endless.chunkSize = endless.body.size();
+        endless.pauseMilliseconds = 20;
+        site.route(redirected, endless);
+
+        manager->checkForUpdates(true, false, false);
+        ASSERT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::checking); }, 0, std::chrono::seconds(10)));
+        ASSERT_EQ(manager->updateState.get(), UpdateState::updateAvailable("2.0.0"));
+        manager->downloadAndInstallUpdate();
+        ASSERT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::downloading); }, 0, std::chrono::seconds(10)));
+        EXPECT_EQ(manager->updateAttempts, 0);
+        // The installation syncs the file system, which may take long while the disk is busy.
+        EXPECT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::installing); }, 0, std::chrono::seconds(120)));
+        EXPECT_EQ(manager->updateState.get(), UpdateState::readyToInstall());
+        EXPECT_EQ(current(), "versions/2.0.0");
+        EXPECT_TRUE(pumpUntil([&] { return site.abortedCount(redirected) == 1; }, 0, std::chrono::seconds(10)));
+        EXPECT_LT(site.bodyBytesSent(redirected), 1u << 20);
+        EXPECT_EQ(site.requestCount(redirected), 1);
+        EXPECT_EQ(site.requestCount("/moved"), 1);
     }
 }
 
