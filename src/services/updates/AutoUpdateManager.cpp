@@ -341,9 +341,11 @@ void AutoUpdateManager::startDownload() {
                     installUpdate(file);
                     break;
                 case UpdateTransport::DownloadResult::Kind::saveFailed:
+                    printLine("Update download failed: " + result.error);
                     updateState = UpdateState::error("Failed to save download: " + result.error);
                     break;
                 case UpdateTransport::DownloadResult::Kind::failed:
+                    printLine("Update download failed: " + result.error);
                     countFailure(&AutoUpdateManager::retryDownload);
                     break;
                 case UpdateTransport::DownloadResult::Kind::cancelled:
