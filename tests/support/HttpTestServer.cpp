@@ -51,7 +51,7 @@ struct HttpTestServer::Worker : QObject {
         auto send = [this, socket, path, response] {
             if (!socket) return;
             QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\nConnection: close\r\n";
-            if (response.announceLength)
+            if (response.announceLength && !response.endless)
                 head += "Content-Length: " + QByteArray::number(qulonglong(response.contentLength.value_or(response.body.size()))) + "\r\n";
             for (const auto& [name, value] : response.headers) head += QByteArray::fromStdString(name + ": " + value + "\r\n");
             head += "\r\n";
@@ -72,6 +72,10 @@ struct HttpTestServer::Worker : QObject {
         std::size_t end = response.chunkSize ? std::min(total, offset + response.chunkSize) : total;
         if (response.resetAfter) end = std::min(end, *response.resetAfter);
         socket->write(response.body.data() + offset, qint64(end - offset));
+        {
+            std::lock_guard lock(owner.mutex_);
+            owner.sent_[path] += end - offset;
+        }
         if (response.resetAfter && end >= *response.resetAfter) {
             socket->waitForBytesWritten(2000);
             const linger reset{1, 0};
@@ -79,11 +83,12 @@ struct HttpTestServer::Worker : QObject {
             socket->abort();
             return;
         }
-        if (end >= total) {
+        if (end >= total && !response.endless) {
             socket->disconnectFromHost();
             return;
         }
-        QTimer::singleShot(response.pauseMilliseconds, this, [this, socket, path, response, end] { sendBody(socket, path, response, end); });
+        const std::size_t next = end >= total ? 0 : end;
+        QTimer::singleShot(response.pauseMilliseconds, this, [this, socket, path, response, next] { sendBody(socket, path, response, next); });
     }
 
     HttpTestServer& owner;
@@ -140,6 +145,12 @@ int HttpTestServer::abortedCount(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = aborted_.find(path);
     return it == aborted_.end() ? 0 : it->second;
+}
+
+std::uint64_t HttpTestServer::bodyBytesSent(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = sent_.find(path);
+    return it == sent_.end() ? 0 : it->second;
 }
 
 HttpTestServer::Response HttpTestServer::take(const std::string& path) {
