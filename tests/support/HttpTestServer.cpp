@@ -9,10 +9,13 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 #include <stdexcept>
@@ -56,6 +59,7 @@ struct HttpTestServer::Worker : QObject {
             for (const auto& [name, value] : response.headers) head += QByteArray::fromStdString(name + ": " + value + "\r\n");
             head += "\r\n";
             socket->write(head);
+            if (response.endless && !response.chunkSize && !response.pauseMilliseconds) return pour(socket, path, response.body);
             sendBody(socket, path, response, 0);
         };
         if (response.delayMilliseconds > 0) QTimer::singleShot(response.delayMilliseconds, this, send);
@@ -91,8 +95,41 @@ struct HttpTestServer::Worker : QObject {
         QTimer::singleShot(response.pauseMilliseconds, this, [this, socket, path, response, next] { sendBody(socket, path, response, next); });
     }
 
+    // An endless body without a pace goes out as fast as the client takes it, which an event loop's
+    // turns would hold back: a thread of its own writes it to a copy of the connection's socket
+    // until the client closes.
+    void pour(QTcpSocket* socket, const std::string& path, const std::string& body) {
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(2000)) {
+        }
+        const int fd = ::dup(int(socket->socketDescriptor()));
+        if (fd < 0) return;
+        pourers.emplace_back([this, fd, path, body] {
+            std::size_t offset = 0;
+            while (!stopping) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, 100) <= 0) continue;
+                const ssize_t count = ::send(fd, body.data() + offset, body.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (count <= 0) break;
+                offset = (offset + std::size_t(count)) % body.size();
+                std::lock_guard lock(owner.mutex_);
+                owner.sent_[path] += std::size_t(count);
+            }
+            ::close(fd);
+            std::lock_guard lock(owner.mutex_);
+            ++owner.aborted_[path];
+        });
+    }
+
+    ~Worker() override {
+        stopping = true;
+        for (std::thread& pourer : pourers) pourer.join();
+    }
+
     HttpTestServer& owner;
     QTcpServer* server = nullptr;
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> pourers;
 };
 
 // The server's thread: the listening socket is made, served and closed there; the port comes back

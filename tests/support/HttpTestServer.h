@@ -34,7 +34,8 @@ public:
         // Resets the connection once this many bytes of the body are out.
         std::optional<std::size_t> resetAfter;
         // The body (not empty) is sent again and again, with no length announced, until the client
-        // closes the connection; `chunkSize` and `pauseMilliseconds` set the pace.
+        // closes the connection; `chunkSize` and `pauseMilliseconds` set the pace (without either,
+        // as fast as the client reads).
         bool endless = false;
     };
 
