@@ -9,10 +9,13 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 #include <stdexcept>
@@ -51,11 +54,12 @@ struct HttpTestServer::Worker : QObject {
         auto send = [this, socket, path, response] {
             if (!socket) return;
             QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\nConnection: close\r\n";
-            if (response.announceLength)
+            if (response.announceLength && !response.endless)
                 head += "Content-Length: " + QByteArray::number(qulonglong(response.contentLength.value_or(response.body.size()))) + "\r\n";
             for (const auto& [name, value] : response.headers) head += QByteArray::fromStdString(name + ": " + value + "\r\n");
             head += "\r\n";
             socket->write(head);
+            if (response.endless && !response.chunkSize && !response.pauseMilliseconds) return pour(socket, path, response.body);
             sendBody(socket, path, response, 0);
         };
         if (response.delayMilliseconds > 0) QTimer::singleShot(response.delayMilliseconds, this, send);
@@ -72,6 +76,10 @@ struct HttpTestServer::Worker : QObject {
         std::size_t end = response.chunkSize ? std::min(total, offset + response.chunkSize) : total;
         if (response.resetAfter) end = std::min(end, *response.resetAfter);
         socket->write(response.body.data() + offset, qint64(end - offset));
+        {
+            std::lock_guard lock(owner.mutex_);
+            owner.sent_[path] += end - offset;
+        }
         if (response.resetAfter && end >= *response.resetAfter) {
             socket->waitForBytesWritten(2000);
             const linger reset{1, 0};
@@ -79,15 +87,49 @@ struct HttpTestServer::Worker : QObject {
             socket->abort();
             return;
         }
-        if (end >= total) {
+        if (end >= total && !response.endless) {
             socket->disconnectFromHost();
             return;
         }
-        QTimer::singleShot(response.pauseMilliseconds, this, [this, socket, path, response, end] { sendBody(socket, path, response, end); });
+        const std::size_t next = end >= total ? 0 : end;
+        QTimer::singleShot(response.pauseMilliseconds, this, [this, socket, path, response, next] { sendBody(socket, path, response, next); });
+    }
+
+    // An endless body without a pace goes out as fast as the client takes it, which an event loop's
+    // turns would hold back: a thread of its own writes it to a copy of the connection's socket
+    // until the client closes.
+    void pour(QTcpSocket* socket, const std::string& path, const std::string& body) {
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(2000)) {
+        }
+        const int fd = ::dup(int(socket->socketDescriptor()));
+        if (fd < 0) return;
+        pourers.emplace_back([this, fd, path, body] {
+            std::size_t offset = 0;
+            while (!stopping) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, 100) <= 0) continue;
+                const ssize_t count = ::send(fd, body.data() + offset, body.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (count <= 0) break;
+                offset = (offset + std::size_t(count)) % body.size();
+                std::lock_guard lock(owner.mutex_);
+                owner.sent_[path] += std::size_t(count);
+            }
+            ::close(fd);
+            std::lock_guard lock(owner.mutex_);
+            ++owner.aborted_[path];
+        });
+    }
+
+    ~Worker() override {
+        stopping = true;
+        for (std::thread& pourer : pourers) pourer.join();
     }
 
     HttpTestServer& owner;
     QTcpServer* server = nullptr;
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> pourers;
 };
 
 // The server's thread: the listening socket is made, served and closed there; the port comes back
@@ -140,6 +182,12 @@ int HttpTestServer::abortedCount(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = aborted_.find(path);
     return it == aborted_.end() ? 0 : it->second;
+}
+
+std::uint64_t HttpTestServer::bodyBytesSent(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = sent_.find(path);
+    return it == sent_.end() ? 0 : it->second;
 }
 
 HttpTestServer::Response HttpTestServer::take(const std::string& path) {

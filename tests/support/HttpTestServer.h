@@ -1,9 +1,11 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests, on a thread of its own: each path answers with a
 // scripted list of responses (the n-th request gets the n-th, the last one repeats), sent at once,
-// in chunks with pauses, cut off by a reset after some bytes, or with a length that differs from
-// the body. It counts the requests per path. Each connection carries one request.
+// in chunks with pauses, cut off by a reset after some bytes, with a length that differs from the
+// body, or without end. It counts the requests and the body bytes sent per path. Each connection
+// carries one request.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,10 @@ public:
         int delayMilliseconds = 0;
         // Resets the connection once this many bytes of the body are out.
         std::optional<std::size_t> resetAfter;
+        // The body (not empty) is sent again and again, with no length announced, until the client
+        // closes the connection; `chunkSize` and `pauseMilliseconds` set the pace (without either,
+        // as fast as the client reads).
+        bool endless = false;
     };
 
     HttpTestServer();
@@ -46,6 +52,8 @@ public:
     int requestCount(const std::string& path) const;
     // Connections closed by the client before the response was complete.
     int abortedCount(const std::string& path) const;
+    // The bytes of body handed to the connections of `path` so far.
+    std::uint64_t bodyBytesSent(const std::string& path) const;
 
     static Response ok(std::string body) {
         Response response;
@@ -69,6 +77,7 @@ private:
     std::map<std::string, std::vector<Response>> routes_;
     std::map<std::string, int> counts_;
     std::map<std::string, int> aborted_;
+    std::map<std::string, std::uint64_t> sent_;
     int port_ = 0;
     std::unique_ptr<Thread> thread_;
 };

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QUrl>
 
@@ -24,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,11 @@ namespace orvessa {
 namespace {
 
 constexpr const char* threadLabel = "com.tevandel.Orvessa.update.network";
+
+// What a reply holds of its answer before Qt's network thread stops reading for it. Unbounded, that
+// thread reads a fast connection for as long as bytes come, without a turn of its event loop in
+// between, and the network manager's end waits for it: the program's quit waited for a transfer.
+constexpr qint64 readBufferBytes = 1 << 20;
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
@@ -53,14 +60,62 @@ bool answeredDespiteError(QNetworkReply* reply) {
     return status.isValid() && (status.toInt() < 300 || status.toInt() > 399);
 }
 
-// Whether the reply is a redirect to follow: a 301, 302, 303, 307 or 308 that names where to.
-bool isRedirect(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid(); }
+// Whether the reply is a redirect: a 301, 302, 303, 307 or 308, whatever its Location says.
+bool isRedirect(QNetworkReply* reply) {
+    const int status = httpStatus(reply);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-// What failed; when a redirect led to the address that gave no answer, also that address.
-std::string failureOf(QNetworkReply* reply, bool redirected) {
-    const std::string why = reply->errorString().toStdString();
+std::string addressOf(const QUrl& url) { return url.toDisplayString(QUrl::RemoveUserInfo).toStdString(); }
+
+// A text the server sent, as a message names it: quoted, control characters as '?', at most 200
+// characters.
+std::string quotedText(const QByteArray& text) {
+    QString shown = QString::fromUtf8(text.left(1000));
+    if (shown.size() > 200) shown = shown.left(200) + QChar(0x2026);
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    return "\"" + shown.toStdString() + "\"";
+}
+
+// Whether `text` is an address whose port lies beyond 65535 (QUrl refuses such an address without
+// saying which part is wrong).
+bool portOutOfRange(const QString& text) {
+    const QRegularExpression authority(
+        QStringLiteral(R"(^(?:[A-Za-z][A-Za-z0-9+.-]*:)?//(?:[^/?#@]*@)?(?:\[[^\]/?#]*\]|[^/?#:\[\]]*):([0-9]+)(?:[/?#]|$))"));
+    const QRegularExpressionMatch match = authority.match(text);
+    if (!match.hasMatch()) return false;
+    bool fits = false;
+    const uint port = match.captured(1).toUInt(&fits);
+    return !fits || port > 65535;
+}
+
+// Where a redirect from `from` leads by its Location header, without the fragment (a place in the
+// page, not another address); nothing, with `why`, when it names no target or no address.
+std::optional<QUrl> redirectTarget(const QUrl& from, const QByteArray& location, std::string* why) {
+    const QByteArray text = location.trimmed();
+    if (text.isEmpty()) {
+        *why = "the redirect from " + addressOf(from) + " has no target";
+        return std::nullopt;
+    }
+    const QUrl named(QString::fromUtf8(text));
+    if (!named.isValid()) {
+        *why = "refused redirect to " + quotedText(text) +
+               (portOutOfRange(QString::fromUtf8(text)) ? ": its port is out of range" : ": not an address");
+        return std::nullopt;
+    }
+    return from.resolved(named).adjusted(QUrl::RemoveFragment);
+}
+
+// What failed; when a redirect led to the address that gave no answer, also that address. Qt ends
+// a transfer that stays silent for `timeout` by aborting it: the transfers' own aborts and cancels
+// are told apart before this is asked.
+std::string failureOf(QNetworkReply* reply, bool redirected, std::chrono::milliseconds timeout) {
+    const std::string why = reply->error() == QNetworkReply::OperationCanceledError
+                                ? "timed out after " + QString::number(double(timeout.count()) / 1000).toStdString() + " s of silence"
+                                : reply->errorString().toStdString();
     if (!redirected || answeredDespiteError(reply)) return why;
-    return "the redirect to " + reply->url().toDisplayString(QUrl::RemoveUserInfo).toStdString() + " led nowhere: " + why;
+    return "the redirect to " + addressOf(reply->url()) + " led nowhere: " + why;
 }
 
 // The download's folder: made 0700 when missing; it must be a real folder of this user that no one
@@ -80,6 +135,8 @@ std::string preparePrivateFolder(const std::filesystem::path& folder) {
 } // namespace
 
 struct UpdateTransport::Worker {
+    explicit Worker(std::chrono::milliseconds transferTimeout) : transferTimeout(transferTimeout) {}
+
     struct Transfer {
         QNetworkReply* reply = nullptr;
         bool isDownload = false;
@@ -100,11 +157,13 @@ struct UpdateTransport::Worker {
         bool saveFailed = false;
         bool cancelled = false;
         bool tooLarge = false;
-        // The addresses asked for so far, and how many redirects led on from the first.
+        // The addresses asked for so far (without fragments), and how many redirects led on from the
+        // first.
         std::vector<QUrl> visited;
         int redirects = 0;
     };
 
+    const std::chrono::milliseconds transferTimeout;
     QObject* context = nullptr; // lives on the thread
     QNetworkAccessManager* manager = nullptr;
     std::map<TransferId, std::unique_ptr<Transfer>> transfers;
@@ -117,31 +176,33 @@ struct UpdateTransport::Worker {
 
     // `asSent`: the body exactly as the server holds it. Qt would otherwise ask for gzip and undo
     // it, and a server or cache that labels a .tar.gz so would have its bytes changed under the
-    // checksum. Redirects come back as answers: follow() asks for the next address itself.
+    // checksum. Redirects come back as answers: redirect() asks for the next address itself.
     QNetworkReply* get(const QUrl& url, bool asSent) {
         QNetworkRequest request(url);
         if (asSent) request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(transferTimeoutMilliseconds);
+        request.setTransferTimeout(int(transferTimeout.count()));
         // Loopback (the test sites) never goes through a proxy.
         network().setProxy(isLoopbackHost(url.host()) ? QNetworkProxy(QNetworkProxy::NoProxy)
                                                        : QNetworkProxy(QNetworkProxy::DefaultProxy));
-        return network().get(request);
+        QNetworkReply* reply = network().get(request);
+        reply->setReadBufferSize(readBufferBytes);
+        return reply;
     }
 
     // Asks for `url` on behalf of the transfer; the answer's body goes to it unless the answer is a
-    // redirect.
+    // redirect, which is decided as soon as its headers are in.
     void send(TransferId id, Transfer& t, const QUrl& url) {
         QNetworkReply* reply = get(url, t.isDownload);
         t.reply = reply;
-        t.visited.push_back(url);
+        t.visited.push_back(url.adjusted(QUrl::RemoveFragment));
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [this, id, reply] {
+            auto it = transfers.find(id);
+            if (it != transfers.end() && it->second->reply == reply && isRedirect(reply)) redirect(id, *it->second);
+        });
         QObject::connect(reply, &QNetworkReply::readyRead, context, [this, id, reply] {
             auto it = transfers.find(id);
-            if (it == transfers.end()) return;
-            if (isRedirect(reply)) {
-                reply->readAll(); // the redirect's own page
-                return;
-            }
+            if (it == transfers.end() || isRedirect(reply)) return; // a redirect's own page is never read
             if (it->second->isDownload) receive(*it->second);
             else collect(*it->second);
         });
@@ -162,34 +223,38 @@ struct UpdateTransport::Worker {
     void finish(TransferId id) {
         auto it = transfers.find(id);
         if (it == transfers.end()) return;
-        if (follow(id, *it->second)) return;
         if (it->second->isDownload) finishDownload(id);
         else finishFetch(id);
     }
 
-    // When the finished reply is a redirect: asks for the address it names and tells so, or says
-    // why the transfer ends there. Each address of a chain is asked once, and only the last
-    // answer's body is kept.
-    bool follow(TransferId id, Transfer& t) {
+    // The transfer's reply is a redirect whose headers are in: asks for the address it names, or
+    // ends the transfer saying why not. Either way the redirect's connection is closed at once,
+    // its body unread. Each address of a chain is asked once, and only the last answer's body is
+    // kept.
+    void redirect(TransferId id, Transfer& t) {
+        if (!t.failure.empty() || t.cancelled) return;
         QNetworkReply* reply = t.reply;
-        if (!t.failure.empty() || t.cancelled || reply->error() != QNetworkReply::NoError || !isRedirect(reply)) return false;
         const QUrl from = reply->url();
-        const QUrl to = from.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-        const std::string where = to.toDisplayString(QUrl::RemoveUserInfo).toStdString();
-        if (to.scheme() != QLatin1String("https") && to.scheme() != QLatin1String("http"))
-            t.failure = "the redirect to " + where + " led nowhere: only http and https addresses are followed";
-        else if (!redirectAllowed(from, to))
-            t.failure = "refused redirect to " + where;
-        else if (std::find(t.visited.begin(), t.visited.end(), to) != t.visited.end())
-            t.failure = "the redirects lead in a loop back to " + where;
-        else if (t.redirects == maxRedirects)
-            t.failure = "more than " + std::to_string(maxRedirects) + " redirects: the next leads to " + where;
-        if (!t.failure.empty()) return false;
+        std::string why;
+        const std::optional<QUrl> to = redirectTarget(from, reply->rawHeader("Location"), &why);
+        if (to) {
+            const std::string where = addressOf(*to);
+            if (to->scheme() != QLatin1String("https") && to->scheme() != QLatin1String("http"))
+                why = "the redirect to " + where + " led nowhere: only http and https addresses are followed";
+            else if (!redirectAllowed(from, *to))
+                why = "refused redirect to " + where;
+            else if (std::find(t.visited.begin(), t.visited.end(), *to) != t.visited.end())
+                why = "the redirects lead in a loop back to " + where;
+            else if (t.redirects == maxRedirects)
+                why = "more than " + std::to_string(maxRedirects) + " redirects: the next leads to " + where;
+        }
+        if (!why.empty()) return failTransfer(t, std::move(why));
         ++t.redirects;
+        // Its end is not the transfer's.
         QObject::disconnect(reply, nullptr, context, nullptr);
+        reply->abort();
         reply->deleteLater();
-        send(id, t, to);
-        return true;
+        send(id, t, *to);
     }
 
     void collect(Transfer& t) {
@@ -221,7 +286,7 @@ struct UpdateTransport::Worker {
             result.error = t.failure;
             result.tooLarge = t.tooLarge;
         } else if (t.reply->error() != QNetworkReply::NoError && !answeredDespiteError(t.reply)) {
-            result.error = failureOf(t.reply, t.redirects > 0);
+            result.error = failureOf(t.reply, t.redirects > 0, transferTimeout);
         } else {
             // The server answered: its status is not the transport's business.
             t.body += t.reply->readAll();
@@ -320,7 +385,7 @@ struct UpdateTransport::Worker {
             result.kind = t.saveFailed ? DownloadResult::Kind::saveFailed : DownloadResult::Kind::failed;
             result.error = t.failure;
         } else if (t.reply->error() != QNetworkReply::NoError) {
-            result.error = failureOf(t.reply, t.redirects > 0);
+            result.error = failureOf(t.reply, t.redirects > 0, transferTimeout);
         } else if (status < 200 || status > 299) {
             result.error = "the server answered with HTTP status " + std::to_string(status);
         } else if (announced.isValid() && announced.toULongLong() != t.written) {
@@ -435,7 +500,8 @@ private:
     std::thread thread_;
 };
 
-UpdateTransport::UpdateTransport() : worker_(std::make_unique<Worker>()), thread_(std::make_unique<Thread>(*worker_)) {}
+UpdateTransport::UpdateTransport(std::chrono::milliseconds transferTimeout)
+    : worker_(std::make_unique<Worker>(transferTimeout)), thread_(std::make_unique<Thread>(*worker_)) {}
 
 UpdateTransport::~UpdateTransport() { thread_.reset(); }
 

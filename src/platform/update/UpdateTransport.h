@@ -3,9 +3,12 @@
 // streamed into a private file with its SHA-256 computed on the way. Qt's network access runs on a
 // thread of its own ("com.tevandel.Orvessa.update.network"); every callback runs there and must
 // hand its result on. A chain of up to five redirects is followed, each address asked once and only
-// the last answer's body kept; a longer chain, a loop, or a redirect from https to http fails. TLS
-// errors are never ignored; answers are capped.
+// the last answer's body kept: a redirect is decided as soon as its headers are in, and its own body
+// is never read. A longer chain, a loop (addresses that differ only in their fragment are the same),
+// a redirect without a target or to no address, or one from https to http fails. TLS errors are
+// never ignored; answers are capped.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,7 +39,8 @@ public:
     static constexpr int transferTimeoutMilliseconds = 30000;
     static constexpr int maxRedirects = 5;
 
-    UpdateTransport();
+    // A transfer that receives nothing for `transferTimeout` fails, saying it timed out.
+    explicit UpdateTransport(std::chrono::milliseconds transferTimeout = std::chrono::milliseconds(transferTimeoutMilliseconds));
     // Stops every transfer (their callbacks are not called) and ends the thread.
     ~UpdateTransport();
     UpdateTransport(const UpdateTransport&) = delete;

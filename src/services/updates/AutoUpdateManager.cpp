@@ -160,7 +160,7 @@ void AutoUpdateManager::checkForUpdates(bool showDialog, bool forceShow, bool ma
         failCheck("Invalid version check URL", UpdateState::Reason::noUpdateSite);
         return;
     }
-    if (!transport_) transport_ = std::make_unique<UpdateTransport>();
+    if (!transport_) transport_ = std::make_unique<UpdateTransport>(config_.transferTimeout);
     const std::uint64_t sequence = ++checkSequence_;
     checking_ = true;
     Scheduler* scheduler = &this->scheduler();
@@ -316,7 +316,7 @@ void AutoUpdateManager::startDownload() {
     downloadedFileURL.reset();
     const std::uint64_t generation = ++downloadGeneration_;
     const std::filesystem::path file = config_.downloadFolder / downloadName;
-    if (!transport_) transport_ = std::make_unique<UpdateTransport>();
+    if (!transport_) transport_ = std::make_unique<UpdateTransport>(config_.transferTimeout);
     Scheduler* scheduler = &this->scheduler();
     const std::weak_ptr<bool> alive = alive_;
     downloadTask_ = transport_->download(
@@ -341,9 +341,11 @@ void AutoUpdateManager::startDownload() {
                     installUpdate(file);
                     break;
                 case UpdateTransport::DownloadResult::Kind::saveFailed:
+                    printLine("Update download failed: " + result.error);
                     updateState = UpdateState::error("Failed to save download: " + result.error);
                     break;
                 case UpdateTransport::DownloadResult::Kind::failed:
+                    printLine("Update download failed: " + result.error);
                     countFailure(&AutoUpdateManager::retryDownload);
                     break;
                 case UpdateTransport::DownloadResult::Kind::cancelled:

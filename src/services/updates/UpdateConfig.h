@@ -4,6 +4,7 @@
 // stores the dismissed versions and ends this one. The build gives the defaults; tests give their
 // own.
 #include "platform/system/InstallLayout.h"
+#include "platform/update/UpdateTransport.h"
 
 #include <sys/types.h>
 
@@ -52,6 +53,8 @@ struct UpdateConfig {
     std::function<std::uint64_t()> unpackRoom;
     // How long an installation waits for another one into the same place to finish.
     std::chrono::milliseconds installLockWait = InstallLock::defaultWait;
+    // How long a transfer of the check or the download may receive nothing before it fails.
+    std::chrono::milliseconds transferTimeout{UpdateTransport::transferTimeoutMilliseconds};
 
     // The build's configuration: the update site of CMake's ORVESSA_UPDATE_URL, or of
     // ORVESSA_UPDATE_BASE_URL when that is https or http on this machine; the key of CMake's

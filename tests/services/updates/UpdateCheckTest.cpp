@@ -377,3 +377,63 @@ TEST_F(UpdateCheck, AChainOfRedirectsIsFollowedOnceToItsEnd) {
             EXPECT_EQ(site.requestCount(c.chain[i]), i < asked ? 1 : 0) << c.chain[i];
     }
 }
+
+// Each way a redirect fails has its own name. Locations that differ only in their fragment are one
+// address, so a chain of them is a loop, however many fragments follow; a redirect without a
+// target is not a loop back to itself; a Location that is no address is named as it came; and a
+// hop, or the first address, that stays silent for the transfer's timeout says it timed out.
+TEST_F(UpdateCheck, AFailedRedirectSaysWhatWentWrong) {
+    using Response = HttpTestServer::Response;
+    Response noLocation;
+    noLocation.status = 307;
+    Response emptyLocation = HttpTestServer::redirect("");
+    Response silent = HttpTestServer::ok(R"({"version": "1.5.0"})");
+    silent.delayMilliseconds = 20000;
+    std::vector<Response> fragments;
+    for (int i = 2; i <= 7; ++i) fragments.push_back(HttpTestServer::redirect("{site}/a#" + std::to_string(i)));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<Response>>> routes; // "{site}" in a Location: the site's address
+        std::string failure;                                               // after "Failed to check for updates: "
+        bool shortTimeout = false;
+    };
+    const Case cases[] = {
+        {"fragments of one address",
+         {{"/currentVersion", {HttpTestServer::redirect("{site}/a#1")}}, {"/a", fragments}},
+         "the redirects lead in a loop back to {site}/a"},
+        {"no Location", {{"/currentVersion", {noLocation}}}, "the redirect from {site}/currentVersion has no target"},
+        {"an empty Location", {{"/currentVersion", {emptyLocation}}}, "the redirect from {site}/currentVersion has no target"},
+        {"no address",
+         {{"/currentVersion", {HttpTestServer::redirect("http://[oops/version")}}},
+         "refused redirect to \"http://[oops/version\": not an address"},
+        {"a port out of range",
+         {{"/currentVersion", {HttpTestServer::redirect("http://127.0.0.1:70000/version")}}},
+         "refused redirect to \"http://127.0.0.1:70000/version\": its port is out of range"},
+        {"a silent hop",
+         {{"/currentVersion", {HttpTestServer::redirect("{site}/slow")}}, {"/slow", {silent}}},
+         "the redirect to {site}/slow led nowhere: timed out after 1 s of silence", true},
+        {"a silent site", {{"/currentVersion", {silent}}}, "timed out after 1 s of silence", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer site; // a log of its own for each case
+        auto withSite = [&site](std::string text) {
+            for (std::size_t at; (at = text.find("{site}")) != std::string::npos;) text.replace(at, 6, site.baseURL());
+            return text;
+        };
+        for (auto [path, responses] : c.routes) {
+            for (Response& response : responses)
+                for (auto& header : response.headers) header.second = withSite(header.second);
+            site.route(path, responses);
+        }
+        AutoUpdateManager& manager = make([&](UpdateConfig& config) {
+            config.baseURL = site.baseURL();
+            if (c.shortTimeout) config.transferTimeout = std::chrono::seconds(1);
+        });
+        check(true, false, true);
+        EXPECT_EQ(manager.updateState.get(),
+                  UpdateState::error("Failed to check for updates: " + withSite(c.failure), UpdateState::Reason::siteUnreachable));
+        EXPECT_EQ(manager.remoteVersion.get(), std::nullopt);
+        for (const auto& route : c.routes) EXPECT_EQ(site.requestCount(route.first), 1) << route.first;
+    }
+}

@@ -106,6 +106,20 @@ public:
         return manager->updateState.get();
     }
 
+    // A new installation of 1.0.0, once the installation under way has ended, and a manager of it
+    // that asks `site`.
+    void installAnew(const HttpTestServer& site) {
+        manager.reset();
+        std::filesystem::remove_all(root);
+        program = makeInstallation(root, "1.0.0");
+        make([&](UpdateConfig& config) {
+            config.baseURL = site.baseURL();
+            config.ownPath = program;
+            config.runningVersion = "1.0.0";
+            config.publicKey = key.publicKey();
+        });
+    }
+
     std::string current() { return std::filesystem::read_symlink(root / "current").string(); }
     std::filesystem::path downloaded() { return dir / "cache" / "update" / "Orvessa-Update.tar.gz"; }
 
@@ -374,43 +388,40 @@ TEST_F(UpdateInstall, ADownloadRedirectedNowhereFails) {
 
 // A release behind a release link and a download host: a chain of redirects is followed to its
 // end, each address asked once, and only the last answer is saved. A chain longer than the limit,
-// or one that comes back to an address it passed, fails like any other download (the check's test
-// shows the failure's name): retried once, then the manual download, with nothing installed.
+// or one that comes back to an address it passed, fails like any other download: retried once,
+// then the manual download, with nothing installed, and each attempt's failure in the log.
 TEST_F(UpdateInstall, AChainOfRedirectsIsFollowedOnceToTheRelease) {
     struct Case {
         const char* name;
-        int hops;       // redirects from the release's address to the last one
-        bool loopsBack; // the last one redirects to the first it led to instead of answering
-        bool installed;
+        int hops;            // redirects from the release's address to the last one
+        bool loopsBack;      // the last one redirects to the first it led to instead of answering
+        const char* failure; // what the log says of each attempt, up to the address it names; nullptr: installed
+        int named;           // that address: the chain's member of this index
     };
     const int most = UpdateTransport::maxRedirects;
     const Case cases[] = {
-        {"one", 1, false, true},
-        {"two", 2, false, true},
-        {"the most", most, false, true},
-        {"one too many", most + 1, false, false},
-        {"a loop", 2, true, false},
+        {"one", 1, false, nullptr, 0},
+        {"two", 2, false, nullptr, 0},
+        {"the most", most, false, nullptr, 0},
+        {"one too many", most + 1, false, "more than 5 redirects: the next leads to ", most + 1},
+        {"a loop", 2, true, "the redirects lead in a loop back to ", 1},
     };
     const Release release = packed("2.0.0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(root);
-        program = makeInstallation(root, "1.0.0");
         HttpTestServer site; // a log of its own for each chain
-        make([&](UpdateConfig& config) {
-            config.baseURL = site.baseURL();
-            config.ownPath = program;
-            config.runningVersion = "1.0.0";
-            config.publicKey = key.publicKey();
-        });
+        installAnew(site);
         site.route("/currentVersion", HttpTestServer::ok(release.answer));
         std::vector<std::string> chain{releasePath("2.0.0")};
         for (int i = 1; i <= c.hops; ++i) chain.push_back("/host/" + std::to_string(i) + "/release.tar.gz");
         for (std::size_t i = 0; i + 1 < chain.size(); ++i) site.route(chain[i], HttpTestServer::redirect(site.baseURL() + chain[i + 1]));
         site.route(chain.back(), c.loopsBack ? HttpTestServer::redirect(site.baseURL() + chain[1]) : HttpTestServer::ok(release.tarball));
 
+        testing::internal::CaptureStdout();
         const UpdateState state = update("2.0.0");
-        if (c.installed) {
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (!c.failure) {
+            EXPECT_EQ(printed.find("Update download failed"), std::string::npos) << printed;
             EXPECT_EQ(state, UpdateState::readyToInstall());
             EXPECT_EQ(current(), "versions/2.0.0");
             // Each address asked once.
@@ -418,6 +429,8 @@ TEST_F(UpdateInstall, AChainOfRedirectsIsFollowedOnceToTheRelease) {
         } else {
             EXPECT_EQ(state, UpdateState::failedAfterRetry(site.baseURL() + releasePath("2.0.0")));
             EXPECT_EQ(manager->updateAttempts, 2);
+            const std::string line = "Update download failed: " + std::string(c.failure) + site.baseURL() + chain[std::size_t(c.named)] + "\n";
+            EXPECT_EQ(printed, line + line);
             EXPECT_EQ(current(), "versions/1.0.0");
             EXPECT_FALSE(std::filesystem::exists(root / "versions" / "2.0.0"));
             EXPECT_FALSE(std::filesystem::exists(downloaded()));
@@ -425,6 +438,58 @@ TEST_F(UpdateInstall, AChainOfRedirectsIsFollowedOnceToTheRelease) {
             for (std::size_t i = 0; i < chain.size(); ++i)
                 EXPECT_EQ(site.requestCount(chain[i]), i <= std::size_t(most) ? 2 : 0) << chain[i];
         }
+    }
+}
+
+// A download that cannot be made into a file is not tried again: the panel and the log say why.
+TEST_F(UpdateInstall, ADownloadThatCannotBeSavedSaysWhy) {
+    const Release release = packed("2.0.0");
+    serve(release);
+    writeFile(dir / "cache", "a file where the download's folder goes");
+    testing::internal::CaptureStdout();
+    const UpdateState state = update("2.0.0");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string prefix = "Failed to save download: ";
+    ASSERT_TRUE(state.is(Kind::error) && state.message().starts_with(prefix + (dir / "cache").string())) << state;
+    EXPECT_EQ(printed, "Update download failed: " + state.message().substr(prefix.size()) + "\n");
+    EXPECT_EQ(server.requestCount(releasePath("2.0.0")), 0);
+    EXPECT_EQ(current(), "versions/1.0.0");
+}
+
+// A redirect whose own page never ends is followed as soon as its headers name the target, before
+// the version file as before the release: the check and the download end at once, and the
+// redirect's connection is closed after a few pieces of its page.
+TEST_F(UpdateInstall, ARedirectIsFollowedAtItsHeadersWhateverItsBody) {
+    const Release release = packed("2.0.0");
+    for (const std::string& redirected : {std::string("/currentVersion"), releasePath("2.0.0")}) {
+        SCOPED_TRACE(redirected);
+        HttpTestServer site;
+        installAnew(site);
+        site.route("/currentVersion", HttpTestServer::ok(release.answer));
+        site.route(releasePath("2.0.0"), HttpTestServer::ok(release.tarball));
+        site.route("/moved", HttpTestServer::ok(redirected == "/currentVersion" ? release.answer : release.tarball));
+        // 400 KB a second, for as long as the client listens.
+        HttpTestServer::Response endless = HttpTestServer::redirect(site.baseURL() + "/moved");
+        endless.body = noise(8192);
+        endless.endless = true;
+        endless.chunkSize = endless.body.size();
+        endless.pauseMilliseconds = 20;
+        site.route(redirected, endless);
+
+        manager->checkForUpdates(true, false, false);
+        ASSERT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::checking); }, 0, std::chrono::seconds(10)));
+        ASSERT_EQ(manager->updateState.get(), UpdateState::updateAvailable("2.0.0"));
+        manager->downloadAndInstallUpdate();
+        ASSERT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::downloading); }, 0, std::chrono::seconds(10)));
+        EXPECT_EQ(manager->updateAttempts, 0);
+        // The installation syncs the file system, which may take long while the disk is busy.
+        EXPECT_TRUE(pumpUntil([this] { return !manager->updateState.get().is(Kind::installing); }, 0, std::chrono::seconds(120)));
+        EXPECT_EQ(manager->updateState.get(), UpdateState::readyToInstall());
+        EXPECT_EQ(current(), "versions/2.0.0");
+        EXPECT_TRUE(pumpUntil([&] { return site.abortedCount(redirected) == 1; }, 0, std::chrono::seconds(10)));
+        EXPECT_LT(site.bodyBytesSent(redirected), 1u << 20);
+        EXPECT_EQ(site.requestCount(redirected), 1);
+        EXPECT_EQ(site.requestCount("/moved"), 1);
     }
 }
 
