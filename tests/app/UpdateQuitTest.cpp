@@ -36,7 +36,7 @@ constexpr const char* kRelease = "/download/Orvessa-9.9.9-linux-x86_64.tar.gz";
 // How long the program may take from SIGTERM to its end. Asked for is a second, which this
 // sanitizer build keeps when the processors are free (0.1 s to 0.2 s); on processors that a
 // parallel build shares, tearing the process down alone can take longer. A quit that waits for a
-// transfer takes at least 5 s: that is how long Qt waits for its network thread.
+// transfer took 5 s and more here, however free the processors were.
 constexpr auto kQuitBound = 3s;
 
 // The zeros of an answer that never ends, sent as fast as the client reads them.
