@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -34,14 +33,16 @@ namespace {
 constexpr const char* kRelease = "/download/Orvessa-9.9.9-linux-x86_64.tar.gz";
 
 // How long the program may take from SIGTERM to its end. Asked for is a second, which this
-// sanitizer build keeps when the processors are free (0.1 s to 0.2 s); on processors that a
-// parallel build shares, tearing the process down alone can take longer. A quit that waits for a
-// transfer took 5 s and more here, however free the processors were.
-constexpr auto kQuitBound = 3s;
+// sanitizer build keeps with room to spare (0.1 s to 0.2 s, at most 0.35 s on processors a
+// parallel build shares); a quit that waited for a transfer took 1.7 s to 16 s here.
+constexpr auto kQuitBound = 2s;
 
-// The zeros of an answer that never ends, sent as fast as the client reads them.
+// The zeros of an answer that never ends, sent as fast as the client reads them, a moment after
+// the request as from a site on the network. (Qt takes a transfer's read limit only once its
+// request is under way: an answer at once from this machine can outrun it.)
 HttpTestServer::Response endless(int status, std::vector<std::pair<std::string, std::string>> headers = {}) {
     HttpTestServer::Response response;
+    response.delayMilliseconds = 100;
     response.status = status;
     response.headers = std::move(headers);
     response.body = std::string(64 * 1024, '\0');
@@ -192,8 +193,9 @@ TEST_P(UpdateQuit, SIGTERMEndsTheProgramAtOnceWhileATransferReadsAtFullSpeed) {
         const auto before = sizeOf(partial);
         ASSERT_TRUE(waitUntil([&] { return sizeOf(partial) > before; }, kProgramStepWait));
     } else {
-        // A second into the check.
-        std::this_thread::sleep_for(1s);
+        // The redirect's target pours in while the check reads it.
+        ASSERT_TRUE(waitUntil([&] { return site.bodyBytesSent("/currentVersion2") >= 64 * 1024; }, kProgramStepWait))
+            << app->err();
     }
 
     const auto asked = std::chrono::steady_clock::now();

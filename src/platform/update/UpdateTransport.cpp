@@ -37,6 +37,8 @@ constexpr const char* threadLabel = "com.tevandel.Orvessa.update.network";
 // What a reply holds of its answer before Qt's network thread stops reading for it. Unbounded, that
 // thread reads a fast connection for as long as bytes come, without a turn of its event loop in
 // between, and the network manager's end waits for it: the program's quit waited for a transfer.
+// Qt takes the bound only once the request is under way, so an answer that outruns it (from this
+// machine, at once, while this thread waits for a processor) can still go unbounded.
 constexpr qint64 readBufferBytes = 1 << 20;
 
 bool isLoopbackHost(const QString& host) {
