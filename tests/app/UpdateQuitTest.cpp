@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 using namespace orvessa;
 using namespace orvessa::test;
@@ -100,27 +101,25 @@ private:
     std::string site_;
 };
 
-// The popup's window, once it is shown.
-std::optional<std::uint32_t> popupWindow() {
+// The program's shown windows.
+std::vector<std::uint32_t> shownWindows() {
     Process search({"xdotool", "search", "--onlyvisible", "--class", "^orvessa$"});
-    if (search.wait(10s) != 0) return std::nullopt;
-    std::istringstream ids(search.out());
-    std::uint32_t id = 0;
-    if (ids >> id) return id;
-    return std::nullopt;
+    std::vector<std::uint32_t> ids;
+    if (search.wait(10s) != 0) return ids;
+    std::istringstream listed(search.out());
+    for (std::uint32_t id = 0; listed >> id;) ids.push_back(id);
+    return ids;
 }
 
 struct Point {
     int x = 0, y = 0;
 };
 
-// Where on the root the popup's lowest filled accent-coloured button lies, once the popup shows two
+// Where on the root the lowest filled accent-coloured button of `window` lies, once it shows two
 // of them (Start Screen Mirror, then the update panel's Update Now). A button is a band of at least
 // 10 rows that each hold a run of at least 100 accent pixels; the panel's outline is thinner.
-std::optional<Point> updateButton(XConnection& x) {
-    const auto window = popupWindow();
-    if (!window) return std::nullopt;
-    const PixelRect area = clientArea(x.get(), x.root(), *window);
+std::optional<Point> updateButton(XConnection& x, std::uint32_t window) {
+    const PixelRect area = clientArea(x.get(), x.root(), window);
     const PixelBufferRef shown = grab(x.get(), x.root(), area);
     if (!shown) return std::nullopt;
     const auto isAccent = [](const std::uint8_t* bgra) { return bgra[0] >= 200 && bgra[2] <= 80 && bgra[1] >= 80 && bgra[1] <= 170; };
@@ -172,8 +171,9 @@ TEST_P(UpdateQuit, SIGTERMEndsTheProgramAtOnceWhileATransferReadsAtFullSpeed) {
     Installed installed(site.baseURL());
     auto app = installed.start();
     ASSERT_TRUE(app->running()) << app->err();
-    // Without a tray, a second start opens the popup, and opening it checks for updates.
-    ASSERT_TRUE(waitUntil([&] { return popupWindow().has_value() || !app->running(); }, kProgramStepWait)) << app->err();
+    // Once the program shows its windows, a second start opens the popup (there is no tray here),
+    // and opening it checks for updates.
+    ASSERT_TRUE(waitUntil([&] { return !shownWindows().empty() || !app->running(); }, kProgramStepWait)) << app->err();
     ASSERT_TRUE(app->running()) << app->err();
     ASSERT_EQ(installed.start()->wait(kProgramStepWait), 0);
     ASSERT_TRUE(waitUntil([&] { return site.requestCount("/currentVersion") > 0; }, kProgramStepWait)) << app->err();
@@ -184,7 +184,11 @@ TEST_P(UpdateQuit, SIGTERMEndsTheProgramAtOnceWhileATransferReadsAtFullSpeed) {
         auto x = XConnection::open(&error);
         ASSERT_TRUE(x) << error;
         std::optional<Point> button;
-        ASSERT_TRUE(waitUntil([&] { return (button = updateButton(*x)).has_value(); }, kProgramStepWait))
+        ASSERT_TRUE(waitUntil([&] {
+            for (std::uint32_t window : shownWindows())
+                if ((button = updateButton(*x, window))) return true;
+            return false;
+        }, kProgramStepWait))
             << "the popup never offered the update\n" << app->err();
         ASSERT_EQ(xdotool({"mousemove", std::to_string(button->x), std::to_string(button->y), "click", "1"}), 0);
         // The reading goes on: the file grows between two looks.
